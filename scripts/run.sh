@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the reader and runs it in console mode with the default paths;
+# arguments are passed on (for example -gui or -data-dir DIR).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF >/dev/null
+cmake --build "$build"
+exec "$build/src/app/quorvel-reader" "$@"

@@ -1,0 +1,41 @@
+#include "common/error.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace quorvel {
+
+Error::Error(std::string message, std::error_code code)
+    : message_(std::move(message)), code_(code) {}
+
+Error Error::Wrap(std::string_view prefix, Error cause) {
+  Error e(std::string(prefix) + ": " + cause.message_);
+  e.cause_ = std::make_shared<const Error>(std::move(cause));
+  return e;
+}
+
+Error Error::FromErrno(int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return Error(std::move(text), std::error_code(err, std::generic_category()));
+}
+
+Error Error::Sys(std::string_view op, std::string_view path, int err) {
+  std::string prefix(op);
+  if (!path.empty()) {
+    prefix += ' ';
+    prefix += path;
+  }
+  return Wrap(prefix, FromErrno(err));
+}
+
+bool Error::Is(std::errc code) const { return Is(std::make_error_code(code)); }
+
+bool Error::Is(std::error_code code) const {
+  for (const Error* e = this; e != nullptr; e = e->cause()) {
+    if (e->code_ && e->code_ == code) return true;
+  }
+  return false;
+}
+
+}  // namespace quorvel

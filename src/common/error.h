@@ -1,0 +1,85 @@
+// Errors as values. An Error carries its message, an optional cause and an
+// optional OS error code; wrapping gives "prefix: cause" and keeps the cause
+// reachable, so callers test codes with Is() and never parse text.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace quorvel {
+
+class [[nodiscard]] Error {
+ public:
+  explicit Error(std::string message, std::error_code code = {});
+
+  // "prefix: <cause's message>", with the cause kept in the chain.
+  static Error Wrap(std::string_view prefix, Error cause);
+  // The OS error `err` (an errno value) in lower case, as "no such file or directory".
+  static Error FromErrno(int err);
+  // "<op> <path>: <errno text>", the way file operations report a failure.
+  static Error Sys(std::string_view op, std::string_view path, int err);
+
+  const std::string& message() const { return message_; }
+  const Error* cause() const { return cause_.get(); }
+  // This link's own code; empty when it has none.
+  std::error_code code() const { return code_; }
+
+  // True when this error or any of its causes carries `code`.
+  bool Is(std::errc code) const;
+  bool Is(std::error_code code) const;
+
+ private:
+  std::string message_;
+  std::shared_ptr<const Error> cause_;
+  std::error_code code_;
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+using Status = std::expected<void, Error>;
+
+inline std::unexpected<Error> Fail(Error e) { return std::unexpected<Error>(std::move(e)); }
+inline std::unexpected<Error> Fail(std::string message) {
+  return std::unexpected<Error>(Error(std::move(message)));
+}
+inline std::unexpected<Error> FailWrap(std::string_view prefix, Error cause) {
+  return std::unexpected<Error>(Error::Wrap(prefix, std::move(cause)));
+}
+
+}  // namespace quorvel
+
+#define QV_CONCAT_INNER(a, b) a##b
+#define QV_CONCAT(a, b) QV_CONCAT_INNER(a, b)
+
+// Returns the error of `expr` unchanged from the enclosing function.
+#define QV_RETURN_IF_ERROR(expr)                                                      \
+  do {                                                                                \
+    if (auto qv_status_ = (expr); !qv_status_)                                        \
+      return std::unexpected<::quorvel::Error>(std::move(qv_status_).error());        \
+  } while (0)
+
+// Returns the error of `expr` wrapped as "prefix: cause".
+#define QV_RETURN_IF_ERROR_WRAP(expr, prefix)                                         \
+  do {                                                                                \
+    if (auto qv_status_ = (expr); !qv_status_)                                        \
+      return ::quorvel::FailWrap((prefix), std::move(qv_status_).error());            \
+  } while (0)
+
+// `lhs = *expr`, or returns the error of `expr` unchanged.
+#define QV_ASSIGN_OR_RETURN(lhs, expr)                                                \
+  auto QV_CONCAT(qv_result_, __LINE__) = (expr);                                      \
+  if (!QV_CONCAT(qv_result_, __LINE__))                                               \
+    return std::unexpected<::quorvel::Error>(                                         \
+        std::move(QV_CONCAT(qv_result_, __LINE__)).error());                          \
+  lhs = std::move(*QV_CONCAT(qv_result_, __LINE__))
+
+// `lhs = *expr`, or returns the error of `expr` wrapped as "prefix: cause".
+#define QV_ASSIGN_OR_RETURN_WRAP(lhs, expr, prefix)                                   \
+  auto QV_CONCAT(qv_result_, __LINE__) = (expr);                                      \
+  if (!QV_CONCAT(qv_result_, __LINE__))                                               \
+    return ::quorvel::FailWrap((prefix), std::move(QV_CONCAT(qv_result_, __LINE__)).error()); \
+  lhs = std::move(*QV_CONCAT(qv_result_, __LINE__))

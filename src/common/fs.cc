@@ -1,0 +1,126 @@
+#include "common/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include <cerrno>
+
+#include "common/path.h"
+
+namespace quorvel::fs {
+namespace {
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+Status removeAllAt(int parent, const char* name, const std::string& shown) {
+  if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT) return {};
+  if (errno != EISDIR && errno != EPERM) return Fail(Error::Sys("unlink", shown, errno));
+  int dfd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dfd < 0) {
+    if (errno == ENOENT) return {};
+    return Fail(Error::Sys("open", shown, errno));
+  }
+  DIR* d = ::fdopendir(dfd);
+  if (d == nullptr) {
+    int err = errno;
+    ::close(dfd);
+    return Fail(Error::Sys("opendir", shown, err));
+  }
+  Status first;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    Status s = removeAllAt(::dirfd(d), e->d_name, shown + "/" + std::string(n));
+    if (!s && first) first = s;
+  }
+  ::closedir(d);
+  if (::unlinkat(parent, name, AT_REMOVEDIR) != 0 && errno != ENOENT && first)
+    first = Fail(Error::Sys("rmdir", shown, errno));
+  return first;
+}
+
+}  // namespace
+
+Status MkdirAll(const std::string& dir, mode_t mode) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return Fail(Error::Sys("mkdir", dir, ENOTDIR));
+  }
+  std::string parent = path::Dir(dir);
+  if (parent != dir && parent != "." && parent != "/") {
+    QV_RETURN_IF_ERROR(MkdirAll(parent, mode));
+  }
+  if (::mkdir(dir.c_str(), mode) != 0) {
+    int err = errno;
+    // Another process may have made it meanwhile.
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return Fail(Error::Sys("mkdir", dir, err));
+  }
+  return {};
+}
+
+Status RemoveAll(const std::string& p) {
+  if (p.empty()) return {};
+  return removeAllAt(AT_FDCWD, p.c_str(), p);
+}
+
+Result<std::string> ReadFile(const std::string& p) {
+  Fd f{::open(p.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return Fail(Error::Sys("open", p, errno));
+  std::string out;
+  struct stat st;
+  if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(Error::Sys("read", p, errno));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+Status WriteAll(int fd, std::string_view data, std::string_view what) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(Error::Sys("write", what, errno));
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Status WriteNewFile(const std::string& p, std::string_view data, mode_t mode) {
+  Fd f{::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
+  if (f.fd < 0) return Fail(Error::Sys("open", p, errno));
+  Status s = WriteAll(f.fd, data, p);
+  if (s && ::fsync(f.fd) != 0) s = Fail(Error::Sys("sync", p, errno));
+  if (!s) {
+    ::unlink(p.c_str());
+    return s;
+  }
+  int fd = std::exchange(f.fd, -1);
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(p.c_str());
+    return Fail(Error::Sys("close", p, err));
+  }
+  return {};
+}
+
+}  // namespace quorvel::fs

@@ -1,0 +1,31 @@
+// File-system helpers that report failures as Errors carrying errno, worded
+// "<op> <path>: <reason>".
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+
+namespace quorvel::fs {
+
+// Creates `dir` and every missing parent with `mode`; an existing directory
+// is accepted as it is. A non-directory in the way fails with ENOTDIR.
+Status MkdirAll(const std::string& dir, mode_t mode);
+
+// Removes `p` and everything below it; a missing `p` is no failure.
+Status RemoveAll(const std::string& p);
+
+// Reads the whole file.
+Result<std::string> ReadFile(const std::string& p);
+
+// Creates a new file holding `data` with `mode`; never replaces an existing
+// entry (EEXIST). The data is flushed to disk before the call returns.
+Status WriteNewFile(const std::string& p, std::string_view data, mode_t mode);
+
+// Writes all of `data` to `fd`, retrying short writes and EINTR.
+Status WriteAll(int fd, std::string_view data, std::string_view what);
+
+}  // namespace quorvel::fs

@@ -1,0 +1,61 @@
+// The carried nym-client: written out to a private temporary directory,
+// initialised, and run as a child process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+
+namespace quorvel::reader {
+
+// A running child. Move-only; destroying the handle neither kills nor waits.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess() = default;
+
+  pid_t pid() const { return pid_; }
+  // Sends SIGKILL and reaps the child; a second call does nothing.
+  void Kill();
+
+ private:
+  pid_t pid_ = -1;
+};
+
+struct ExtractedClient {
+  std::string binPath;  // <tmpDir>/nym-client, mode 0700
+  std::string tmpDir;   // $TMPDIR (or /tmp)/quorvel-reader-XXXXXX, mode 0700
+};
+
+// Writes the carried executable into a new private directory. On failure
+// nothing is left behind.
+Result<ExtractedClient> extractNymClient();
+
+// The child's environment: none (inherit) when `nymHome` is empty, else the
+// reader's environment without HOME=, USERPROFILE= and NYM_HOME_DIR=
+// entries, followed by HOME=<nymHome> and USERPROFILE=<nymHome>.
+std::optional<std::vector<std::string>> childEnv(const std::string& nymHome);
+
+// Runs "init --id <id>" to its end. Always succeeds: an existing identity
+// makes the official client fail, and that is expected.
+Status initNymClient(const std::string& binPath, const std::string& id, const std::string& nymHome);
+
+// Starts "run --id <id> --port <wsPort>" in the background.
+Result<ChildProcess> startNymClient(const std::string& binPath, const std::string& id,
+                                    std::int64_t wsPort, const std::string& nymHome);
+
+// True when the carried executable is the loopback stand-in, not the
+// official client.
+bool carriesLoopbackClient();
+
+}  // namespace quorvel::reader

@@ -1,0 +1,50 @@
+// The reader's settings and the front end's reactions to reader events.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "common/error.h"
+
+namespace quorvel::reader {
+
+struct Config {
+  std::string KeyFile;    // private key file; default <base>/.quorvel-reader/privkey.hex
+  std::string InboxID;    // nym-client identity; default "quorvel-inbox"
+  std::int64_t WSPort = 0;  // nym-client WebSocket port on 127.0.0.1; 0 means 1977
+  std::string OutDir;     // inbox directory; default <base>/quorvel-inbox
+  std::string DataDir;    // self-contained data directory, or empty
+  bool Debug = false;     // log every received frame
+};
+
+// Five optional callbacks. The reader core calls Log and Error only through
+// logf and errorf, and the other three only after checking that they are set.
+//
+// Thread safety: during Start the hooks run on the thread that calls Start;
+// afterwards Log, Error, Submission and Attachment run on the receive task.
+struct Hooks {
+  // A progress message, already formatted, without a line end.
+  std::function<void(const std::string& message)> Log;
+  // The inbox address, once it is known.
+  std::function<void(const std::string& address)> SelfAddress;
+  // A stored submission: the full path of its text file and its preview.
+  std::function<void(const std::string& path, const std::string& preview)> Submission;
+  // A stored attachment: the full path of its file and its size in bytes.
+  std::function<void(const std::string& path, std::int64_t size)> Attachment;
+  // A failure the reader reports and survives.
+  std::function<void(const quorvel::Error& err)> Error;
+
+  template <class... Args>
+  void logf(fmt::format_string<Args...> format, Args&&... args) const {
+    if (Log) Log(fmt::format(format, std::forward<Args>(args)...));
+  }
+  void errorf(const quorvel::Error& err) const {
+    if (Error) Error(err);
+  }
+};
+
+}  // namespace quorvel::reader

@@ -1,0 +1,23 @@
+// Opening submission envelopes: X25519, HKDF-SHA256, AES-256-GCM.
+//
+// Envelope layout: 33 header bytes (ignored), 32-byte ephemeral X25519
+// public key, 12-byte nonce, ciphertext with its 16-byte tag appended.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+#include "reader/private_key.h"
+
+namespace quorvel::reader {
+
+inline constexpr std::size_t kEnvelopeHeaderSize = 33;
+inline constexpr std::size_t kEnvelopeMinSize = 78;
+inline constexpr std::string_view kEnvelopeInfo = "quorvel-v1";
+
+// Opens `raw` with `priv` and returns the submission text. Intermediate key
+// material lives in guarded buffers only while the call runs.
+Result<std::string> decryptMessage(std::string_view raw, const PrivateKey& priv);
+
+}  // namespace quorvel::reader

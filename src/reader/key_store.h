@@ -1,0 +1,17 @@
+// The key file: loads the reader's private key, or creates it on first start.
+#pragma once
+
+#include <string>
+
+#include "common/error.h"
+#include "reader/config.h"
+#include "reader/private_key.h"
+
+namespace quorvel::reader {
+
+// Loads the key from `keyFile`, or, when no entry exists at that path,
+// makes a new key and writes it there (directories 0700, file 0600). Logs
+// the public key the operator deploys in the server.
+Result<PrivateKey> loadOrGenKey(const std::string& keyFile, const Hooks& hooks);
+
+}  // namespace quorvel::reader
