@@ -1,1 +1,80 @@
-int main() { return 0; }
+// quorvel-reader: receives anonymous submissions through the Nym mixnet.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/console.h"
+#include "app/flags.h"
+#include "common/error.h"
+#include "common/fs.h"
+#include "common/guarded.h"
+#include "reader/config.h"
+
+#if QUORVEL_HAVE_GUI
+#include "app/gui/window.h"
+#endif
+
+namespace {
+
+constexpr const char* kDataDirHelp =
+    "self-contained data directory (key, nym-client state, inbox all live here instead of $HOME "
+    "\u2014 for portable/USB use, no trace left on the host)";
+
+// Ends the process at once with status 1: nothing else runs after it.
+template <class... Args>
+[[noreturn]] void fatalf(fmt::format_string<Args...> format, Args&&... args) {
+  const std::string line =
+      "quorvel-reader: " + fmt::format(format, std::forward<Args>(args)...) + "\n";
+  (void)quorvel::fs::WriteAll(STDERR_FILENO, line, "stderr");
+  std::_Exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Key material must never reach a core file; a failure here leaves the
+  // limit as it was, which the guarded buffers cover on their own.
+  (void)quorvel::guarded::DisableCoreDumps();
+
+  const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "quorvel-reader";
+  quorvel::app::FlagSet flags(program);
+  quorvel::reader::Config cfg;
+  bool gui = false;
+  flags.StringVar(&cfg.KeyFile, "key", "",
+                  "path to X25519 private key file (hex, 32 bytes); generated if missing");
+  flags.StringVar(&cfg.InboxID, "id", "quorvel-inbox", "nym-client identity id");
+  flags.Int64Var(&cfg.WSPort, "ws-port", 1977, "nym-client websocket port");
+  flags.StringVar(&cfg.OutDir, "out", "",
+                  "directory to save submissions (default: ~/quorvel-inbox, or "
+                  "<data-dir>/quorvel-inbox)");
+  flags.StringVar(&cfg.DataDir, "data-dir", "", kDataDirHelp);
+  flags.BoolVar(&gui, "gui", false, "launch the graphical reader instead of the headless/CLI mode");
+
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const quorvel::app::ParseOutcome parsed = flags.Parse(args);
+  if (!parsed.parsed()) {
+    (void)quorvel::fs::WriteAll(STDERR_FILENO, parsed.output, "stderr");
+    return parsed.exitStatus;
+  }
+
+  const char* debug = std::getenv("QUORVEL_DEBUG");
+  cfg.Debug = debug != nullptr && *debug != '\0';
+
+  if (gui) {
+#if QUORVEL_HAVE_GUI
+    quorvel::app::runGUI(cfg);
+    return 0;
+#else
+    (void)quorvel::fs::WriteAll(STDERR_FILENO,
+                                "quorvel-reader: built without the desktop window\n", "stderr");
+    return 1;
+#endif
+  }
+  if (auto run = quorvel::app::runCLI(cfg); !run) fatalf("{}", run.error().message());
+  return 0;
+}

@@ -12,6 +12,27 @@ void appendHex(std::string& out, char32_t v, int digits) {
   for (int i = digits - 1; i >= 0; --i) out += kHex[(v >> (4 * i)) & 0xf];
 }
 
+// Characters that the C library counts as graphic but that are not letters,
+// marks, numbers, punctuation or symbols: the format characters (Cf, as of
+// Unicode 15; among them the bidirectional overrides), private use (Co) and
+// the no-break spaces (Zs).
+constexpr char32_t kNotPrint[][2] = {
+    {0x00A0, 0x00A0}, {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
+    {0x06DD, 0x06DD}, {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},
+    {0x180E, 0x180E}, {0x2007, 0x2007},   {0x200B, 0x200F},   {0x202A, 0x202F},
+    {0x2060, 0x2064}, {0x2066, 0x206F},   {0xE000, 0xF8FF},   {0xFEFF, 0xFEFF},
+    {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F},
+    {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+    {0xF0000, 0xFFFFD}, {0x100000, 0x10FFFD},
+};
+
+bool notPrint(char32_t r) {
+  for (const auto& range : kNotPrint) {
+    if (r >= range[0] && r <= range[1]) return true;
+  }
+  return false;
+}
+
 locale_t utf8Locale() {
   static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   return loc;
@@ -51,6 +72,7 @@ bool IsPrint(char32_t r) {
   if (r == U' ') return true;
   if (r < 0x20 || r == 0x7F) return false;
   if (r < 0x7F) return true;
+  if (notPrint(r)) return false;
   locale_t loc = utf8Locale();
   if (loc == static_cast<locale_t>(0)) return false;
   return iswgraph_l(static_cast<wint_t>(r), loc) != 0;

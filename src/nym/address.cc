@@ -1,10 +1,58 @@
 #include "nym/address.h"
 
+#include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "nym/protocol.h"
+
 namespace quorvel::nym {
 
-std::string encodeBase58(std::string_view) { return ""; }
-Result<std::string> FormatRecipient(std::string_view) { return Fail("not built yet"); }
-Result<std::string> DecodeSelfAddressResponse(std::string_view) { return Fail("not built yet"); }
-std::uint8_t safeTag(std::string_view frame) { return frame.empty() ? 0xff : static_cast<std::uint8_t>(frame[0]); }
+std::string encodeBase58(std::string_view data) {
+  std::size_t leadingZeros = 0;
+  while (leadingZeros < data.size() && data[leadingZeros] == '\0') ++leadingZeros;
+
+  // The number as big-endian base-256 digits; each pass divides it by 58 in
+  // place and yields the next least significant Base58 digit.
+  std::vector<std::uint8_t> n(data.begin() + static_cast<std::ptrdiff_t>(leadingZeros), data.end());
+  std::string out;
+  out.reserve(data.size() * 138 / 100 + 1);
+  std::size_t head = 0;  // first non-zero digit of n
+  while (head < n.size()) {
+    unsigned rem = 0;
+    for (std::size_t i = head; i < n.size(); ++i) {
+      unsigned cur = rem * 256 + n[i];
+      n[i] = static_cast<std::uint8_t>(cur / 58);
+      rem = cur % 58;
+    }
+    out += base58Alphabet[rem];
+    while (head < n.size() && n[head] == 0) ++head;
+  }
+  out.append(leadingZeros, '1');
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+Result<std::string> FormatRecipient(std::string_view b) {
+  if (b.size() != RecipientLen) {
+    return Fail(fmt::format("expected {} recipient bytes, got {}", RecipientLen, b.size()));
+  }
+  return encodeBase58(b.substr(0, pubkeySize)) + "." +
+         encodeBase58(b.substr(pubkeySize, pubkeySize)) + "@" +
+         encodeBase58(b.substr(2 * pubkeySize, pubkeySize));
+}
+
+Result<std::string> DecodeSelfAddressResponse(std::string_view frame) {
+  if (frame.size() != 1 + RecipientLen || safeTag(frame) != RespSelfAddress) {
+    return Fail(fmt::format("not a self-address response ({} bytes, tag 0x{:02x})", frame.size(),
+                            static_cast<unsigned>(safeTag(frame))));
+  }
+  return FormatRecipient(frame.substr(1));
+}
+
+std::uint8_t safeTag(std::string_view frame) {
+  return frame.empty() ? 0xff : static_cast<std::uint8_t>(frame[0]);
+}
 
 }  // namespace quorvel::nym

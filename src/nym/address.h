@@ -14,6 +14,10 @@ namespace quorvel::nym {
 inline constexpr std::size_t pubkeySize = 32;
 inline constexpr std::size_t RecipientLen = 96;
 
+// The Bitcoin alphabet, digits in the order of their values 0 to 57.
+inline constexpr std::string_view base58Alphabet =
+    "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
+
 // Bitcoin-alphabet Base58 of `data`; each leading zero byte gives a "1".
 std::string encodeBase58(std::string_view data);
 

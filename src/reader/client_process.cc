@@ -1,20 +1,226 @@
 #include "reader/client_process.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "common/fs.h"
+#include "common/path.h"
+#include "reader/nym_client_blob.h"
+
+extern char** environ;
+
 namespace quorvel::reader {
+namespace {
+
+// A NULL-terminated array of C strings, built before fork: between fork and
+// exec the child may only make async-signal-safe calls, so no allocation.
+class CStringArray {
+ public:
+  explicit CStringArray(std::vector<std::string> items) : items_(std::move(items)) {
+    ptrs_.reserve(items_.size() + 1);
+    for (std::string& s : items_) ptrs_.push_back(s.data());
+    ptrs_.push_back(nullptr);
+  }
+  char* const* get() const { return ptrs_.data(); }
+
+ private:
+  std::vector<std::string> items_;
+  std::vector<char*> ptrs_;
+};
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { Close(); }
+  int get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Close() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+
+ private:
+  int fd_;
+};
+
+void reap(pid_t pid) {
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Runs in the forked child: async-signal-safe calls only, then exec. On
+// failure the exec errno goes to `errFd` and the child exits.
+[[noreturn]] void execChild(pid_t parent, int nullFd, int errFd, const char* bin, char* const* argv,
+                            char* const* envp) {
+  // Tie the child to the reader: it gets SIGKILL when the reader goes. The
+  // reader may already have gone before the request took effect.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);
+
+  ::dup2(nullFd, STDIN_FILENO);
+  ::dup2(nullFd, STDOUT_FILENO);
+  ::dup2(nullFd, STDERR_FILENO);
+
+  // Handlers vanish at exec but ignored signals and the mask would carry
+  // over; the reader's handlers must not run here before exec either, so
+  // dispositions are reset while everything is still blocked.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &dfl, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  ::execve(bin, argv, envp);
+  int err = errno;
+  ssize_t unused = ::write(errFd, &err, sizeof err);
+  (void)unused;
+  ::_exit(127);
+}
+
+// Starts `binPath` with `args`, output discarded and stdin empty, in the
+// environment `env` (the reader's own when absent). The program is run by
+// its path, never looked up in PATH.
+Result<pid_t> spawn(const std::string& binPath, const std::vector<std::string>& args,
+                    const std::optional<std::vector<std::string>>& env) {
+  std::vector<std::string> argvItems{binPath};
+  argvItems.insert(argvItems.end(), args.begin(), args.end());
+  CStringArray argv(std::move(argvItems));
+  std::optional<CStringArray> envItems;
+  if (env) envItems.emplace(*env);
+  char* const* envp = envItems ? envItems->get() : environ;
+
+  Fd nullFd(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (nullFd.get() < 0) return Fail(Error::Sys("open", "/dev/null", errno));
+  // Closed by a successful exec; a failed one writes its errno here.
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return Fail(Error::Sys("pipe", "", errno));
+  Fd errRead(pipeFds[0]);
+  Fd errWrite(pipeFds[1]);
+
+  sigset_t all, old;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid == 0) execChild(parent, nullFd.get(), errWrite.get(), binPath.c_str(), argv.get(), envp);
+  int forkErr = errno;
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errWrite.Close();
+  if (pid < 0) return Fail(Error::Sys("fork/exec", binPath, forkErr));
+
+  int execErr = 0;
+  ssize_t n;
+  do {
+    n = ::read(errRead.get(), &execErr, sizeof execErr);
+  } while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(sizeof execErr)) {
+    reap(pid);
+    return Fail(Error::Sys("fork/exec", binPath, execErr));
+  }
+  return pid;
+}
+
+std::vector<std::string> currentEnv() {
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
+  return env;
+}
+
+// Creates the executable without syncing it to disk: it lives for one run.
+Status writeExecutable(const std::string& binPath, std::string_view bytes) {
+  Fd f(::open(binPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700));
+  if (f.get() < 0) return Fail(Error::Sys("open", binPath, errno));
+  QV_RETURN_IF_ERROR(fs::WriteAll(f.get(), bytes, binPath));
+  if (::close(f.Release()) != 0) return Fail(Error::Sys("close", binPath, errno));
+  return {};
+}
+
+}  // namespace
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   pid_ = std::exchange(other.pid_, -1);
   return *this;
 }
-void ChildProcess::Kill() {}
-Result<ExtractedClient> extractNymClient() { return Fail("not built yet"); }
-std::optional<std::vector<std::string>> childEnv(const std::string&) { return std::nullopt; }
-Status initNymClient(const std::string&, const std::string&, const std::string&) { return {}; }
-Result<ChildProcess> startNymClient(const std::string&, const std::string&, std::int64_t,
-                                    const std::string&) {
-  return Fail("not built yet");
+
+void ChildProcess::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  // Reaping also covers a child that had ended by itself.
+  reap(std::exchange(pid_, -1));
 }
-bool carriesLoopbackClient() { return true; }
+
+Result<ExtractedClient> extractNymClient() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+  if (base.back() != '/') base += '/';
+  std::string pattern = base + "quorvel-reader-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return FailWrap("mktemp", Error::Sys("mkdtemp", base + "quorvel-reader-*", errno));
+  }
+  ExtractedClient out{path::Join({pattern, "nym-client"}), pattern};
+
+  auto bytes = carriedFile(kNymClientResource);
+  if (!bytes) {
+    (void)fs::RemoveAll(out.tmpDir);
+    return FailWrap("embedded nym-client not found", std::move(bytes).error());
+  }
+  if (auto s = writeExecutable(out.binPath, *bytes); !s) {
+    (void)fs::RemoveAll(out.tmpDir);
+    return FailWrap("extract nym-client", std::move(s).error());
+  }
+  return out;
+}
+
+std::optional<std::vector<std::string>> childEnvFrom(const std::string& nymHome,
+                                                     const std::vector<std::string>& readerEnv) {
+  if (nymHome.empty()) return std::nullopt;
+  std::vector<std::string> env;
+  env.reserve(readerEnv.size() + 2);
+  for (const std::string& e : readerEnv) {
+    // NYM_HOME_DIR takes precedence over HOME in the official client, so it
+    // goes too: the state must land in the data directory.
+    if (e.starts_with("HOME=") || e.starts_with("USERPROFILE=") || e.starts_with("NYM_HOME_DIR=")) {
+      continue;
+    }
+    env.push_back(e);
+  }
+  env.push_back("HOME=" + nymHome);
+  env.push_back("USERPROFILE=" + nymHome);
+  return env;
+}
+
+std::optional<std::vector<std::string>> childEnv(const std::string& nymHome) {
+  if (nymHome.empty()) return std::nullopt;
+  return childEnvFrom(nymHome, currentEnv());
+}
+
+Status initNymClient(const std::string& binPath, const std::string& id, const std::string& nymHome) {
+  // The outcome does not matter: an identity made in an earlier run makes
+  // init fail, and the run that follows reports any real trouble.
+  if (auto pid = spawn(binPath, {"init", "--id", id}, childEnv(nymHome))) reap(*pid);
+  return {};
+}
+
+Result<ChildProcess> startNymClient(const std::string& binPath, const std::string& id,
+                                    std::int64_t wsPort, const std::string& nymHome) {
+  auto pid = spawn(binPath, {"run", "--id", id, "--port", std::to_string(wsPort)},
+                   childEnv(nymHome));
+  if (!pid) return FailWrap("nym-client start", std::move(pid).error());
+  return ChildProcess(*pid);
+}
 
 }  // namespace quorvel::reader

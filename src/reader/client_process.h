@@ -1,5 +1,10 @@
 // The carried nym-client: written out to a private temporary directory,
 // initialised, and run as a child process.
+//
+// Thread safety: call these from the thread that stays alive for as long as
+// the child should run (the reader's main thread). A child is tied to the
+// thread that started it: it gets SIGKILL when that thread ends, so it can
+// never outlive the reader.
 #pragma once
 
 #include <sys/types.h>
@@ -46,11 +51,16 @@ Result<ExtractedClient> extractNymClient();
 // entries, followed by HOME=<nymHome> and USERPROFILE=<nymHome>.
 std::optional<std::vector<std::string>> childEnv(const std::string& nymHome);
 
+// childEnv with `readerEnv` standing for the reader's environment.
+std::optional<std::vector<std::string>> childEnvFrom(const std::string& nymHome,
+                                                     const std::vector<std::string>& readerEnv);
+
 // Runs "init --id <id>" to its end. Always succeeds: an existing identity
 // makes the official client fail, and that is expected.
 Status initNymClient(const std::string& binPath, const std::string& id, const std::string& nymHome);
 
-// Starts "run --id <id> --port <wsPort>" in the background.
+// Starts "run --id <id> --port <wsPort>" in the background. Fails with
+// "nym-client start: <reason>" when the program cannot be run at all.
 Result<ChildProcess> startNymClient(const std::string& binPath, const std::string& id,
                                     std::int64_t wsPort, const std::string& nymHome);
 

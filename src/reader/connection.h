@@ -1,23 +1,30 @@
-// The WebSocket connection to nym-client and the frames that cross it.
+// The WebSocket connection to nym-client and what travels over it.
+//
+// Thread safety: one thread at a time uses a WsConnection for Read and Write
+// (Start's thread, then the receive task). Close may be called from any
+// thread, also while a Read waits, and makes that Read fail with kClosed.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <deque>
+#include <expected>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/error.h"
 #include "reader/config.h"
+#include "reader/frames.h"
 #include "reader/private_key.h"
 
 namespace quorvel::reader {
 
-// One whole WebSocket message per Read. Read and Write are used by one
-// thread at a time; Close may be called from any thread and makes a
-// pending Read fail with ReadError::Kind::kClosed.
+// The largest WebSocket message the reader takes; a larger one is skipped.
+inline constexpr std::size_t kMaxMessageSize = 32u << 20;
+
+// One whole WebSocket message per Read, fragments joined.
 class WsConnection {
  public:
   struct ReadError {
@@ -32,12 +39,13 @@ class WsConnection {
   };
 
   virtual ~WsConnection() = default;
+  // The next data message, text or binary alike.
   virtual std::expected<std::string, ReadError> Read() = 0;
+  // Sends `binary` as one binary message.
   virtual Status Write(std::string_view binary) = 0;
+  // Ends the connection; idempotent, safe from any thread.
   virtual void Close() = 0;
 };
-
-inline constexpr std::size_t kMaxMessageSize = 32u << 20;
 
 // Up to 120 connection tries 500 ms apart; logs "Nym mixnet connection ready."
 Result<std::unique_ptr<WsConnection>> dialWS(const std::string& wsURL, const Hooks& hooks);
@@ -46,9 +54,6 @@ Result<std::unique_ptr<WsConnection>> dialWS(const std::string& wsURL, const Hoo
 // that carry a received message and arrive before the answer are appended
 // to `early` in order, for the receive loop.
 std::string querySelfAddress(WsConnection& ws, const Hooks& hooks, std::deque<std::string>& early);
-
-// The envelope inside one non-empty frame, or nothing for an unreadable frame.
-std::optional<std::string> extractMessage(std::string_view frame);
 
 struct ReceiveContext {
   WsConnection& ws;
@@ -60,7 +65,9 @@ struct ReceiveContext {
   std::atomic<bool>& closing;      // set by Close before it closes ws
 };
 
-// Receives, opens and stores frames until the connection ends.
+// Receives, opens and stores messages until the connection ends. An end not
+// caused by Close is reported once through Error; after Close it returns
+// silently.
 void receiveLoop(ReceiveContext ctx);
 
 }  // namespace quorvel::reader

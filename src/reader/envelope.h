@@ -4,6 +4,7 @@
 // public key, 12-byte nonce, ciphertext with its 16-byte tag appended.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 

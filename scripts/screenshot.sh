@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# Takes docs/window.png: the desktop window after a real start with the
+# loopback client that the build carries and two submissions sent with
+# quorvel-send. Runs under a virtual X server, so it needs no display, and
+# checks on the way that closing the window closes the reader (exit status 0,
+# client stopped, its directory removed).
+#
+# QUORVEL_BUILD_DIR names an existing build to use; otherwise a release build
+# is made in build/release.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${1:-}" != "--under-xvfb" ]; then
+  build=${QUORVEL_BUILD_DIR:-build/release}
+  if [ -z "${QUORVEL_BUILD_DIR:-}" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF >/dev/null
+  fi
+  cmake --build "$build" --target quorvel-reader quorvel-send
+  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" --under-xvfb "$build"
+fi
+
+build=$2
+reader=$build/src/app/quorvel-reader
+send=$build/tools/send/quorvel-send
+title="Quorvel Reader"
+
+work=$(mktemp -d)
+reader_pid=
+cleanup() {
+  if [ -n "$reader_pid" ] && kill -0 "$reader_pid" 2>/dev/null; then
+    # Killing the reader orphans its client: stop that first.
+    for child in $(ps -o pid= --ppid "$reader_pid"); do kill "$child" 2>/dev/null || true; done
+    kill "$reader_pid" 2>/dev/null || true
+    wait "$reader_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Everything of the run stays below $work: data, extracted client, mailbox.
+mkdir -m 0700 "$work/tmp" "$work/run"
+export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run
+data=$work/data
+inbox=$data/quorvel-inbox
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+
+# Talks to the X server through Xlib: find the window by its title, click in
+# it (XTest), and ask it to close as a window manager would.
+cat >"$work/x11.py" <<'PY'
+import ctypes, ctypes.util, sys, time
+
+x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                           ctypes.POINTER(ctypes.c_ulong),
+                           ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                           ctypes.POINTER(ctypes.c_uint)]
+x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+x11.XFree.argtypes = [ctypes.c_void_p]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                           ctypes.c_void_p]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("l", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+dpy = x11.XOpenDisplay(None)
+if not dpy:
+    sys.exit("cannot open display")
+
+def find(win, title):
+    name = ctypes.c_char_p()
+    if x11.XFetchName(dpy, win, ctypes.byref(name)) and name.value is not None:
+        found = name.value.decode("utf-8", "replace") == title
+        x11.XFree(name)
+        if found:
+            return win
+    root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+    children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+    if not x11.XQueryTree(dpy, win, ctypes.byref(root), ctypes.byref(parent),
+                          ctypes.byref(children), ctypes.byref(count)):
+        return None
+    try:
+        for i in range(count.value):
+            hit = find(children[i], title)
+            if hit:
+                return hit
+    finally:
+        if children:
+            x11.XFree(children)
+    return None
+
+def wait_window(title, seconds):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        win = find(x11.XDefaultRootWindow(dpy), title)
+        if win:
+            return win
+        time.sleep(0.2)
+    sys.exit("no window titled %r after %s s" % (title, seconds))
+
+cmd, title = sys.argv[1], sys.argv[2]
+if cmd == "wait":
+    print(hex(wait_window(title, float(sys.argv[3]))))
+elif cmd == "click":  # x and y on the screen; with no window manager the window sits at 0,0
+    xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                          ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                          ctypes.c_ulong]
+    wait_window(title, 5)
+    xtst.XTestFakeMotionEvent(dpy, -1, int(sys.argv[3]), int(sys.argv[4]), 0)
+    xtst.XTestFakeButtonEvent(dpy, 1, 1, 0)
+    xtst.XTestFakeButtonEvent(dpy, 1, 0, 0)
+    x11.XSync(dpy, 0)
+elif cmd == "close":
+    win = wait_window(title, 5)
+    ev = ClientMessage()
+    ev.type = 33  # ClientMessage
+    ev.send_event = 1
+    ev.window = win
+    ev.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+    ev.format = 32
+    ev.l[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+    ev.l[1] = 0  # CurrentTime
+    x11.XSendEvent(dpy, win, 0, 0, ctypes.byref(ev))
+    x11.XFlush(dpy)
+PY
+x11() { python3 "$work/x11.py" "$@"; }
+
+# wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    if [ $SECONDS -ge $deadline ]; then
+      echo "screenshot: timed out waiting for: $*" >&2
+      return 1
+    fi
+    sleep 0.2
+  done
+}
+count_submissions() { [ "$(find "$inbox" -maxdepth 1 -name '*.txt' | wc -l)" -ge "$1" ]; }
+
+# A console start creates the key and the loopback identity and prints the
+# public key and the inbox address that quorvel-send needs.
+"$reader" -data-dir "$data" -ws-port "$port" >"$work/console.log" 2>&1 &
+reader_pid=$!
+wait_for 90 grep -q '^Nym inbox address: ' "$work/console.log"
+addr=$(sed -n 's/^Nym inbox address: //p' "$work/console.log")
+pubkey=$(sed -n 's/^Public key (deploy in quorvel-server): //p' "$work/console.log")
+kill -INT "$reader_pid"
+wait "$reader_pid"
+reader_pid=
+
+# The window on the same data directory: same key, same address.
+"$reader" -gui -data-dir "$data" -ws-port "$port" >"$work/gui.log" 2>&1 &
+reader_pid=$!
+x11 wait "$title" 90 >/dev/null
+
+printf 'Meeting notes from the third floor.\nAll names removed.\n' >"$work/notes.txt"
+"$send" -to "$addr" -key "$pubkey" \
+  -m $'Hello,\nthe documents you asked about are attached to my next message.'
+wait_for 30 count_submissions 1
+sleep 1.1  # a new second: its own time stamp rather than a collision counter
+"$send" -to "$addr" -key "$pubkey" \
+  -m $'Here they are. The second page shows the dates.\nPlease confirm when you have them.' \
+  "$work/notes.txt"
+wait_for 30 count_submissions 2
+sleep 1
+
+# Select the newest row (the top one), so the content pane shows its text.
+x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-186}" ||
+  echo "screenshot: could not click the list; the picture shows no selection" >&2
+sleep 0.5
+
+mkdir -p docs
+import -window "$(x11 wait "$title" 5)" docs/window.png
+echo "screenshot: wrote docs/window.png"
+
+# Closing the window closes the reader and ends the program with status 0.
+client_pids=$(ps -o pid= --ppid "$reader_pid" || true)
+x11 close "$title"
+status=0
+wait "$reader_pid" || status=$?
+reader_pid=
+if [ "$status" -ne 0 ]; then
+  echo "screenshot: quorvel-reader -gui exited with status $status" >&2
+  cat "$work/gui.log" >&2
+  exit 1
+fi
+if [ -n "$(ls -A "$TMPDIR")" ]; then
+  echo "screenshot: the client's directory was left behind: $(ls -A "$TMPDIR")" >&2
+  exit 1
+fi
+for pid in $client_pids; do
+  # Gone, or a zombie that nobody reaps in a container without init.
+  if ps -o stat= -p "$pid" | grep -qv '^Z'; then
+    echo "screenshot: the client (pid $pid) still runs after the window closed" >&2
+    exit 1
+  fi
+done
+echo "screenshot: closing the window ended the reader with status 0"

@@ -1,0 +1,44 @@
+#include "app/shutdown_signal.h"
+
+#include <semaphore.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace quorvel::app {
+namespace {
+
+// The handler may run on any thread; sem_post is async-signal-safe and the
+// semaphore needs no descriptor, so the subscription cannot fail. The flag
+// gives the queue its room of one: only the first signal posts.
+sem_t queue;
+std::atomic<bool> queued{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void onShutdownSignal(int sig) {
+  const int saved = errno;
+  static_cast<void>(sig);
+  if (!queued.exchange(true)) sem_post(&queue);
+  errno = saved;
+}
+
+}  // namespace
+
+void SubscribeShutdownSignals() {
+  sem_init(&queue, 0, 0);
+  struct sigaction sa = {};
+  sa.sa_handler = onShutdownSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  // Fails only for invalid arguments, which these are not.
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+void WaitForShutdownSignal() {
+  while (sem_wait(&queue) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace quorvel::app

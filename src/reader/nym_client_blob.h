@@ -1,0 +1,17 @@
+// The files built into the reader at build time: the nym-client executable
+// it carries, under one resource name.
+#pragma once
+
+#include <string_view>
+
+#include "common/error.h"
+
+namespace quorvel::reader {
+
+inline constexpr std::string_view kNymClientResource = "bin/nym-client-linux-amd64";
+
+// The bytes of the carried file `name`; they live in the program's read-only
+// data for the whole run. Fails for any other name.
+Result<std::string_view> carriedFile(std::string_view name);
+
+}  // namespace quorvel::reader

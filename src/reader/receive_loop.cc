@@ -1,0 +1,82 @@
+#include <chrono>
+#include <thread>
+
+#include "common/quote.h"
+#include "reader/connection.h"
+#include "reader/envelope.h"
+#include "reader/storage.h"
+
+namespace quorvel::reader {
+namespace {
+
+using Kind = WsConnection::ReadError::Kind;
+
+constexpr auto kRecvErrorPause = std::chrono::milliseconds(500);
+constexpr std::size_t kDebugPreview = 200;
+constexpr char kConnectionEnded[] = "nym-client connection closed: no longer receiving submissions";
+
+// Reports a failed receive; false when the loop has to end.
+bool onReadError(const ReceiveContext& ctx, WsConnection::ReadError failure) {
+  if (ctx.closing.load()) return false;
+  switch (failure.kind) {
+    case Kind::kClosed:
+      return false;
+    case Kind::kEndOfStream:
+      ctx.hooks.errorf(Error(kConnectionEnded));
+      return false;
+    case Kind::kBroken:
+      ctx.hooks.errorf(Error::Wrap("ws recv", std::move(failure.err)));
+      ctx.hooks.errorf(Error(kConnectionEnded));
+      return false;
+    case Kind::kSkipped:
+      ctx.hooks.errorf(Error::Wrap("ws recv", std::move(failure.err)));
+      std::this_thread::sleep_for(kRecvErrorPause);
+      return true;
+  }
+  return false;
+}
+
+void handleFrame(const ReceiveContext& ctx, std::string frame) {
+  if (frame.empty()) return;
+  if (ctx.cfg.Debug) {
+    ctx.hooks.logf("[debug] frame: {} bytes, lead=0x{:02x}: {}", frame.size(),
+                   static_cast<unsigned>(static_cast<unsigned char>(frame[0])),
+                   Quote(std::string_view(frame).substr(0, kDebugPreview)));
+  }
+  auto payload = extractMessage(frame);
+  if (!payload) return;
+  std::string().swap(frame);  // a large frame need not stay beside its envelope
+  auto plaintext = decryptMessage(*payload, ctx.privKey);
+  if (!plaintext) {
+    ctx.hooks.errorf(Error::Wrap("decrypt failed", std::move(plaintext).error()));
+    return;
+  }
+  payload.reset();
+  saveSubmission(ctx.cfg.OutDir, ctx.hooks, *plaintext);
+}
+
+}  // namespace
+
+void receiveLoop(ReceiveContext ctx) {
+  for (;;) {
+    std::string frame;
+    if (!ctx.early.empty()) {
+      frame = std::move(ctx.early.front());
+      ctx.early.pop_front();
+    } else {
+      auto got = ctx.ws.Read();
+      if (!got) {
+        if (!onReadError(ctx, std::move(got).error())) return;
+        continue;
+      }
+      frame = std::move(*got);
+    }
+    // Close waits for this lock before it wipes guarded memory, so a frame
+    // is opened either wholly before the wipe or not at all.
+    std::lock_guard lock(ctx.frameMu);
+    if (ctx.closing.load()) return;
+    handleFrame(ctx, std::move(frame));
+  }
+}
+
+}  // namespace quorvel::reader

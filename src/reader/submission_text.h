@@ -1,0 +1,58 @@
+// The submission text format: the message text, optionally followed by an
+// attachment section of "---FILE:<name>---" headers and Base64 data lines.
+// Everything here works on views into the submission text, so a large
+// submission is never copied whole.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel::reader {
+
+struct SubmissionParts {
+  std::string_view body;         // before the first "\n---FILE:"
+  std::string_view fileSection;  // from its "---FILE:" on; empty without a marker
+};
+SubmissionParts splitSubmission(std::string_view plaintext);
+
+// The first 200 bytes of `body` and "..." when it is longer, trimmed of
+// white space.
+std::string makePreview(std::string_view body);
+
+// One attachment block. `data` spans its data lines in the section, the
+// line feeds between them included: the Base64 decoder skips them, so the
+// lines need not be joined into a copy.
+struct AttachmentBlock {
+  std::string_view name;
+  std::string_view data;
+};
+
+// Reads the blocks of an attachment section in order. Lines before the first
+// header and after a header with an empty name belong to no block.
+class BlockReader {
+ public:
+  explicit BlockReader(std::string_view fileSection) : section_(fileSection) {}
+  std::optional<AttachmentBlock> next();
+
+ private:
+  struct Line {
+    std::size_t begin, end;
+  };
+  std::optional<Line> nextLine();
+
+  std::string_view section_;
+  std::size_t pos_ = 0;  // start of the next line
+  bool done_ = false;    // the last line has been read
+};
+
+// `s` without leading and trailing Unicode white space. With
+// `skipLineFeeds`, line feeds are read as absent, so a character whose bytes
+// were broken over two lines is still recognised: the result then equals
+// trimming the joined lines, with the inner line feeds still in it.
+std::string_view trimSpace(std::string_view s, bool skipLineFeeds = false);
+
+// `data` with its line feeds removed.
+std::string joinLines(std::string_view data);
+
+}  // namespace quorvel::reader

@@ -1,0 +1,70 @@
+// A scripted WsConnection: Read hands out the scripted results in order and
+// then waits until Close.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "reader/connection.h"
+
+namespace quorvel::reader::testing {
+
+class FakeConnection : public WsConnection {
+ public:
+  using Kind = ReadError::Kind;
+  using Item = std::expected<std::string, ReadError>;
+
+  void Push(std::string frame) { push(Item(std::move(frame))); }
+  void PushError(Kind kind, std::string text) {
+    push(std::unexpected(ReadError{kind, quorvel::Error(std::move(text))}));
+  }
+  void FailWrites(std::string text) { writeError_ = std::move(text); }
+
+  std::size_t Pending() {
+    std::lock_guard lock(mu_);
+    return script_.size();
+  }
+  std::vector<std::string> Written() {
+    std::lock_guard lock(mu_);
+    return written_;
+  }
+
+  Item Read() override {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return closed_ || !script_.empty(); });
+    if (closed_) return std::unexpected(ReadError{Kind::kClosed, quorvel::Error("closed")});
+    Item next = std::move(script_.front());
+    script_.pop_front();
+    return next;
+  }
+  Status Write(std::string_view binary) override {
+    std::lock_guard lock(mu_);
+    if (!writeError_.empty()) return Fail(writeError_);
+    written_.emplace_back(binary);
+    return {};
+  }
+  void Close() override {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  void push(Item item) {
+    std::lock_guard lock(mu_);
+    script_.push_back(std::move(item));
+    cv_.notify_all();
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<Item> script_;
+  std::vector<std::string> written_;
+  std::string writeError_;
+  bool closed_ = false;
+};
+
+}  // namespace quorvel::reader::testing

@@ -1,0 +1,24 @@
+// Frames in the forms nym-client delivers, for tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvel::reader::testing {
+
+// A binary received-message frame: 0x01, the sender-tag flag, a 16-byte
+// sender tag when the flag is 1, the big-endian length `len` and `payload`.
+inline std::string BinaryFrame(std::string_view payload, std::uint8_t flag, std::uint64_t len) {
+  std::string f = {'\x01', static_cast<char>(flag)};
+  if (flag == 1) f.append(16, 'T');
+  for (int shift = 56; shift >= 0; shift -= 8) f += static_cast<char>((len >> shift) & 0xff);
+  f.append(payload);
+  return f;
+}
+
+inline std::string BinaryFrame(std::string_view payload, std::uint8_t flag = 0) {
+  return BinaryFrame(payload, flag, payload.size());
+}
+
+}  // namespace quorvel::reader::testing

@@ -1,0 +1,59 @@
+// What a receive loop needs around it in a test: recording hooks, a key, an
+// inbox directory, the lock and the closing mark that Instance::Close uses.
+#pragma once
+
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "common/guarded.h"
+#include "reader/connection.h"
+#include "recording_hooks.h"
+
+namespace quorvel::reader::testing {
+
+inline PrivateKey TestKey() {
+  std::uint8_t raw[32];
+  for (int i = 0; i < 32; ++i) raw[i] = static_cast<std::uint8_t>(i + 1);
+  return PrivateKey::FromBytes(raw).value();
+}
+
+struct LoopEnv {
+  LoopEnv() {
+    std::string dir = (std::filesystem::temp_directory_path() / "qv-loop-XXXXXX").string();
+    cfg.OutDir = ::mkdtemp(dir.data()) ? dir : std::string();
+    cfg.Debug = true;
+  }
+  ~LoopEnv() {
+    std::error_code ignored;
+    if (!cfg.OutDir.empty()) std::filesystem::remove_all(cfg.OutDir, ignored);
+  }
+
+  void Run(WsConnection& ws) {
+    receiveLoop(ReceiveContext{ws, cfg, hooks, key, early, frameMu, closing});
+  }
+  // The steps of Instance::Close that concern the receive loop.
+  void Close(WsConnection& ws) {
+    closing.store(true);
+    ws.Close();
+    std::lock_guard lock(frameMu);
+    guarded::Purge();
+  }
+
+  std::shared_ptr<Recorded> rec = std::make_shared<Recorded>();
+  Hooks hooks = RecordingHooks(rec);
+  Config cfg;
+  PrivateKey key = TestKey();
+  std::deque<std::string> early;
+  std::mutex frameMu;
+  std::atomic<bool> closing{false};
+};
+
+inline constexpr char kConnectionEnded[] =
+    "nym-client connection closed: no longer receiving submissions";
+
+}  // namespace quorvel::reader::testing

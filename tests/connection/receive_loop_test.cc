@@ -1,0 +1,141 @@
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/base64.h"
+#include "fake_connection.h"
+#include "frame_builders.h"
+#include "loop_fixture.h"
+#include "reader/seal.h"
+
+namespace quorvel::reader::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Kind = WsConnection::ReadError::Kind;
+
+class ReceiveLoop : public ::testing::Test {
+ protected:
+  LoopEnv env;
+  FakeConnection ws;
+};
+
+TEST_F(ReceiveLoop, DebugLineForEachNonEmptyFrame) {
+  ws.Push("");
+  ws.Push("\x01" + std::string(299, 'a'));
+  ws.PushError(Kind::kEndOfStream, "eof");
+  env.Run(ws);
+  EXPECT_THAT(env.rec->Logs(), ElementsAre("[debug] frame: 300 bytes, lead=0x01: \"\\x01" +
+                                           std::string(199, 'a') + "\""));
+  EXPECT_THAT(env.rec->Errors(), ElementsAre(kConnectionEnded));
+}
+
+TEST_F(ReceiveLoop, NoDebugLineWhenDebugIsOff) {
+  env.cfg.Debug = false;
+  ws.Push("{}");
+  ws.PushError(Kind::kEndOfStream, "eof");
+  env.Run(ws);
+  EXPECT_THAT(env.rec->Logs(), IsEmpty());
+}
+
+TEST_F(ReceiveLoop, UnreadableFramesDroppedSilentlyDecryptFailureReported) {
+  ws.Push(BinaryFrame("abc", 2));
+  ws.Push("{not json");
+  ws.Push(std::string("\x00\x05", 2));
+  ws.Push(BinaryFrame(""));
+  ws.PushError(Kind::kEndOfStream, "eof");
+  env.Run(ws);
+  EXPECT_THAT(env.rec->Errors(),
+              ElementsAre("decrypt failed: packet too short (0 bytes)", kConnectionEnded));
+  EXPECT_TRUE(env.rec->errorHasCause[0]);
+}
+
+TEST_F(ReceiveLoop, StoresASealedSubmission) {
+  auto envelope = Seal(env.key.PublicKey(), "hello from the mixnet");
+  ASSERT_TRUE(envelope) << envelope.error().message();
+  ws.Push(R"({"type":"received","message":")" + base64::Encode(*envelope) + R"("})");
+  ws.PushError(Kind::kEndOfStream, "eof");
+  env.Run(ws);
+  ASSERT_EQ(env.rec->submissions.size(), 1u) << ::testing::PrintToString(env.rec->Errors());
+  std::ifstream in(env.rec->submissions[0]);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "hello from the mixnet");
+}
+
+TEST_F(ReceiveLoop, SkippedMessageReportedThenLoopGoesOn) {
+  ws.PushError(Kind::kSkipped, "too big");
+  ws.Push("\x05next");
+  ws.PushError(Kind::kEndOfStream, "eof");
+  auto start = std::chrono::steady_clock::now();
+  env.Run(ws);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_THAT(env.rec->Errors(), ElementsAre("ws recv: too big", kConnectionEnded));
+  EXPECT_EQ(env.rec->Logs().size(), 1u);
+}
+
+TEST_F(ReceiveLoop, BrokenStreamEndsLoopWithOneReport) {
+  ws.PushError(Kind::kBroken, "bad utf8");
+  ws.Push("\x05never read");
+  env.Run(ws);
+  EXPECT_THAT(env.rec->Errors(), ElementsAre("ws recv: bad utf8", kConnectionEnded));
+  EXPECT_EQ(ws.Pending(), 1u);
+}
+
+TEST_F(ReceiveLoop, EndsSilentlyOnceClosing) {
+  ws.PushError(Kind::kClosed, "closed");
+  env.Run(ws);
+  env.closing = true;
+  ws.PushError(Kind::kEndOfStream, "eof");
+  env.Run(ws);
+  EXPECT_THAT(env.rec->Errors(), IsEmpty());
+}
+
+TEST_F(ReceiveLoop, CloseWhileWaitingEndsLoopSilently) {
+  std::thread loop([&] { env.Run(ws); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  env.Close(ws);
+  loop.join();
+  EXPECT_THAT(env.rec->Errors(), IsEmpty());
+}
+
+TEST_F(ReceiveLoop, EarlyFramesHandledFirst) {
+  env.early = {
+      "\x05"
+      "A",
+      "\x05"
+      "B"};
+  ws.Push(
+      "\x05"
+      "C");
+  ws.PushError(Kind::kEndOfStream, "eof");
+  env.Run(ws);
+  EXPECT_THAT(env.rec->Logs(), ElementsAre("[debug] frame: 2 bytes, lead=0x05: \"\\x05A\"",
+                                           "[debug] frame: 2 bytes, lead=0x05: \"\\x05B\"",
+                                           "[debug] frame: 2 bytes, lead=0x05: \"\\x05C\""));
+}
+
+TEST_F(ReceiveLoop, FrameLockHeldWhileAFrameIsHandled) {
+  std::vector<bool> lockFree;
+  env.hooks.Error = [&](const quorvel::Error&) {
+    lockFree.push_back(std::async(std::launch::async, [&] {
+                         bool got = env.frameMu.try_lock();
+                         if (got) env.frameMu.unlock();
+                         return got;
+                       }).get());
+  };
+  ws.Push(BinaryFrame("x"));
+  ws.PushError(Kind::kEndOfStream, "eof");
+  env.Run(ws);
+  // Held for the decryption failure, free for the end of the stream.
+  EXPECT_THAT(lockFree, ElementsAre(false, true));
+}
+
+}  // namespace
+}  // namespace quorvel::reader::testing

@@ -1,0 +1,248 @@
+#include "reader/ws_connection.h"
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <boost/asio/buffer.hpp>
+
+#include "frame_builders.h"
+#include "loop_fixture.h"
+#include "nym/address.h"
+#include "recording_hooks.h"
+#include "ws_test_server.h"
+
+namespace quorvel::reader::testing {
+namespace {
+
+namespace net = boost::asio;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Kind = WsConnection::ReadError::Kind;
+using Stream = TestWsServer::Stream;
+using namespace std::chrono_literals;
+
+// Reads until the client goes away (the read then throws).
+void drain(Stream& ws) {
+  boost::beast::flat_buffer b;
+  for (;;) {
+    ws.read(b);
+    b.clear();
+  }
+}
+
+void send(Stream& ws, const std::string& data, bool text = false) {
+  ws.text(text);
+  ws.write(net::buffer(data));
+}
+
+std::string readText(Stream& ws, bool* binary = nullptr) {
+  boost::beast::flat_buffer b;
+  ws.read(b);
+  if (binary) *binary = ws.got_binary();
+  return boost::beast::buffers_to_string(b.data());
+}
+
+std::unique_ptr<WsConnection> dial(TestWsServer& server, const Hooks& hooks = {}) {
+  auto conn = dialWSWith(server.URL(), hooks, {5, 20ms});
+  EXPECT_TRUE(conn) << conn.error().message();
+  return conn ? std::move(*conn) : nullptr;
+}
+
+TEST(DialWS, ConnectsWithLocalOriginAndNoSubprotocol) {
+  TestWsServer server(drain);
+  auto rec = std::make_shared<Recorded>();
+  auto conn = dialWS(server.URL(), RecordingHooks(rec));
+  ASSERT_TRUE(conn) << conn.error().message();
+  EXPECT_THAT(rec->Logs(), ElementsAre("Nym mixnet connection ready."));
+  EXPECT_EQ(server.LastHandshake().origin, "http://localhost");
+  EXPECT_FALSE(server.LastHandshake().subprotocol);
+}
+
+TEST(DialWS, LateListenerReachedOnALaterTry) {
+  TestWsServer server(drain, /*listen=*/false);
+  auto rec = std::make_shared<Recorded>();
+  auto dialing = std::async(std::launch::async, [&] {
+    return dialWSWith(server.URL(), RecordingHooks(rec), {200, 20ms});
+  });
+  std::this_thread::sleep_for(200ms);
+  server.Listen();
+  auto conn = dialing.get();
+  ASSERT_TRUE(conn) << conn.error().message();
+  EXPECT_THAT(rec->Logs(), ElementsAre("Nym mixnet connection ready."));
+}
+
+TEST(DialWS, GivesUpAfterTheLastTry) {
+  TestWsServer server(drain, /*listen=*/false);
+  auto rec = std::make_shared<Recorded>();
+  auto conn = dialWSWith(server.URL(), RecordingHooks(rec), {3, 10ms});
+  ASSERT_FALSE(conn);
+  EXPECT_EQ(conn.error().message(), "nym-client websocket did not start in time");
+  EXPECT_THAT(rec->Logs(), IsEmpty());
+}
+
+// One expected result of Read: a message, or a failure of `kind`.
+struct Outcome {
+  std::optional<std::string> message;
+  Kind kind = Kind::kBroken;
+};
+Outcome Msg(std::string m) { return {std::move(m)}; }
+Outcome Fails(Kind k) { return {std::nullopt, k}; }
+
+TEST(WsConnectionRead, MessagesAsTheServerSendsThem) {
+  const std::string largest(kMaxMessageSize, 'L');
+  struct Case {
+    const char* name;
+    TestWsServer::Script script;
+    std::vector<Outcome> want;
+  } cases[] = {
+      {"fragments joined around a ping",
+       [](Stream& ws) {
+         ws.binary(true);
+         ws.write_some(false, net::buffer(std::string("hel")));
+         ws.ping({});
+         ws.write_some(true, net::buffer(std::string("lo")));
+         ws.close(boost::beast::websocket::close_code::normal);
+       },
+       {Msg("hello"), Fails(Kind::kEndOfStream)}},
+      {"text and binary alike, empty included",
+       [](Stream& ws) {
+         send(ws, R"({"type":"received"})", /*text=*/true);
+         send(ws, std::string("\x01\x00", 2));
+         send(ws, "");
+         ws.close(boost::beast::websocket::close_code::normal);
+       },
+       {Msg(R"({"type":"received"})"), Msg(std::string("\x01\x00", 2)), Msg(""),
+        Fails(Kind::kEndOfStream)}},
+      {"connection dropped",
+       [](Stream& ws) { ws.next_layer().close(); },
+       {Fails(Kind::kEndOfStream)}},
+      {"text not UTF-8",
+       [](Stream& ws) { send(ws, "ok\xff\xfe", /*text=*/true); },
+       {Fails(Kind::kBroken)}},
+      {"largest message",
+       [&largest](Stream& ws) {
+         send(ws, largest);
+         drain(ws);
+       },
+       {Msg(largest)}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWsServer server(c.script);
+    auto conn = dial(server);
+    ASSERT_TRUE(conn);
+    for (const auto& want : c.want) {
+      auto got = conn->Read();
+      if (want.message) {
+        ASSERT_TRUE(got) << got.error().err.message();
+        EXPECT_TRUE(*got == *want.message) << got->size() << " bytes";
+      } else {
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error().kind, want.kind) << got.error().err.message();
+      }
+    }
+  }
+}
+
+TEST(WsConnectionClose, EndsABlockedReadFromAnotherThread) {
+  TestWsServer server(drain);
+  auto conn = dial(server);
+  ASSERT_TRUE(conn);
+  auto reading = std::async(std::launch::async, [&] { return conn->Read(); });
+  EXPECT_EQ(reading.wait_for(50ms), std::future_status::timeout);
+  conn->Close();
+  auto got = reading.get();
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().kind, Kind::kClosed);
+
+  conn->Close();
+  got = conn->Read();
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().kind, Kind::kClosed);
+  EXPECT_FALSE(conn->Write("\x03"));
+}
+
+TEST(WsConnectionClose, WithoutAPendingReadTheServerSeesTheEnd) {
+  std::promise<void> peerGone;
+  TestWsServer server([&](Stream& ws) {
+    try {
+      drain(ws);
+    } catch (...) {
+      peerGone.set_value();
+      throw;
+    }
+  });
+  auto conn = dial(server);
+  ASSERT_TRUE(conn);
+  conn->Close();
+  EXPECT_EQ(peerGone.get_future().wait_for(10s), std::future_status::ready);
+}
+
+std::string answerFrame() {
+  std::string f(97, '\0');
+  f[0] = '\x02';
+  for (int i = 1; i < 97; ++i) f[i] = static_cast<char>(i * 13);
+  return f;
+}
+
+TEST(QuerySelfAddressOverWS, AnswerAfterEarlyReceivedMessages) {
+  const std::string early1 = BinaryFrame("first");
+  const std::string early2 = R"({"type":"received","message":"aGk="})";
+  std::promise<std::pair<std::string, bool>> request;
+  TestWsServer server([&](Stream& ws) {
+    bool binary = false;
+    std::string req = readText(ws, &binary);
+    request.set_value({req, binary});
+    send(ws, early1);
+    send(ws, early2, /*text=*/true);
+    send(ws, answerFrame());
+    drain(ws);
+  });
+  auto rec = std::make_shared<Recorded>();
+  auto conn = dial(server);
+  ASSERT_TRUE(conn);
+  std::deque<std::string> early;
+  std::string addr = querySelfAddress(*conn, RecordingHooks(rec), early);
+  EXPECT_EQ(addr, nym::FormatRecipient(answerFrame().substr(1)).value());
+  EXPECT_THAT(early, ElementsAre(early1, early2));
+  EXPECT_THAT(rec->Errors(), IsEmpty());
+  EXPECT_EQ(request.get_future().get(), std::make_pair(std::string("\x03"), true));
+}
+
+TEST(QuerySelfAddressOverWS, OtherFrameIsADecodeFailure) {
+  TestWsServer server([](Stream& ws) {
+    readText(ws);
+    send(ws, std::string(30, '\0'));
+    drain(ws);
+  });
+  auto rec = std::make_shared<Recorded>();
+  auto conn = dial(server);
+  ASSERT_TRUE(conn);
+  std::deque<std::string> early;
+  EXPECT_EQ(querySelfAddress(*conn, RecordingHooks(rec), early), "");
+  EXPECT_THAT(rec->Errors(),
+              ElementsAre("selfAddress decode: not a self-address response (30 bytes, tag 0x00)"));
+}
+
+TEST(ReceiveLoopOverWS, OversizedMessageSkippedAndTheNextReceived) {
+  TestWsServer server([](Stream& ws) {
+    send(ws, std::string(kMaxMessageSize + (1 << 20), 'x'));
+    send(ws, "\x05next");
+    ws.close(boost::beast::websocket::close_code::normal);
+  });
+  LoopEnv env;
+  auto conn = dial(server);
+  ASSERT_TRUE(conn);
+  env.Run(*conn);
+  EXPECT_THAT(env.rec->Errors(),
+              ElementsAre("ws recv: message of 34603008 bytes exceeds the limit of 33554432 bytes",
+                          kConnectionEnded));
+  EXPECT_THAT(env.rec->Logs(), ElementsAre("[debug] frame: 5 bytes, lead=0x05: \"\\x05next\""));
+}
+
+}  // namespace
+}  // namespace quorvel::reader::testing

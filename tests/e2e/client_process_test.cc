@@ -1,0 +1,293 @@
+// The nym-client child process: the extraction directory, the child's
+// environment and command lines, and that no child outlives the reader.
+#include "reader/client_process.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/fs.h"
+#include "process_helpers.h"
+#include "reader/nym_client_blob.h"
+
+namespace quorvel::reader {
+namespace {
+
+using e2e::ScratchDir;
+using std::chrono::milliseconds;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::vector<std::string> lines(const std::string& text, char sep = '\n') {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(sep, start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// Sets an environment variable for one test and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(ChildEnv, Table) {
+  struct Case {
+    const char* name;
+    std::string nymHome;
+    std::vector<std::string> readerEnv;
+    std::optional<std::vector<std::string>> want;
+  };
+  const Case cases[] = {
+      {"no data directory inherits", "", {"HOME=/home/u", "PATH=/bin"}, std::nullopt},
+      {"every HOME= goes, order kept",
+       "/media/usb/q",
+       {"HOME=/home/u", "PATH=/bin", "HOME=/x"},
+       std::vector<std::string>{"PATH=/bin", "HOME=/media/usb/q", "USERPROFILE=/media/usb/q"}},
+      {"USERPROFILE= and NYM_HOME_DIR= go",
+       "/d",
+       {"USERPROFILE=C:\\u", "NYM_HOME_DIR=/elsewhere", "A=1"},
+       std::vector<std::string>{"A=1", "HOME=/d", "USERPROFILE=/d"}},
+      {"only exact byte prefixes go",
+       "/d",
+       {"HOMEDIR=x", "home=x", "HOME", "NYM_HOME_DIRX=y", "XHOME=z", "USERPROFILE"},
+       std::vector<std::string>{"HOMEDIR=x", "home=x", "HOME", "NYM_HOME_DIRX=y", "XHOME=z",
+                                "USERPROFILE", "HOME=/d", "USERPROFILE=/d"}},
+      {"empty environment", "/d", {}, std::vector<std::string>{"HOME=/d", "USERPROFILE=/d"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(childEnvFrom(c.nymHome, c.readerEnv), c.want) << c.name;
+  }
+}
+
+TEST(ChildEnv, ReadsTheCurrentEnvironment) {
+  ScopedEnv marker("QUORVEL_CHILD_ENV_MARKER", "m1");
+  ScopedEnv nymHome("NYM_HOME_DIR", "/somewhere");
+  EXPECT_EQ(childEnv(""), std::nullopt);
+  auto env = childEnv("/data");
+  ASSERT_TRUE(env);
+  EXPECT_THAT(*env, ::testing::Contains("QUORVEL_CHILD_ENV_MARKER=m1"));
+  EXPECT_THAT(*env, ::testing::Not(::testing::Contains("NYM_HOME_DIR=/somewhere")));
+  ASSERT_GE(env->size(), 2u);
+  EXPECT_EQ((*env)[env->size() - 2], "HOME=/data");
+  EXPECT_EQ((*env)[env->size() - 1], "USERPROFILE=/data");
+}
+
+mode_t modeOf(const std::string& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+TEST(ExtractNymClient, PrivateDirectoryHoldingTheCarriedBytes) {
+  ScratchDir scratch;
+  ScopedEnv tmp("TMPDIR", scratch.path().c_str());
+  auto a = extractNymClient();
+  ASSERT_TRUE(a) << a.error().message();
+  auto b = extractNymClient();
+  ASSERT_TRUE(b) << b.error().message();
+
+  EXPECT_NE(a->tmpDir, b->tmpDir);
+  EXPECT_THAT(a->tmpDir, StartsWith(scratch.path() + "/quorvel-reader-"));
+  EXPECT_EQ(a->binPath, a->tmpDir + "/nym-client");
+  EXPECT_THAT(e2e::ListDir(a->tmpDir), ElementsAre("nym-client"));
+  // Under the usual umask 022 nothing is taken away from 0700.
+  EXPECT_EQ(modeOf(a->tmpDir), 0700u);
+  EXPECT_EQ(modeOf(a->binPath), 0700u);
+
+  auto carried = carriedFile(kNymClientResource);
+  ASSERT_TRUE(carried);
+  auto written = fs::ReadFile(a->binPath);
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(*written == *carried) << "the extracted file differs from the carried bytes";
+}
+
+TEST(ExtractNymClient, EmptyTmpdirMeansTmp) {
+  ScopedEnv tmp("TMPDIR", "");
+  auto x = extractNymClient();
+  ASSERT_TRUE(x) << x.error().message();
+  EXPECT_THAT(x->tmpDir, StartsWith("/tmp/quorvel-reader-"));
+  EXPECT_TRUE(fs::RemoveAll(x->tmpDir));
+}
+
+TEST(ExtractNymClient, MissingTmpdirFailsLeavingNothing) {
+  ScratchDir scratch;
+  std::string missing = scratch.Sub("missing");
+  ScopedEnv tmp("TMPDIR", missing.c_str());
+  auto x = extractNymClient();
+  ASSERT_FALSE(x);
+  EXPECT_THAT(x.error().message(), StartsWith("mktemp: "));
+  EXPECT_TRUE(x.error().Is(std::errc::no_such_file_or_directory));
+  EXPECT_THAT(e2e::ListDir(scratch.path()), ::testing::IsEmpty());
+}
+
+// The build carries the file that QUORVEL_NYM_CLIENT named (the loopback
+// client when it was empty), byte for byte.
+TEST(CarriedFile, IsTheFileNamedAtConfigureTime) {
+  auto want = fs::ReadFile(QUORVEL_CARRIED_FILE);
+  ASSERT_TRUE(want) << want.error().message();
+  auto got = carriedFile(kNymClientResource);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->size(), want->size());
+  EXPECT_TRUE(*got == *want) << "carried bytes differ from " << QUORVEL_CARRIED_FILE;
+  EXPECT_EQ(carriesLoopbackClient(), QUORVEL_EXPECT_LOOPBACK != 0);
+}
+
+TEST(CarriedFile, OnlyTheNymClientResource) {
+  auto other = carriedFile("bin/other");
+  ASSERT_FALSE(other);
+  EXPECT_EQ(other.error().message(), "open bin/other: file does not exist");
+}
+
+// A stand-in nym-client that records what it was given: its arguments, its
+// exact environment (as execve passed it), where its streams point, what
+// its standard input holds and its working directory.
+class FakeClient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    script_ = scratch_.Sub("fake-nym-client");
+    std::ofstream(script_) << "#!/bin/sh\n"
+                              "out=\"" << scratch_.path() << "/$1\"\n"
+                              "printf '%s\\n' \"$@\" > \"$out.args\"\n"
+                              "cat /proc/$$/environ > \"$out.env\"\n"
+                              "readlink /proc/$$/fd/1 /proc/$$/fd/2 > \"$out.streams\"\n"
+                              "cat > \"$out.stdin\"\n"
+                              "pwd > \"$out.cwd\"\n"
+                              "echo $$ > \"$out.pid\"\n"
+                              "if [ \"$1\" = run ]; then exec sleep 60; fi\n"
+                              "exit 3\n";
+    ASSERT_EQ(::chmod(script_.c_str(), 0700), 0);
+  }
+
+  std::string recorded(const std::string& name) {
+    EXPECT_TRUE(e2e::WaitForText(scratch_.Sub(name + ".pid"), "\n", milliseconds(10000)));
+    return e2e::ReadText(scratch_.Sub(name));
+  }
+
+  ScratchDir scratch_;
+  std::string script_;
+};
+
+TEST_F(FakeClient, InitCommandLineAndInheritedEnvironment) {
+  ScopedEnv marker("QUORVEL_FAKE_MARKER", "kept");
+  ASSERT_TRUE(initNymClient(script_, "my-inbox", ""));
+  // initNymClient waited: everything is recorded already.
+  EXPECT_THAT(lines(e2e::ReadText(scratch_.Sub("init.args"))),
+              ElementsAre("init", "--id", "my-inbox"));
+  std::vector<std::string> env = lines(e2e::ReadText(scratch_.Sub("init.env")), '\0');
+  std::vector<std::string> own;
+  for (char** e = environ; *e != nullptr; ++e) own.emplace_back(*e);
+  EXPECT_EQ(env, own);
+  EXPECT_THAT(lines(e2e::ReadText(scratch_.Sub("init.streams"))),
+              ElementsAre("/dev/null", "/dev/null"));
+  EXPECT_EQ(e2e::ReadText(scratch_.Sub("init.stdin")), "");
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(e2e::ReadText(scratch_.Sub("init.cwd")), std::string(cwd) + "\n");
+}
+
+TEST_F(FakeClient, RunCommandLineWithDataDirectory) {
+  ScopedEnv home("HOME", "/home/someone");
+  ScopedEnv nymHome("NYM_HOME_DIR", "/home/someone/nym");
+  auto child = startNymClient(script_, "quorvel-inbox", 1977, "/media/usb/q");
+  ASSERT_TRUE(child) << child.error().message();
+  EXPECT_THAT(lines(recorded("run.args")),
+              ElementsAre("run", "--id", "quorvel-inbox", "--port", "1977"));
+  std::vector<std::string> env = lines(recorded("run.env"), '\0');
+  EXPECT_EQ(std::optional(env), childEnv("/media/usb/q"));
+  EXPECT_THAT(env, ::testing::Not(::testing::Contains(HasSubstr("/home/someone"))));
+
+  // Still running: not waited for. Kill ends and reaps it.
+  pid_t pid = child->pid();
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0);
+  child->Kill();
+  EXPECT_EQ(child->pid(), -1);
+  errno = 0;
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  child->Kill();  // a second call does nothing
+}
+
+TEST_F(FakeClient, ProgramThatCannotRun) {
+  struct Case {
+    const char* name;
+    std::string binPath;
+    const char* reason;
+  };
+  std::string notExecutable = scratch_.Sub("not-executable");
+  std::ofstream(notExecutable) << "#!/bin/sh\n";
+  ASSERT_EQ(::chmod(notExecutable.c_str(), 0600), 0);
+  const Case cases[] = {
+      {"missing file", scratch_.Sub("missing"), "no such file or directory"},
+      {"no run permission", notExecutable, "permission denied"},
+      // Run by its path: a bare name is not looked up in PATH.
+      {"bare name", "sh", "no such file or directory"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(initNymClient(c.binPath, "id", "")) << c.name;
+    auto child = startNymClient(c.binPath, "id", 1977, "");
+    ASSERT_FALSE(child) << c.name;
+    EXPECT_EQ(child.error().message(),
+              "nym-client start: fork/exec " + c.binPath + ": " + c.reason)
+        << c.name;
+  }
+}
+
+TEST_F(FakeClient, ChildDiesWithTheReader) {
+  // A stand-in reader process starts the child and ends without killing it.
+  pid_t reader = ::fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    auto child = startNymClient(script_, "id", 1, "");
+    if (child) e2e::WaitForText(scratch_.Sub("run.pid"), "\n", milliseconds(10000));
+    ::_exit(child ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  pid_t child = std::stoi(recorded("run.pid"));
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    std::string stat = e2e::ReadText("/proc/" + std::to_string(child) + "/stat");
+    std::size_t paren = stat.rfind(')');
+    gone = stat.empty() || (paren != std::string::npos && stat[paren + 2] == 'Z');
+    if (!gone) std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_TRUE(gone) << "the child outlived its reader";
+  if (!gone) ::kill(child, SIGKILL);
+}
+
+}  // namespace
+}  // namespace quorvel::reader

@@ -1,0 +1,85 @@
+// Running built programs in tests: scratch directories, free ports, child
+// processes with their output in files, and waiting for text to show up.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::e2e {
+
+using std::chrono::milliseconds;
+
+// A private directory, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path()/name, created as a directory (0700) when `mkdir` is set.
+  std::string Sub(std::string_view name, bool mkdir = false) const;
+
+ private:
+  std::string path_;
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+std::uint16_t FreePort();
+
+// The test's own environment, changed.
+class Env {
+ public:
+  Env();
+  Env& Set(std::string_view name, std::string_view value);
+  Env& Unset(std::string_view name);
+  const std::vector<std::string>& entries() const { return entries_; }
+
+ private:
+  std::vector<std::string> entries_;
+};
+
+// A child process; standard input is empty and the two output streams go to
+// files. A process still running at destruction is killed and reaped.
+class Process {
+ public:
+  Process(const std::vector<std::string>& argv, const Env& env, const std::string& stdoutPath,
+          const std::string& stderrPath);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool started() const { return pid_ > 0; }
+  void Signal(int sig) const;
+  // The wait status, or nothing when the process still runs after `timeout`.
+  std::optional<int> Wait(milliseconds timeout);
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Runs a program to its end; returns its exit status (-1 when it did not
+// exit normally) and fills the streams.
+int RunToEnd(const std::vector<std::string>& argv, const Env& env, std::string* out,
+             std::string* err, milliseconds timeout = milliseconds(30000));
+
+std::string ReadText(const std::string& path);
+
+// Polls the file until it contains `text`.
+bool WaitForText(const std::string& path, std::string_view text, milliseconds timeout);
+
+// Processes (other than zombies) whose command line contains `needle`.
+std::vector<pid_t> ProcessesWith(std::string_view needle);
+
+// Entries of a directory, "." and ".." left out; empty when it is missing.
+std::vector<std::string> ListDir(const std::string& dir);
+
+}  // namespace quorvel::e2e

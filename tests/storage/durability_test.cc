@@ -1,0 +1,138 @@
+// Files are durable before they are reported, failures leave nothing behind,
+// and a failure ends only the file at hand.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "fault_fs.h"
+#include "storage_fixture.h"
+
+namespace quorvel::reader::testing {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+using Events = std::vector<std::string>;
+
+const std::string kTwoAttachments = "m\n---FILE:a---\nYQ==\n---FILE:b---\nYg==";
+
+TEST_F(StorageTest, DurableBeforeReported) {
+  std::vector<std::string> trace;
+  FaultFs traced;
+  traced.trace = &trace;
+  Hooks h = hooks();
+  h.Submission = [&](const std::string&, const std::string&) { trace.push_back("Submission"); };
+  h.Attachment = [&](const std::string&, std::int64_t) { trace.push_back("Attachment"); };
+  saveSubmission(inbox_, h, "m\n---FILE:a---\nYQ==", env(&traced));
+  const std::vector<std::string> oneFile = {"createTemp", "writeAll",      "sync",   "close",
+                                            "exists",     "moveNoReplace", "syncDir"};
+  std::vector<std::string> want = oneFile;
+  want.push_back("Submission");
+  want.insert(want.end(), oneFile.begin(), oneFile.end());
+  want.push_back("Attachment");
+  EXPECT_EQ(trace, want);
+}
+
+TEST_F(StorageTest, EveryFailingCallIsReportedAndLeavesNoTrace) {
+  FaultFs counting;
+  saveSubmission(inbox_, hooks(), kTwoAttachments, env(&counting));
+  const int perFile = counting.calls / 3;
+  ASSERT_EQ(counting.calls, 21) << "a successful store makes seven calls per file";
+
+  const struct {
+    const char* error;
+    Files files;
+    Events events;
+  } phases[] = {
+      {"save submission: ", {}, {}},
+      {"save attachment \"a\": ",
+       {{"{T}.txt", "m"}, {"{T}-b", "b"}},
+       {"submission {T}.txt|m", "attachment {T}-b|1"}},
+      {"save attachment \"b\": ",
+       {{"{T}.txt", "m"}, {"{T}-a", "a"}},
+       {"submission {T}.txt|m", "attachment {T}-a|1"}},
+  };
+  for (int n = 1; n <= counting.calls; ++n) {
+    SCOPED_TRACE("failing call " + std::to_string(n));
+    resetInbox();
+    FaultFs faulty;
+    faulty.failAt = n;
+    saveSubmission(inbox_, hooks(), kTwoAttachments, env(&faulty));
+    const auto& phase = phases[(n - 1) / perFile];
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].message().starts_with(phase.error)) << errors_[0].message();
+    EXPECT_TRUE(errors_[0].Is(std::errc::io_error));
+    Events others;
+    for (const auto& e : events_) {
+      if (!e.starts_with("error ")) others.push_back(e);
+    }
+    EXPECT_EQ(others, expand(phase.events));
+    EXPECT_EQ(files(), expand(phase.files));  // no temporaries, nothing unreported
+
+    // The next submission is stored as usual.
+    events_.clear();
+    save("later");
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_TRUE(events_[0].starts_with("submission ")) << events_[0];
+  }
+}
+
+TEST_F(StorageTest, StatusQueryThatKeepsFailingEndsTheSubmission) {
+  FaultFs denied;
+  denied.failOps = {"exists"};
+  denied.failErrno = EACCES;
+  saveSubmission(inbox_, hooks(), kTwoAttachments, env(&denied));
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_TRUE(events_[0].starts_with("error save submission: ")) << events_[0];
+  EXPECT_TRUE(errors_[0].Is(std::errc::permission_denied));
+  EXPECT_EQ(files(), Files{});
+}
+
+TEST_F(StorageTest, InboxRemovedIsReportedAndLaterSubmissionsAreStored) {
+  ASSERT_EQ(::rmdir(inbox_.c_str()), 0);
+  save("lost");
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_TRUE(events_[0].starts_with("error save submission: ")) << events_[0];
+  EXPECT_TRUE(errors_[0].Is(std::errc::no_such_file_or_directory));
+
+  ASSERT_EQ(::mkdir(inbox_.c_str(), 0700), 0);
+  events_.clear();
+  save("kept\n---FILE:a---\nYQ==");
+  EXPECT_EQ(events_, expand(Events{"submission {T}.txt|kept", "attachment {T}-a|1"}));
+  EXPECT_EQ(files(), expand(Files{{"{T}.txt", "kept"}, {"{T}-a", "a"}}));
+}
+
+TEST_F(StorageTest, RemoveStaleTemporariesTakesOnlyLeftoverTemporaries) {
+  for (const char* name :
+       {".quorvel-tmp-Ab12Z9", ".quorvel-tmp-zzzzzz", ".quorvel-tmp-Ab12Z", ".quorvel-tmp-Ab12Z9x",
+        ".quorvel-tmp-Ab.2Z9", "20240101-000000.txt", ".quorvel-tmp-"}) {
+    ASSERT_TRUE(fs::WriteNewFile(inbox_ + "/" + name, "x", 0600));
+  }
+  ASSERT_EQ(::mkdir((inbox_ + "/.quorvel-tmp-ABCDEF").c_str(), 0700), 0);
+  removeStaleTemporaries(inbox_);
+  EXPECT_EQ(files(), (Files{{".quorvel-tmp-Ab12Z", "x"},
+                            {".quorvel-tmp-Ab12Z9x", "x"},
+                            {".quorvel-tmp-Ab.2Z9", "x"},
+                            {"20240101-000000.txt", "x"},
+                            {".quorvel-tmp-", "x"},
+                            {".quorvel-tmp-ABCDEF", "<other>"}}));
+}
+
+TEST_F(StorageTest, TemporaryLeftByACrashIsRemoved) {
+  // A store that stops after writing, as in a crash: the data stays under its
+  // temporary name, and only there.
+  FaultFs crashing;
+  crashing.failOps = {"moveNoReplace", "remove"};
+  saveSubmission(inbox_, hooks(), "m", env(&crashing));
+  auto left = files();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left.begin()->first.starts_with(".quorvel-tmp-")) << left.begin()->first;
+  EXPECT_EQ(left.begin()->second, "m");
+  struct stat st;
+  ASSERT_EQ(::stat((inbox_ + "/" + left.begin()->first).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  removeStaleTemporaries(inbox_);
+  EXPECT_EQ(files(), Files{});
+}
+
+}  // namespace
+}  // namespace quorvel::reader::testing

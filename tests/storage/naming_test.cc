@@ -1,0 +1,150 @@
+// Names in the inbox: time stamps, counters, and names that are taken.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "fault_fs.h"
+#include "storage_fixture.h"
+
+namespace quorvel::reader::testing {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+using Events = std::vector<std::string>;
+
+void writeFile(const std::string& p, const std::string& content) {
+  ASSERT_TRUE(fs::WriteNewFile(p, content, 0600));
+}
+
+TEST_F(StorageTest, SameSecondGetsCounter) {
+  save("m1\n---FILE:a.txt---\nYQ==");
+  save("m2\n---FILE:a.txt---\nYg==");
+  save("m3\n---FILE:a.txt---\nYw==");
+  EXPECT_EQ(files(), expand(Files{{"{T}.txt", "m1"},
+                                  {"{T}-1.txt", "m2"},
+                                  {"{T}-2.txt", "m3"},
+                                  {"{T}-a.txt", "a"},
+                                  {"{T}-a-1.txt", "b"},
+                                  {"{T}-a-2.txt", "c"}}));
+  EXPECT_EQ(events_, expand(Events{"submission {T}.txt|m1", "attachment {T}-a.txt|1",
+                                   "submission {T}-1.txt|m2", "attachment {T}-a-1.txt|1",
+                                   "submission {T}-2.txt|m3", "attachment {T}-a-2.txt|1"}));
+}
+
+TEST_F(StorageTest, TakenNamesGetFreshNamesAndNothingIsReplaced) {
+  ASSERT_EQ(::mkdir((inbox_ + "/" + kTs + ".txt").c_str(), 0700), 0);
+  writeFile(inbox_ + "/" + kTs + "-report.pdf", "old");
+  save("new\n---FILE:report.pdf---\nYQ==\n---FILE:x/report.pdf---\nYg==\n---FILE:1.txt---\nYw==");
+  save("again");
+  EXPECT_EQ(files(), expand(Files{{"{T}.txt", "<other>"},
+                                  {"{T}-report.pdf", "old"},
+                                  {"{T}-1.txt", "new"},
+                                  {"{T}-report-1.pdf", "a"},
+                                  {"{T}-report-2.pdf", "b"},
+                                  {"{T}-1-1.txt", "c"},
+                                  {"{T}-2.txt", "again"}}));
+  EXPECT_EQ(events_, expand(Events{"submission {T}-1.txt|new", "attachment {T}-report-1.pdf|1",
+                                   "attachment {T}-report-2.pdf|1", "attachment {T}-1-1.txt|1",
+                                   "submission {T}-2.txt|again"}));
+}
+
+TEST_F(StorageTest, CounterKeepsTheExtension) {
+  const struct {
+    const char* name;
+    const char* second;
+  } cases[] = {
+      {"archive.tar.gz", "{T}-archive.tar-1.gz"},
+      {".profile", "{T}-.profile-1"},
+      {"notes.", "{T}-notes.-1"},
+      {"noext", "{T}-noext-1"},
+      {"/", "{T}--1"},
+      {"..", "{T}-..-1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetInbox();
+    std::string block = std::string("\n---FILE:") + c.name + "---\nYQ==";
+    save("m" + block + block);
+    ASSERT_EQ(events_.size(), 3u);
+    EXPECT_EQ(events_[2], expand(std::string("attachment ") + c.second + "|1"));
+    EXPECT_EQ(files()[expand(c.second)], "a");
+  }
+}
+
+// Creates an entry under each raced name right after the status query found
+// the name free, as another process might.
+class RacingFs final : public StorageFs {
+ public:
+  std::vector<std::string> raced;
+  Result<bool> exists(const std::string& p) override {
+    for (auto& r : raced) {
+      if (!r.empty() && p.ends_with("/" + r)) {
+        r.clear();
+        Result<bool> free = realStorageFs().exists(p);
+        if (Status made = fs::WriteNewFile(p, "intruder", 0600); !made) return Fail(made.error());
+        return free;
+      }
+    }
+    return realStorageFs().exists(p);
+  }
+  Result<int> createTemp(std::string& t) override { return realStorageFs().createTemp(t); }
+  Status writeAll(int fd, std::string_view d, const std::string& p) override {
+    return realStorageFs().writeAll(fd, d, p);
+  }
+  Status sync(int fd, const std::string& p) override { return realStorageFs().sync(fd, p); }
+  Status close(int fd, const std::string& p) override { return realStorageFs().close(fd, p); }
+  Status moveNoReplace(const std::string& f, const std::string& t) override {
+    return realStorageFs().moveNoReplace(f, t);
+  }
+  Status remove(const std::string& p) override { return realStorageFs().remove(p); }
+  Status syncDir(const std::string& d) override { return realStorageFs().syncDir(d); }
+};
+
+TEST_F(StorageTest, EntryCreatedBetweenQueryAndWriteIsKept) {
+  RacingFs racing;
+  racing.raced = {kTs + ".txt", kTs + "-a.txt"};
+  saveSubmission(inbox_, hooks(), "m\n---FILE:a.txt---\nYQ==", env(&racing));
+  EXPECT_EQ(files(), expand(Files{{"{T}.txt", "intruder"},
+                                  {"{T}-1.txt", "m"},
+                                  {"{T}-a.txt", "intruder"},
+                                  {"{T}-a-1.txt", "a"}}));
+  EXPECT_EQ(events_, expand(Events{"submission {T}-1.txt|m", "attachment {T}-a-1.txt|1"}));
+}
+
+TEST_F(StorageTest, TimeStampIsUtcWhateverTheZone) {
+  const char* old = std::getenv("TZ");
+  std::string saved = old ? old : "";
+  ::setenv("TZ", "XYZ-5", 1);  // five hours east of UTC, no zone files needed
+  ::tzset();
+  save("x");
+  if (old)
+    ::setenv("TZ", saved.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
+  EXPECT_EQ(files(), expand(Files{{"{T}.txt", "x"}}));
+}
+
+TEST_F(StorageTest, DefaultClockStampsTheCurrentUtcSecond) {
+  const auto stamp = [] {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return std::string(buf);
+  };
+  std::string before = stamp();
+  saveSubmission(inbox_, hooks(), "x");
+  std::string after = stamp();
+  auto stored = files();
+  ASSERT_EQ(stored.size(), 1u);
+  const std::string name = stored.begin()->first;
+  EXPECT_TRUE(name.ends_with(".txt") && name.size() == 19) << name;
+  EXPECT_LE(before, name.substr(0, 15));
+  EXPECT_GE(after, name.substr(0, 15));
+}
+
+}  // namespace
+}  // namespace quorvel::reader::testing

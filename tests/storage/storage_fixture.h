@@ -1,0 +1,118 @@
+// A scratch inbox per test, a fixed clock, and hooks that record what storage
+// reports, with paths shown relative to the inbox and the time stamp as {T}.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/fs.h"
+#include "reader/storage.h"
+
+namespace quorvel::reader::testing {
+
+// 2024-01-02 03:04:05 UTC.
+inline const auto kFixedTime = std::chrono::system_clock::from_time_t(1704164645);
+inline const std::string kTs = "20240102-030405";
+
+// `s` with every "{T}" replaced by the fixed time stamp.
+inline std::string expand(std::string s) {
+  for (auto at = s.find("{T}"); at != std::string::npos; at = s.find("{T}")) s.replace(at, 3, kTs);
+  return s;
+}
+
+inline std::map<std::string, std::string> expand(const std::map<std::string, std::string>& m) {
+  std::map<std::string, std::string> out;
+  for (const auto& [k, v] : m) out[expand(k)] = v;
+  return out;
+}
+
+inline std::vector<std::string> expand(const std::vector<std::string>& v) {
+  std::vector<std::string> out;
+  for (const auto& s : v) out.push_back(expand(s));
+  return out;
+}
+
+class StorageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    root_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/storage-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(root_.data()), nullptr);
+    inbox_ = root_ + "/inbox";
+    ASSERT_EQ(::mkdir(inbox_.c_str(), 0700), 0);
+  }
+  void TearDown() override { (void)fs::RemoveAll(root_); }
+
+  // A fresh, empty inbox and no recorded events.
+  void resetInbox() {
+    ASSERT_TRUE(fs::RemoveAll(inbox_));
+    ASSERT_EQ(::mkdir(inbox_.c_str(), 0700), 0);
+    events_.clear();
+    errors_.clear();
+  }
+
+  Hooks hooks() {
+    Hooks h;
+    h.Submission = [this](const std::string& path, const std::string& preview) {
+      events_.push_back("submission " + relative(path) + "|" + preview);
+    };
+    h.Attachment = [this](const std::string& path, std::int64_t size) {
+      events_.push_back("attachment " + relative(path) + "|" + std::to_string(size));
+    };
+    h.Error = [this](const Error& err) {
+      events_.push_back("error " + err.message());
+      errors_.push_back(err);
+    };
+    return h;
+  }
+
+  StorageEnv env(StorageFs* fs = &realStorageFs()) {
+    StorageEnv e;
+    e.fs = fs;
+    e.now = [] { return kFixedTime; };
+    return e;
+  }
+
+  void save(std::string_view text) { saveSubmission(inbox_, hooks(), text, env()); }
+
+  // Every entry of the inbox: a regular file's name maps to its content, any
+  // other entry to "<other>".
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> out;
+    DIR* d = ::opendir(inbox_.c_str());
+    if (d == nullptr) return out;
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      struct stat st;
+      std::string p = inbox_ + "/" + n;
+      if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        out[n] = fs::ReadFile(p).value_or("<unreadable>");
+      } else {
+        out[n] = "<other>";
+      }
+    }
+    ::closedir(d);
+    return out;
+  }
+
+  std::string relative(const std::string& path) const {
+    const std::string prefix = inbox_ + "/";
+    return path.starts_with(prefix) ? path.substr(prefix.size()) : "<outside> " + path;
+  }
+
+  std::string root_;
+  std::string inbox_;
+  std::vector<std::string> events_;
+  std::vector<Error> errors_;
+};
+
+}  // namespace quorvel::reader::testing

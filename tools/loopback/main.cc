@@ -1,0 +1,84 @@
+// quorvel-loopback-client: a local stand-in for the Nym native client.
+// See README.md.
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "common/quote.h"
+#include "loopback/command_line.h"
+#include "loopback/identity.h"
+#include "loopback/server.h"
+#include "loopback/settings.h"
+#include "mailbox/mailbox.h"
+#include "mailbox/recipient_text.h"
+
+namespace {
+
+using namespace quorvel;
+
+void say(std::FILE* stream, std::string_view text) {
+  std::string line = fmt::format("quorvel-loopback-client: {}\n", text);
+  std::fwrite(line.data(), 1, line.size(), stream);
+  std::fflush(stream);
+}
+
+int fail(const Error& err) {
+  say(stderr, err.message());
+  return 1;
+}
+
+int init(const std::string& home, const loopback::CommandLine& cl) {
+  auto outcome = loopback::InitIdentity(home, cl.id);
+  if (!outcome) return fail(outcome.error());
+  if (*outcome == loopback::InitOutcome::kExisted) {
+    say(stderr, fmt::format("client {} was already initialised before; its keys are unchanged",
+                            Quote(cl.id)));
+    return 1;
+  }
+  auto recipient = loopback::LoadIdentity(home, cl.id);
+  if (!recipient) return fail(recipient.error());
+  say(stdout, fmt::format("initialised client {} in {}", Quote(cl.id),
+                          loopback::ClientDir(home, cl.id)));
+  say(stdout, fmt::format("address: {}", mailbox::FormatRecipientText(*recipient)));
+  return 0;
+}
+
+int run(const std::string& home, const loopback::CommandLine& cl) {
+  auto settings = loopback::SettingsFromEnv();
+  if (!settings) return fail(settings.error());
+  auto recipient = loopback::LoadIdentity(home, cl.id);
+  if (!recipient) return fail(recipient.error());
+  auto box = mailbox::Mailbox::Open(mailbox::IdentityText(*recipient));
+  if (!box) return fail(box.error());
+  say(stderr, fmt::format("address {}", mailbox::FormatRecipientText(*recipient)));
+  say(stderr, fmt::format("mailbox {}", box->Path()));
+
+  std::this_thread::sleep_for(settings->portDelay);
+  say(stderr, fmt::format("listening on ws://127.0.0.1:{}", cl.port));
+  if (auto served = loopback::Serve(*box, *recipient, cl.port, *settings); !served) {
+    return fail(served.error());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  say(stderr,
+      "LOOPBACK STAND-IN for nym-client: messages come only from quorvel-send on this machine, "
+      "never through the Nym mixnet");
+  auto cl = loopback::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!cl) {
+    say(stderr, cl.error().message());
+    return 2;
+  }
+  auto home = loopback::NymHome();
+  if (!home) return fail(home.error());
+  return cl->command == "init" ? init(*home, *cl) : run(*home, *cl);
+}

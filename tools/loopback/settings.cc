@@ -1,0 +1,55 @@
+#include "loopback/settings.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "common/quote.h"
+
+namespace quorvel::loopback {
+namespace {
+
+std::string_view env(const char* name) {
+  const char* v = std::getenv(name);
+  return v == nullptr ? std::string_view() : std::string_view(v);
+}
+
+Result<std::uint64_t> number(const char* name) {
+  std::string_view text = env(name);
+  if (text.empty()) return 0;
+  std::uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    return Fail(fmt::format("{}={}: not a number", name, Quote(text)));
+  }
+  return value;
+}
+
+}  // namespace
+
+Result<Settings> SettingsFromEnv() {
+  Settings s;
+  QV_ASSIGN_OR_RETURN(std::uint64_t delay, number("QUORVEL_LOOPBACK_PORT_DELAY_MS"));
+  s.portDelay = std::chrono::milliseconds(delay);
+  QV_ASSIGN_OR_RETURN(std::uint64_t fragment, number("QUORVEL_LOOPBACK_FRAGMENT_BYTES"));
+  s.fragmentBytes = static_cast<std::size_t>(fragment);
+  QV_ASSIGN_OR_RETURN(s.closeAfter, number("QUORVEL_LOOPBACK_CLOSE_AFTER"));
+
+  std::string_view form = env("QUORVEL_LOOPBACK_FORM");
+  if (form == "json") {
+    s.json = true;
+  } else if (!form.empty() && form != "binary") {
+    return Fail(fmt::format("QUORVEL_LOOPBACK_FORM={}: binary or json expected", Quote(form)));
+  }
+  std::string_view tag = env("QUORVEL_LOOPBACK_SENDER_TAG");
+  if (tag == "1") {
+    s.senderTag = true;
+  } else if (!tag.empty() && tag != "0") {
+    return Fail(fmt::format("QUORVEL_LOOPBACK_SENDER_TAG={}: 0 or 1 expected", Quote(tag)));
+  }
+  return s;
+}
+
+}  // namespace quorvel::loopback

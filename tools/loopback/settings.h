@@ -1,0 +1,30 @@
+// Test switches of the loopback client, read from the environment (which
+// the reader passes on to its child). See README.md.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+#include "common/error.h"
+
+namespace quorvel::loopback {
+
+struct Settings {
+  // QUORVEL_LOOPBACK_PORT_DELAY_MS: open the port this long after start.
+  std::chrono::milliseconds portDelay{0};
+  // QUORVEL_LOOPBACK_FORM=json: deliver {"type":"received",...} text frames.
+  bool json = false;
+  // QUORVEL_LOOPBACK_SENDER_TAG=1: every message carries a sender tag.
+  bool senderTag = false;
+  // QUORVEL_LOOPBACK_FRAGMENT_BYTES: split each message over frames of at
+  // most this many bytes; 0 sends one frame.
+  std::size_t fragmentBytes = 0;
+  // QUORVEL_LOOPBACK_CLOSE_AFTER: close the connection after this many
+  // delivered messages; 0 never does.
+  std::uint64_t closeAfter = 0;
+};
+
+Result<Settings> SettingsFromEnv();
+
+}  // namespace quorvel::loopback
