@@ -208,7 +208,8 @@ std::optional<std::vector<std::string>> childEnv(const std::string& nymHome) {
   return childEnvFrom(nymHome, currentEnv());
 }
 
-Status initNymClient(const std::string& binPath, const std::string& id, const std::string& nymHome) {
+Status initNymClient(const std::string& binPath, const std::string& id,
+                     const std::string& nymHome) {
   // The outcome does not matter: an identity made in an earlier run makes
   // init fail, and the run that follows reports any real trouble.
   if (auto pid = spawn(binPath, {"init", "--id", id}, childEnv(nymHome))) reap(*pid);
@@ -217,8 +218,8 @@ Status initNymClient(const std::string& binPath, const std::string& id, const st
 
 Result<ChildProcess> startNymClient(const std::string& binPath, const std::string& id,
                                     std::int64_t wsPort, const std::string& nymHome) {
-  auto pid = spawn(binPath, {"run", "--id", id, "--port", std::to_string(wsPort)},
-                   childEnv(nymHome));
+  auto pid =
+      spawn(binPath, {"run", "--id", id, "--port", std::to_string(wsPort)}, childEnv(nymHome));
   if (!pid) return FailWrap("nym-client start", std::move(pid).error());
   return ChildProcess(*pid);
 }

@@ -41,6 +41,7 @@ bool exists(const std::string& p) {
 }
 
 TEST(ResolveDefaults, FillsEmptyFields) {
+  // Config fields in order: KeyFile, InboxID, WSPort, OutDir, DataDir, Debug.
   const struct {
     const char* what;
     std::optional<std::string> home;
@@ -49,39 +50,28 @@ TEST(ResolveDefaults, FillsEmptyFields) {
   } cases[] = {
       {"home",
        "/home/u",
-       {.Debug = true},
-       {.KeyFile = "/home/u/.quorvel-reader/privkey.hex",
-        .InboxID = "quorvel-inbox",
-        .WSPort = 1977,
-        .OutDir = "/home/u/quorvel-inbox",
-        .Debug = true}},
+       {"", "", 0, "", "", true},
+       {"/home/u/.quorvel-reader/privkey.hex", "quorvel-inbox", 1977, "/home/u/quorvel-inbox", "",
+        true}},
       {"data dir, no home",
        std::nullopt,
-       {.DataDir = "/media/usb/q"},
-       {.KeyFile = "/media/usb/q/.quorvel-reader/privkey.hex",
-        .InboxID = "quorvel-inbox",
-        .WSPort = 1977,
-        .OutDir = "/media/usb/q/quorvel-inbox",
-        .DataDir = "/media/usb/q"}},
+       {"", "", 0, "", "/media/usb/q", false},
+       {"/media/usb/q/.quorvel-reader/privkey.hex", "quorvel-inbox", 1977,
+        "/media/usb/q/quorvel-inbox", "/media/usb/q", false}},
       {"relative untidy data dir",
        "/home/u",
-       {.DataDir = "usb//q/"},
-       {.KeyFile = "usb/q/.quorvel-reader/privkey.hex",
-        .InboxID = "quorvel-inbox",
-        .WSPort = 1977,
-        .OutDir = "usb/q/quorvel-inbox",
-        .DataDir = "usb//q/"}},
+       {"", "", 0, "", "usb//q/", false},
+       {"usb/q/.quorvel-reader/privkey.hex", "quorvel-inbox", 1977, "usb/q/quorvel-inbox",
+        "usb//q/", false}},
       {"given values pass unchanged",
        "/home/u/",
-       {.KeyFile = "./k//key.hex", .InboxID = "box", .WSPort = -1, .OutDir = "in//"},
-       {.KeyFile = "./k//key.hex", .InboxID = "box", .WSPort = -1, .OutDir = "in//"}},
+       {"./k//key.hex", "box", -1, "in//", "", false},
+       {"./k//key.hex", "box", -1, "in//", "", false}},
       {"port out of range passes",
        "/home/u/",
-       {.WSPort = 70000},
-       {.KeyFile = "/home/u/.quorvel-reader/privkey.hex",
-        .InboxID = "quorvel-inbox",
-        .WSPort = 70000,
-        .OutDir = "/home/u/quorvel-inbox"}},
+       {"", "", 70000, "", "", false},
+       {"/home/u/.quorvel-reader/privkey.hex", "quorvel-inbox", 70000, "/home/u/quorvel-inbox", "",
+        false}},
   };
   for (const auto& c : cases) {
     HomeEnv env(c.home);
@@ -99,7 +89,10 @@ TEST(ResolveDefaults, FillsEmptyFields) {
 TEST(ResolveDefaults, HomeLookedUpEvenWhenPathsGiven) {
   for (std::optional<std::string> home : {std::optional<std::string>(), std::optional(std::string())}) {
     HomeEnv env(home);
-    Result<Config> got = resolveDefaults({.KeyFile = "/k/key.hex", .OutDir = "/in"});
+    Config cfg;
+    cfg.KeyFile = "/k/key.hex";
+    cfg.OutDir = "/in";
+    Result<Config> got = resolveDefaults(cfg);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message(), "home dir: $HOME is not defined");
     ASSERT_NE(got.error().cause(), nullptr);
@@ -122,7 +115,10 @@ class StartFailure : public ::testing::Test {
 TEST_F(StartFailure, OutDirIsAFile) {
   const std::string file = dir_ + "/inbox";
   ASSERT_TRUE(fs::WriteNewFile(file, "x", 0600));
-  Result<std::shared_ptr<Instance>> inst = Start({.OutDir = file, .DataDir = dir_}, Hooks{});
+  Config cfg;
+  cfg.OutDir = file;
+  cfg.DataDir = dir_;
+  Result<std::shared_ptr<Instance>> inst = Start(cfg, Hooks{});
   ASSERT_FALSE(inst);
   EXPECT_TRUE(inst.error().message().starts_with("mkdir outDir: ")) << inst.error().message();
   EXPECT_TRUE(inst.error().Is(std::errc::not_a_directory)) << inst.error().message();
@@ -131,8 +127,10 @@ TEST_F(StartFailure, OutDirIsAFile) {
 
 TEST_F(StartFailure, NoHomeCreatesNothing) {
   HomeEnv env(std::nullopt);
-  Result<std::shared_ptr<Instance>> inst =
-      Start({.KeyFile = dir_ + "/k/key.hex", .OutDir = dir_ + "/in"}, Hooks{});
+  Config cfg;
+  cfg.KeyFile = dir_ + "/k/key.hex";
+  cfg.OutDir = dir_ + "/in";
+  Result<std::shared_ptr<Instance>> inst = Start(cfg, Hooks{});
   ASSERT_FALSE(inst);
   EXPECT_EQ(inst.error().message(), "home dir: $HOME is not defined");
   EXPECT_FALSE(exists(dir_ + "/in"));

@@ -82,7 +82,8 @@ TEST(X25519, WycheproofRefusesExactlyTheZeroSharedValues) {
 }
 
 TEST(X25519, Rfc7748Examples) {
-  const json::object& rfc = loadVectors("rfc_vectors.json").at("x25519_rfc7748").as_object();
+  json::value doc = loadVectors("rfc_vectors.json");
+  const json::object& rfc = doc.at("x25519_rfc7748").as_object();
   for (const json::value& t : rfc.at("section_5_2_scalar_mult").as_array()) {
     SCOPED_TRACE(t.at("id"));
     Result<std::string> out = agree(hex(t.at("scalar")), hex(t.at("u_coordinate")));

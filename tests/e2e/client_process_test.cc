@@ -179,7 +179,9 @@ class FakeClient : public ::testing::Test {
   void SetUp() override {
     script_ = scratch_.Sub("fake-nym-client");
     std::ofstream(script_) << "#!/bin/sh\n"
-                              "out=\"" << scratch_.path() << "/$1\"\n"
+                              "out=\""
+                           << scratch_.path()
+                           << "/$1\"\n"
                               "printf '%s\\n' \"$@\" > \"$out.args\"\n"
                               "cat /proc/$$/environ > \"$out.env\"\n"
                               "readlink /proc/$$/fd/1 /proc/$$/fd/2 > \"$out.streams\"\n"
@@ -259,8 +261,7 @@ TEST_F(FakeClient, ProgramThatCannotRun) {
     EXPECT_TRUE(initNymClient(c.binPath, "id", "")) << c.name;
     auto child = startNymClient(c.binPath, "id", 1977, "");
     ASSERT_FALSE(child) << c.name;
-    EXPECT_EQ(child.error().message(),
-              "nym-client start: fork/exec " + c.binPath + ": " + c.reason)
+    EXPECT_EQ(child.error().message(), "nym-client start: fork/exec " + c.binPath + ": " + c.reason)
         << c.name;
   }
 }

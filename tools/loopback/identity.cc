@@ -121,11 +121,10 @@ Status writeIdentity(const std::string& dir, const std::string& id) {
     EVP_PKEY* key;
     bool isPrivate;
   };
-  for (const File& f : {File{kIdentityKey, identity.get(), true},
-                        File{kIdentityPub, identity.get(), false},
-                        File{kEncryptionKey, encryption.get(), true},
-                        File{kEncryptionPub, encryption.get(), false},
-                        File{kGatewayPub, gateway.get(), false}}) {
+  for (const File& f :
+       {File{kIdentityKey, identity.get(), true}, File{kIdentityPub, identity.get(), false},
+        File{kEncryptionKey, encryption.get(), true}, File{kEncryptionPub, encryption.get(), false},
+        File{kGatewayPub, gateway.get(), false}}) {
     QV_ASSIGN_OR_RETURN(std::string pem, toPem(f.key, f.isPrivate));
     QV_RETURN_IF_ERROR(fs::WriteNewFile(path::Join({dir, f.name}), pem, 0600));
   }
@@ -189,8 +188,8 @@ Result<std::string> LoadIdentity(const std::string& home, const std::string& id)
   QV_RETURN_IF_ERROR(validateId(id));
   std::string dir = ClientDir(home, id);
   if (!exists(path::Join({dir, kConfigFile}))) {
-    return Fail(fmt::format("client {} has not been initialised (no {}): run init first",
-                            Quote(id), path::Join({dir, kConfigFile})));
+    return Fail(fmt::format("client {} has not been initialised (no {}): run init first", Quote(id),
+                            path::Join({dir, kConfigFile})));
   }
   QV_ASSIGN_OR_RETURN(Pkey identity, readPem(path::Join({dir, kIdentityKey}), true, "ED25519"));
   QV_ASSIGN_OR_RETURN(Pkey encryption, readPem(path::Join({dir, kEncryptionKey}), true, "X25519"));

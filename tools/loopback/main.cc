@@ -42,8 +42,8 @@ int init(const std::string& home, const loopback::CommandLine& cl) {
   }
   auto recipient = loopback::LoadIdentity(home, cl.id);
   if (!recipient) return fail(recipient.error());
-  say(stdout, fmt::format("initialised client {} in {}", Quote(cl.id),
-                          loopback::ClientDir(home, cl.id)));
+  say(stdout,
+      fmt::format("initialised client {} in {}", Quote(cl.id), loopback::ClientDir(home, cl.id)));
   say(stdout, fmt::format("address: {}", mailbox::FormatRecipientText(*recipient)));
   return 0;
 }

@@ -10,10 +10,10 @@
 #include <set>
 #include <utility>
 
+#include <fmt/format.h>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-#include <fmt/format.h>
 
 #include "common/base64.h"
 #include "mailbox/base58.h"
@@ -187,12 +187,12 @@ void Session::Start() {
   // A reader may stay silent for the whole run: no idle timeout.
   ws_.set_option(websocket::stream_base::timeout{std::chrono::seconds(30),
                                                  websocket::stream_base::none(), false});
-  ws_.set_option(websocket::stream_base::decorator(
-      [](websocket::response_type& res) { res.set(http::field::server, "quorvel-loopback-client"); }));
+  ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
+    res.set(http::field::server, "quorvel-loopback-client");
+  }));
   ws_.read_message_max(kMaxIncomingMessage);
   ws_.auto_fragment(false);
-  ws_.async_accept(
-      [self = shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
+  ws_.async_accept([self = shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
 }
 
 void Session::onHandshake(beast::error_code ec) {
@@ -288,22 +288,21 @@ void Session::pump() {
   current_ = std::move(*next);
   ws_.text(current_.text);
   if (current_.fragment) return writeFragment(0);
-  ws_.async_write(net::buffer(current_.data), [self = shared_from_this()](
-                                                  beast::error_code ec, std::size_t) {
-    self->onWritten(ec);
-  });
+  ws_.async_write(
+      net::buffer(current_.data),
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWritten(ec); });
 }
 
 void Session::writeFragment(std::size_t offset) {
   std::size_t size = current_.data.size();
   std::size_t n = std::min(listener_.settings().fragmentBytes, size - offset);
   bool fin = offset + n == size;
-  ws_.async_write_some(fin, net::buffer(current_.data.data() + offset, n),
-                       [self = shared_from_this(), next = offset + n, fin](beast::error_code ec,
-                                                                           std::size_t) {
-                         if (ec || fin) return self->onWritten(ec);
-                         self->writeFragment(next);
-                       });
+  ws_.async_write_some(
+      fin, net::buffer(current_.data.data() + offset, n),
+      [self = shared_from_this(), next = offset + n, fin](beast::error_code ec, std::size_t) {
+        if (ec || fin) return self->onWritten(ec);
+        self->writeFragment(next);
+      });
 }
 
 void Session::onWritten(beast::error_code ec) {

@@ -46,8 +46,8 @@ Result<std::string> DecodeBase58(std::string_view text) {
   for (std::size_t i = ones; i < text.size(); ++i) {
     std::size_t value = kAlphabet.find(text[i]);
     if (value == std::string_view::npos) {
-      return Fail(fmt::format("invalid Base58 character {} at offset {}",
-                              Quote(text.substr(i, 1)), i));
+      return Fail(
+          fmt::format("invalid Base58 character {} at offset {}", Quote(text.substr(i, 1)), i));
     }
     unsigned carry = static_cast<unsigned>(value);
     for (std::uint8_t& b : bytes) {

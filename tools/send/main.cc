@@ -74,7 +74,8 @@ Status send(const Options& o) {
   auto recipient = mailbox::ParseRecipient(o.to);
   if (!recipient) return FailWrap("bad address", std::move(recipient).error());
   QV_ASSIGN_OR_RETURN(std::string payload, buildPayload(o));
-  QV_ASSIGN_OR_RETURN(mailbox::Mailbox box, mailbox::Mailbox::Open(mailbox::IdentityText(*recipient)));
+  QV_ASSIGN_OR_RETURN(mailbox::Mailbox box,
+                      mailbox::Mailbox::Open(mailbox::IdentityText(*recipient)));
   auto kind = o.raw.empty() ? mailbox::Kind::kMessage : mailbox::Kind::kRawFrame;
   QV_ASSIGN_OR_RETURN(mailbox::Entry entry, box.Post(payload, kind));
   print(stdout, fmt::format("posted {} ({} bytes) to the loopback mailbox {}\n",
@@ -98,8 +99,9 @@ int main(int argc, char** argv) {
   app::ParseOutcome outcome = flags.Parse(args);
   if (!outcome.parsed()) {
     print(stderr, outcome.output);
-    print(stderr, "\nThe remaining arguments are files to attach. The message goes only to a\n"
-                  "reader that runs the loopback nym-client on this machine.\n");
+    print(stderr,
+          "\nThe remaining arguments are files to attach. The message goes only to a\n"
+          "reader that runs the loopback nym-client on this machine.\n");
     return outcome.exitStatus;
   }
   o.files = flags.Args();

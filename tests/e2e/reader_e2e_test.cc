@@ -1,0 +1,343 @@
+// The built quorvel-reader with the loopback client it carries, end to end:
+// submissions posted with quorvel-send arrive as files, bad frames are
+// dropped or reported, and no extraction directory or child is ever left.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <regex>
+#include <thread>
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/fs.h"
+#include "process_helpers.h"
+#include "reader/client_process.h"
+#include "reader/key_text.h"
+#include "reader/private_key.h"
+
+namespace quorvel::e2e {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const std::string kReader = QUORVEL_BINARY_DIR "/src/app/quorvel-reader";
+const std::string kSend = QUORVEL_SEND;
+constexpr auto kStartTimeout = milliseconds(90000);
+constexpr auto kDeliveryTimeout = milliseconds(20000);
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+class ReaderE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!reader::carriesLoopbackClient()) GTEST_SKIP() << "this build carries a real nym-client";
+    static std::atomic<int> counter{0};
+    id_ = fmt::format("e2e-{}-{}", ::getpid(), counter++);
+    env_.Set("HOME", home_).Set("TMPDIR", tmp_).Set("XDG_RUNTIME_DIR", runtime_);
+    for (const char* name : {"NYM_HOME_DIR", "QUORVEL_DEBUG", "QUORVEL_LOOPBACK_PORT_DELAY_MS",
+                             "QUORVEL_LOOPBACK_FORM", "QUORVEL_LOOPBACK_SENDER_TAG",
+                             "QUORVEL_LOOPBACK_FRAGMENT_BYTES", "QUORVEL_LOOPBACK_CLOSE_AFTER"}) {
+      env_.Unset(name);
+    }
+  }
+
+  void TearDown() override {
+    if (reader_) {
+      reader_->Signal(SIGKILL);
+      reader_->Wait(milliseconds(5000));
+    }
+  }
+
+  void StartReader(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv{kReader, "-id", id_, "-ws-port", std::to_string(port_)};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    ++runs_;
+    reader_ = std::make_unique<Process>(argv, env_, out(), err());
+  }
+
+  std::string out() const { return scratch_.Sub(fmt::format("reader{}.out", runs_)); }
+  std::string err() const { return scratch_.Sub(fmt::format("reader{}.err", runs_)); }
+
+  // The inbox address, once the reader is listening.
+  std::string WaitForStart() {
+    bool started = WaitForText(out(), "Press Ctrl+C to quit.\n", kStartTimeout);
+    EXPECT_TRUE(started) << "stdout:\n" << ReadText(out()) << "stderr:\n" << ReadText(err());
+    if (!started) return "";
+    std::smatch m;
+    std::string text = ReadText(out());
+    static const std::regex kAddress(
+        "Nym inbox address: "
+        "([1-9A-HJ-NP-Za-km-z]{32,44})\\.([1-9A-HJ-NP-Za-km-z]{32,44})@([1-9A-HJ-NP-Za-km-z]{32,44}"
+        ")\n\n");
+    EXPECT_TRUE(std::regex_search(text, m, kAddress)) << text;
+    return m.empty() ? "" : m[1].str() + "." + m[2].str() + "@" + m[3].str();
+  }
+
+  // The public key that goes with the reader's key file, in hex.
+  std::string PublicKeyHex(const std::string& keyFile) {
+    std::string hex = ReadText(keyFile);
+    auto raw = reader::decodeHex(reader::trimSpace(hex));
+    EXPECT_TRUE(raw) << keyFile;
+    if (!raw) return "";
+    auto key = reader::PrivateKey::FromBytes(*raw);
+    return key ? reader::encodeHex(key->PublicKey()) : "";
+  }
+
+  void Send(std::vector<std::string> args) {
+    args.insert(args.begin(), kSend);
+    std::string err;
+    EXPECT_EQ(RunToEnd(args, env_, nullptr, &err), 0) << err;
+  }
+
+  // The path of the n-th stored submission (1-based), once it is reported.
+  std::string WaitForSubmission(int n) {
+    auto deadline = std::chrono::steady_clock::now() + kDeliveryTimeout;
+    while (true) {
+      std::vector<std::string> paths;
+      for (const std::string& line : lines(ReadText(out()))) {
+        std::size_t arrow = line.find("] New submission -> ");
+        if (arrow != std::string::npos) paths.push_back(line.substr(arrow + 20));
+      }
+      if (static_cast<int>(paths.size()) >= n) return paths[n - 1];
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ADD_FAILURE() << "submission " << n << " did not arrive; stdout:\n"
+                      << ReadText(out()) << "stderr:\n"
+                      << ReadText(err());
+        return "";
+      }
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+  }
+
+  // SIGINT after the start: a clean shutdown.
+  void StopReader() {
+    reader_->Signal(SIGINT);
+    std::optional<int> status = reader_->Wait(milliseconds(30000));
+    ASSERT_TRUE(status) << "the reader did not stop";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+    EXPECT_THAT(ReadText(out()), HasSubstr("\nShutting down.\n"));
+    reader_.reset();
+  }
+
+  // No extraction directory and no nym-client of this test is left.
+  void ExpectNothingLeft() {
+    EXPECT_THAT(ListDir(tmp_), IsEmpty());
+    std::vector<pid_t> left;
+    for (int i = 0; i < 200; ++i) {
+      left = ProcessesWith("--id " + id_);
+      if (left.empty()) break;
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    EXPECT_THAT(left, IsEmpty()) << "a nym-client outlived the reader";
+    for (pid_t p : left) ::kill(p, SIGKILL);
+  }
+
+  ScratchDir scratch_;
+  std::string home_ = scratch_.Sub("home", true);
+  std::string tmp_ = scratch_.Sub("tmp", true);
+  std::string runtime_ = scratch_.Sub("run", true);
+  std::string id_;
+  std::uint16_t port_ = FreePort();
+  Env env_;
+  std::unique_ptr<Process> reader_;
+  int runs_ = 0;
+};
+
+TEST_F(ReaderE2E, DeliversSubmissionsAndLeavesNothingBehind) {
+  StartReader();
+  std::string address = WaitForStart();
+  ASSERT_FALSE(address.empty());
+  std::string stdoutText = ReadText(out());
+  EXPECT_THAT(stdoutText, HasSubstr("loopback stand-in"));
+  EXPECT_EQ(stdoutText.find("Nym mixnet connection ready.\n"),
+            stdoutText.rfind("Nym mixnet connection ready.\n"));
+  EXPECT_TRUE(fs::ReadFile(home_ + "/.nym/clients/" + id_ + "/config/config.toml"));
+  // While it runs the executable sits in one private directory.
+  ASSERT_EQ(ListDir(tmp_).size(), 1u);
+
+  std::string attachment = scratch_.Sub("notes.txt");
+  ASSERT_TRUE(fs::WriteNewFile(attachment, "attached bytes", 0600));
+  std::string key = PublicKeyHex(home_ + "/.quorvel-reader/privkey.hex");
+  Send({"-to", address, "-key", key, "-m", "Hello\nWorld", attachment});
+  std::string path = WaitForSubmission(1);
+  EXPECT_EQ(ReadText(path), "Hello\nWorld");
+  ASSERT_TRUE(WaitForText(out(), "notes.txt (14 bytes)", kDeliveryTimeout));
+  std::string stem = path.substr(0, path.size() - 4);
+  EXPECT_EQ(ReadText(stem + "-notes.txt"), "attached bytes");
+  EXPECT_THAT(ReadText(out()), HasSubstr("  Hello\n  World\n"));
+
+  StopReader();
+  EXPECT_EQ(ReadText(err()), "");
+  ExpectNothingLeft();
+}
+
+TEST_F(ReaderE2E, DataDirectoryHoldsTheClientState) {
+  std::string usb = scratch_.Sub("usb");
+  std::string elsewhere = scratch_.Sub("elsewhere", true);
+  env_.Set("NYM_HOME_DIR", elsewhere);
+  StartReader({"-data-dir", usb});
+  std::string address = WaitForStart();
+  ASSERT_FALSE(address.empty());
+  EXPECT_TRUE(fs::ReadFile(usb + "/.nym/clients/" + id_ + "/config/config.toml"));
+  EXPECT_THAT(ListDir(home_), IsEmpty());
+  EXPECT_THAT(ListDir(elsewhere), IsEmpty());
+
+  Send({"-to", address, "-key", PublicKeyHex(usb + "/.quorvel-reader/privkey.hex"), "-m", "usb"});
+  std::string path = WaitForSubmission(1);
+  EXPECT_EQ(path.rfind(usb + "/quorvel-inbox/", 0), 0u) << path;
+  EXPECT_EQ(ReadText(path), "usb");
+  StopReader();
+  ExpectNothingLeft();
+}
+
+TEST_F(ReaderE2E, MessagePostedWhileNoReaderRunsIsDelivered) {
+  StartReader();
+  std::string address = WaitForStart();
+  ASSERT_FALSE(address.empty());
+  StopReader();
+
+  std::string key = PublicKeyHex(home_ + "/.quorvel-reader/privkey.hex");
+  Send({"-to", address, "-key", key, "-m", "sent while offline"});
+  StartReader();
+  // The same identity comes back with the same address.
+  EXPECT_EQ(WaitForStart(), address);
+  EXPECT_EQ(ReadText(WaitForSubmission(1)), "sent while offline");
+  StopReader();
+  EXPECT_EQ(ReadText(err()), "");
+  ExpectNothingLeft();
+}
+
+TEST_F(ReaderE2E, LatePort) {
+  env_.Set("QUORVEL_LOOPBACK_PORT_DELAY_MS", "3000");
+  auto begin = std::chrono::steady_clock::now();
+  StartReader();
+  std::string address = WaitForStart();
+  ASSERT_FALSE(address.empty());
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, milliseconds(3000));
+  std::string text = ReadText(out());
+  std::size_t ready = text.find("Nym mixnet connection ready.\n");
+  ASSERT_NE(ready, std::string::npos);
+  EXPECT_EQ(text.find("Nym mixnet connection ready.\n", ready + 1), std::string::npos);
+  StopReader();
+  ExpectNothingLeft();
+}
+
+TEST_F(ReaderE2E, EveryFrameForm) {
+  struct Case {
+    const char* form;
+    const char* senderTag;
+    const char* fragmentBytes;
+  };
+  std::string big(50000, 'B');
+  for (const Case& c : {Case{"binary", "1", "0"}, Case{"json", "0", "0"}, Case{"json", "1", "0"},
+                        Case{"binary", "0", "1000"}}) {
+    SCOPED_TRACE(
+        fmt::format("form {} sender tag {} fragments {}", c.form, c.senderTag, c.fragmentBytes));
+    env_.Set("QUORVEL_LOOPBACK_FORM", c.form)
+        .Set("QUORVEL_LOOPBACK_SENDER_TAG", c.senderTag)
+        .Set("QUORVEL_LOOPBACK_FRAGMENT_BYTES", c.fragmentBytes);
+    StartReader();
+    std::string address = WaitForStart();
+    ASSERT_FALSE(address.empty());
+    std::string message = fmt::format("{} {} {}", c.form, c.senderTag, big);
+    Send({"-to", address, "-key", PublicKeyHex(home_ + "/.quorvel-reader/privkey.hex"), "-m",
+          message});
+    EXPECT_EQ(ReadText(WaitForSubmission(1)), message);
+    StopReader();
+    EXPECT_EQ(ReadText(err()), "");
+  }
+  ExpectNothingLeft();
+}
+
+TEST_F(ReaderE2E, BadFramesAreDroppedOrReported) {
+  StartReader();
+  std::string address = WaitForStart();
+  ASSERT_FALSE(address.empty());
+  std::string key = PublicKeyHex(home_ + "/.quorvel-reader/privkey.hex");
+
+  // Unreadable: dropped without a word.
+  for (const std::string& frame :
+       {std::string("\x01\x02 bad sender-tag flag"), std::string(R"({"type":"Received"})"),
+        std::string("\x00\x01", 2) + "an error response", std::string(" {}")}) {
+    std::string file = scratch_.Sub("frame");
+    (void)fs::RemoveAll(file);
+    ASSERT_TRUE(fs::WriteNewFile(file, frame, 0600));
+    Send({"-to", address, "-raw", file});
+  }
+  // Larger than the reader takes: one receive error.
+  std::string oversized = scratch_.Sub("oversized");
+  ASSERT_TRUE(fs::WriteNewFile(oversized, std::string(40u << 20, '\x01'), 0600));
+  Send({"-to", address, "-raw", oversized});
+  (void)fs::RemoveAll(oversized);
+  // Sealed to another key: a decryption failure.
+  Send({"-to", address, "-key", std::string(63, '1') + "2", "-m", "not for this reader"});
+  Send({"-to", address, "-key", key, "-m", "still works"});
+
+  EXPECT_EQ(ReadText(WaitForSubmission(1)), "still works");
+  std::vector<std::string> errors = lines(ReadText(err()));
+  ASSERT_EQ(errors.size(), 2u) << ReadText(err());
+  EXPECT_THAT(errors[0], ::testing::StartsWith("ws recv: "));
+  EXPECT_THAT(errors[1], ::testing::StartsWith("decrypt failed: gcm open: "));
+  StopReader();
+  ExpectNothingLeft();
+}
+
+TEST_F(ReaderE2E, ConnectionEndedByTheClient) {
+  env_.Set("QUORVEL_LOOPBACK_CLOSE_AFTER", "1");
+  StartReader();
+  std::string address = WaitForStart();
+  ASSERT_FALSE(address.empty());
+  std::string key = PublicKeyHex(home_ + "/.quorvel-reader/privkey.hex");
+  Send({"-to", address, "-key", key, "-m", "first"});
+  EXPECT_EQ(ReadText(WaitForSubmission(1)), "first");
+  // Nothing more is received, nothing is reported, and the reader runs on.
+  Send({"-to", address, "-key", key, "-m", "second"});
+  std::this_thread::sleep_for(milliseconds(1500));
+  EXPECT_EQ(ReadText(out()).find("New submission", ReadText(out()).find("New submission") + 1),
+            std::string::npos);
+  EXPECT_FALSE(reader_->Wait(milliseconds(0)));
+  StopReader();
+  EXPECT_EQ(ReadText(err()), "");
+  ExpectNothingLeft();
+}
+
+TEST_F(ReaderE2E, ShutdownSignalDuringStart) {
+  // The client never opens its port within the test: the reader waits in
+  // its connection attempts with the child running.
+  env_.Set("QUORVEL_LOOPBACK_PORT_DELAY_MS", "600000");
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    StartReader();
+    ASSERT_TRUE(WaitForText(out(), "Connecting to Nym mixnet\n", kStartTimeout)) << ReadText(err());
+    for (int i = 0; i < 500 && ProcessesWith("run --id " + id_).empty(); ++i) {
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    ASSERT_FALSE(ProcessesWith("run --id " + id_).empty());
+    reader_->Signal(sig);
+    std::optional<int> status = reader_->Wait(milliseconds(10000));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << "status " << *status;
+    reader_.reset();
+    ExpectNothingLeft();
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::e2e
