@@ -40,6 +40,10 @@ trap cleanup EXIT
 # Everything of the run stays below $work: data, extracted client, mailbox.
 mkdir -m 0700 "$work/tmp" "$work/run"
 export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run
+# In a sanitizer build, a leak inside the system's D-Bus library (which Qt
+# loads under X) would turn the exit status checked below into 1.
+echo 'leak:libdbus-1.so' >"$work/lsan.supp"
+export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp
 data=$work/data
 inbox=$data/quorvel-inbox
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -179,7 +183,7 @@ wait_for 30 count_submissions 2
 sleep 1
 
 # Select the newest row (the top one), so the content pane shows its text.
-x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-186}" ||
+x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-127}" ||
   echo "screenshot: could not click the list; the picture shows no selection" >&2
 sleep 0.5
 

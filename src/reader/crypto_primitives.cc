@@ -162,7 +162,10 @@ Result<std::string> gcmOpen(EVP_CIPHER_CTX* ctx, std::span<const std::uint8_t> n
   static_assert(kChunk <= INT_MAX);
   bool opened = false;
   std::string text;
-  text.resize_and_overwrite(body.size(), [&](char* buf, std::size_t n) -> std::size_t {
+  // libstdc++ 12 may hand the operation a larger size than asked for (its
+  // geometric growth leaks into the argument), so the length is body.size().
+  text.resize_and_overwrite(body.size(), [&](char* buf, std::size_t) -> std::size_t {
+    const std::size_t n = body.size();
     auto* dst = reinterpret_cast<unsigned char*>(buf);
     for (std::size_t done = 0; done < n;) {
       int want = static_cast<int>(std::min(n - done, kChunk));

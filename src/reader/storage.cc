@@ -43,12 +43,12 @@ std::string attachmentName(const std::string& ts, std::string_view safeName, std
 }
 
 Result<std::string> decodeData(std::string_view data) {
-  std::string_view trimmed = trimSpace(data, false);
+  std::string_view trimmed = trimSpace(data, /*skipLineFeeds=*/true);
   auto raw = base64::Decode(trimmed);
   if (raw || trimmed.find('\n') == std::string_view::npos) return raw;
   // The decoder counted the line feeds between the lines in the offset it
   // names; decode the joined lines once more for the offset in the data.
-  return raw;
+  return base64::Decode(joinLines(trimmed));
 }
 
 void storeAttachment(const std::string& outDir, const Hooks& hooks, const std::string& ts,

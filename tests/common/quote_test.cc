@@ -44,7 +44,7 @@ TEST(TerminalSafe, EscapesOnlyTerminalControls) {
   } cases[] = {
       {"Hello\n\tWorld", "Hello\n\tWorld"},
       {"\x1b[31mred\x1b[0m", R"(\x1b[31mred\x1b[0m)"},
-      {"a\rb\x00c\x7f"s, R"(a\x0db\x00c\x7f)"},
+      {"a\rb\x00" "c\x7f"s, R"(a\x0db\x00c\x7f)"},
       {"\xc2\x9b" "2J", R"(\xc2\x9b2J)"},  // C1 CSI, encoded
       {"\x9b" "2J", R"(\x9b2J)"},          // C1 CSI, raw byte
       {"caf\xc3\xa9 \\ \"q\"", "caf\xc3\xa9 \\ \"q\""},

@@ -121,7 +121,10 @@ TEST(WsConnectionRead, MessagesAsTheServerSendsThem) {
        [](Stream& ws) { ws.next_layer().close(); },
        {Fails(Kind::kEndOfStream)}},
       {"text not UTF-8",
-       [](Stream& ws) { send(ws, "ok\xff\xfe", /*text=*/true); },
+       [](Stream& ws) {
+         send(ws, "ok\xff\xfe", /*text=*/true);
+         drain(ws);  // so that the client's closing handshake meets a peer
+       },
        {Fails(Kind::kBroken)}},
       {"largest message",
        [&largest](Stream& ws) {

@@ -96,6 +96,13 @@ TEST_F(Envelope, RoundTrips) {
     ASSERT_TRUE(opened) << opened.error().message();
     EXPECT_TRUE(*opened == text);
   }
+  // Every length across the first AES blocks and the string's growth steps.
+  for (std::size_t n = 1; n <= 80; ++n) {
+    std::string text(n, static_cast<char>('a' + n % 26));
+    Result<std::string> opened = decryptMessage(seal(text), key_);
+    ASSERT_TRUE(opened) << n << ": " << opened.error().message();
+    EXPECT_EQ(*opened, text);
+  }
 }
 
 TEST_F(Envelope, TooShortIsRefusedBeforeAnyCryptography) {

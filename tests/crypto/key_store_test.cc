@@ -156,10 +156,7 @@ TEST_F(KeyStore, CreatesKeyThenLoadsTheSame) {
 
   // What the operator deploys from the log opens with the key loaded later.
   std::vector<std::uint8_t> deployed = *decodeHex(logs_[1].substr(kPubLine.size()));
-  std::string envdbg = Seal(deployed, "to the logged key").value();
-  fprintf(stderr, "DBG %s | %s | %s\n", encodeHex(deployed).c_str(), encodeHex(loaded->PublicKey()).c_str(), encodeHex({(const uint8_t*)envdbg.data(), envdbg.size()}).c_str());
-  { auto rr = decryptMessage(envdbg, *made); fprintf(stderr, "DBG2 %d %s key=%s\n", (bool)rr, rr ? "" : rr.error().message().c_str(), content.c_str()); }
-  Result<std::string> opened = decryptMessage(envdbg, *loaded);
+  Result<std::string> opened = decryptMessage(Seal(deployed, "to the logged key").value(), *loaded);
   ASSERT_TRUE(opened) << opened.error().message();
   EXPECT_EQ(*opened, "to the logged key");
 }

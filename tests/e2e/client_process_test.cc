@@ -194,9 +194,11 @@ class FakeClient : public ::testing::Test {
     ASSERT_EQ(::chmod(script_.c_str(), 0700), 0);
   }
 
-  std::string recorded(const std::string& name) {
-    EXPECT_TRUE(e2e::WaitForText(scratch_.Sub(name + ".pid"), "\n", milliseconds(10000)));
-    return e2e::ReadText(scratch_.Sub(name));
+  // What the fake recorded as `file` ("run.args"), once it has recorded all.
+  std::string recorded(const std::string& file) {
+    std::string command = file.substr(0, file.find('.'));
+    EXPECT_TRUE(e2e::WaitForText(scratch_.Sub(command + ".pid"), "\n", milliseconds(10000)));
+    return e2e::ReadText(scratch_.Sub(file));
   }
 
   ScratchDir scratch_;

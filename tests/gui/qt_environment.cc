@@ -2,8 +2,8 @@
 // the first test and destroyed after the last.
 #include <memory>
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,6 @@
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "common/fs.h"
 
@@ -86,7 +86,7 @@ TEST_F(ReaderWindowTest, InitialWidgets) {
   EXPECT_EQ(label("addrCaption")->text(), "Nym inbox address");
   EXPECT_EQ(addrEntry()->text(), "");
   EXPECT_EQ(addrEntry()->placeholderText(), "Nym inbox address will appear here once connected");
-  EXPECT_FALSE(addrEntry()->isEnabled());
+  EXPECT_TRUE(addrEntry()->isReadOnly());
   EXPECT_EQ(label("outDirLabel")->text(), "");
   EXPECT_FALSE(label("outDirLabel")->wordWrap());
   EXPECT_EQ(label("listHeading")->text(), "Submissions");
@@ -121,6 +121,7 @@ TEST_F(ReaderWindowTest, HookStatusLines) {
 
   hooks_.SelfAddress("Id.Enc@Gw");
   EXPECT_EQ(addrEntry()->text(), "Id.Enc@Gw");
+  EXPECT_EQ(addrEntry()->cursorPosition(), 0);
   EXPECT_EQ(status(), "Connected -- waiting for submissions.");
 
   submit("20240501-101500.txt", "first");
@@ -174,7 +175,7 @@ TEST_F(ReaderWindowTest, NewRowLeavesSelectionAndContent) {
   EXPECT_EQ(content()->toPlainText(), "older");
 }
 
-TEST_F(ReaderWindowTest, LongContentStaysScrollable) {
+TEST_F(ReaderWindowTest, EntriesAreReadOnlyButScrollable) {
   std::string text;
   for (int i = 0; i < 500; ++i) text += "line " + std::to_string(i) + "\n";
   submit("20240501-101500.txt", text);
@@ -184,6 +185,16 @@ TEST_F(ReaderWindowTest, LongContentStaysScrollable) {
   QScrollBar* bar = content()->verticalScrollBar();
   EXPECT_TRUE(bar->isEnabled());
   EXPECT_GT(bar->maximum(), 0);
+  EXPECT_TRUE(content()->isEnabled());
+  EXPECT_TRUE(content()->isReadOnly());
+
+  // An address wider than the entry can still be walked and selected.
+  hooks_.SelfAddress(std::string(300, 'A'));
+  EXPECT_TRUE(addrEntry()->isEnabled());
+  addrEntry()->selectAll();
+  EXPECT_EQ(addrEntry()->selectedText().size(), 300);
+  QTest::keyClicks(addrEntry(), "x");
+  EXPECT_EQ(addrEntry()->text(), QString(300, 'A'));
 }
 
 TEST_F(ReaderWindowTest, HooksFromAnotherThreadArePostedInOrder) {

@@ -17,12 +17,11 @@ struct LabelCase {
 TEST(MakeEntry, RowLabel) {
   const std::string a80(80, 'a');
   const std::string e2 = "\xc3\xa9";  // é, two bytes
-  std::string cutInside = "a";       // the 80-byte cut falls inside the 40th é
+  std::string cutInside = "a";        // the 80-byte cut falls inside the 40th é
   for (int i = 0; i < 40; ++i) cutInside += e2;
 
   const LabelCase cases[] = {
-      {"two lines", "/in/20240501-101500.txt", "first\nsecond",
-       "20240501-101500  first second"},
+      {"two lines", "/in/20240501-101500.txt", "first\nsecond", "20240501-101500  first second"},
       {"80 bytes whole", "/in/20240501-101500.txt", a80,
        QString::fromStdString("20240501-101500  " + a80)},
       {"81 bytes cut", "/in/20240501-101500.txt", a80 + "b",

@@ -3,6 +3,7 @@
 #include <thread>
 #include <utility>
 
+#include <fmt/format.h>
 #include <QCloseEvent>
 #include <QFont>
 #include <QFormLayout>
@@ -12,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QVBoxLayout>
-#include <fmt/format.h>
 
 #include "app/gui/event_thread.h"
 #include "common/fs.h"
@@ -68,10 +68,14 @@ ReaderWindow::ReaderWindow(QWidget* parent)
 
   statusLabel_->setWordWrap(true);
 
+  // The two entries show text that cannot be edited. They are read-only
+  // rather than disabled: a disabled Qt entry can be neither scrolled nor
+  // copied from, which would hide most of an inbox address (wider than the
+  // window) and the tail of a long submission.
   addrEntry_->setObjectName("addrEntry");
   addrEntry_->setPlaceholderText(
       QStringLiteral("Nym inbox address will appear here once connected"));
-  addrEntry_->setEnabled(false);
+  addrEntry_->setReadOnly(true);
 
   list_->setObjectName("list");
   list_->setModel(submissions_);
@@ -84,13 +88,8 @@ ReaderWindow::ReaderWindow(QWidget* parent)
             if (!selected.indexes().isEmpty()) showSubmission(selected.indexes().first().row());
           });
 
-  // Not editable and not focusable, as a disabled entry would be, but still
-  // scrollable: a disabled widget would leave a long submission's tail
-  // unreachable.
   content_->setObjectName("content");
   content_->setReadOnly(true);
-  content_->setTextInteractionFlags(Qt::NoTextInteraction);
-  content_->setFocusPolicy(Qt::NoFocus);
   content_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   content_->setWordWrapMode(QTextOption::WordWrap);
 
@@ -129,6 +128,7 @@ reader::Hooks ReaderWindow::makeHooks() {
   hooks.SelfAddress = [this, events](const std::string& address) {
     events->post([this, text = fromBytes(address)] {
       addrEntry_->setText(text);
+      addrEntry_->setCursorPosition(0);  // the start, not the end, when it does not fit
       setStatus(QStringLiteral("Connected -- waiting for submissions."));
     });
   };

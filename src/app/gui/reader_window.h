@@ -30,7 +30,7 @@ class EventThread;
 
 // What the window needs of a started reader.
 struct RunningReader {
-  std::string outDir;                // shown to the user
+  std::string outDir;                 // shown to the user
   std::function<void()> receiveLoop;  // run once, on a thread of its own
   std::function<void()> close;        // called when the window closes
 };

@@ -32,8 +32,7 @@ SubmissionEntry makeEntry(std::string_view path, std::string_view preview) {
   std::string label(timeStamp(path));
   label += "  ";
   label += oneLine(preview);
-  return {QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())),
-          std::string(path)};
+  return {QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())), std::string(path)};
 }
 
 int SubmissionModel::rowCount(const QModelIndex& parent) const {
