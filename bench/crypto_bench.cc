@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "common/guarded.h"
 #include "reader/envelope.h"
 #include "reader/private_key.h"
 #include "reader/seal.h"
@@ -98,16 +99,30 @@ void rawOpenSSL(benchmark::State& state, std::size_t size) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
+// One guarded buffer made and destroyed: decryptMessage makes two per call,
+// which is most of what it adds to the raw steps.
+void guardedBuffer(benchmark::State& state) {
+  for (auto _ : state) {
+    std::array<std::uint8_t, 32> secret{1};
+    auto buf = quorvel::guarded::Buffer::FromBytes(secret);
+    if (!buf) state.SkipWithError(buf.error().message().c_str());
+    benchmark::DoNotOptimize(buf->bytes().data());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Registered size by size, so that each pair stands together in the output.
-  const std::vector<std::pair<std::string, std::size_t>> sizes = {
-      {"1KiB", std::size_t{1} << 10}, {"1MiB", std::size_t{1} << 20}, {"24MiB", std::size_t{24} << 20}};
+  const std::vector<std::pair<std::string, std::size_t>> sizes = {{"1KiB", std::size_t{1} << 10},
+                                                                  {"1MiB", std::size_t{1} << 20},
+                                                                  {"24MiB", std::size_t{24} << 20}};
   for (const auto& [name, size] : sizes) {
-    benchmark::RegisterBenchmark(("Envelope/" + name + "/decryptMessage").c_str(), decryptMessage, size);
+    benchmark::RegisterBenchmark(("Envelope/" + name + "/decryptMessage").c_str(), decryptMessage,
+                                 size);
     benchmark::RegisterBenchmark(("Envelope/" + name + "/rawOpenSSL").c_str(), rawOpenSSL, size);
   }
+  benchmark::RegisterBenchmark("Envelope/guardedBuffer", guardedBuffer);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

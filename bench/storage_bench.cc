@@ -175,7 +175,9 @@ void BM_SaveSubmission(benchmark::State& state) {
   qr::Hooks hooks;
   hooks.Error = [&](const quorvel::Error&) { ++errors; };
 
-  // One measured store, untimed.
+  // One measured store, untimed. Free heap pages go back to the system first,
+  // or the store could reuse pages left resident by building the input.
+  malloc_trim(0);
   bool rssOk = resetPeakRss();
   std::int64_t rssBefore = procStatusKiB("VmRSS:");
   std::int64_t heapBefore = gLive.load();
@@ -205,9 +207,11 @@ void BM_SaveSubmission(benchmark::State& state) {
 }
 
 // The floor: the same files' bytes written and flushed with open, write,
-// fsync and close, and nothing else.
+// fsync and close. With the second argument 1, each file is also followed by
+// an fsync of the directory, as storage does to make the new name durable.
 void BM_PlainWriteAndSync(benchmark::State& state) {
   const Shape shape = kShapes[state.range(0)];
+  const bool syncDir = state.range(1) != 0;
   std::vector<std::string> outputs;
   const std::string input = makeSubmission(shape.attachments, shape.lineLen, outputs);
   const std::string dir = scratchDir();
@@ -219,6 +223,11 @@ void BM_PlainWriteAndSync(benchmark::State& state) {
         state.SkipWithError("plain write failed");
       }
       if (fd >= 0) ::close(fd);
+      if (syncDir) {
+        int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd < 0 || ::fsync(dfd) != 0) state.SkipWithError("directory sync failed");
+        if (dfd >= 0) ::close(dfd);
+      }
     }
     state.PauseTiming();
     emptyDir(dir);
@@ -231,7 +240,10 @@ void BM_PlainWriteAndSync(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SaveSubmission)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainWriteAndSync)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainWriteAndSync)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

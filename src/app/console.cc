@@ -62,8 +62,7 @@ reader::Hooks consoleHooks() {
 }
 
 Status runCLI(const reader::Config& cfg) {
-  QV_ASSIGN_OR_RETURN(std::shared_ptr<reader::Instance> inst,
-                      reader::Start(cfg, consoleHooks()));
+  QV_ASSIGN_OR_RETURN(std::shared_ptr<reader::Instance> inst, reader::Start(cfg, consoleHooks()));
   // Every way out of the listening state goes through Close.
   const std::unique_ptr<reader::Instance, void (*)(reader::Instance*)> closer(
       inst.get(), [](reader::Instance* i) { i->Close(); });

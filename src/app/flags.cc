@@ -65,10 +65,17 @@ UintParse parseUint(std::string_view s) {
     std::size_t prefix = 1;
     if (s.size() >= 3) {
       switch (lower(s[1])) {
-        case 'b': base = 2, prefix = 2; break;
-        case 'o': base = 8, prefix = 2; break;
-        case 'x': base = 16, prefix = 2; break;
-        default: break;
+        case 'b':
+          base = 2, prefix = 2;
+          break;
+        case 'o':
+          base = 8, prefix = 2;
+          break;
+        case 'x':
+          base = 16, prefix = 2;
+          break;
+        default:
+          break;
       }
     }
     s.remove_prefix(prefix);
@@ -184,9 +191,15 @@ struct FlagSet::Flag {
     }
     if (!named) {
       switch (type) {
-        case Type::kString: valueName = "string"; break;
-        case Type::kInt64: valueName = "int"; break;
-        case Type::kBool: valueName = ""; break;
+        case Type::kString:
+          valueName = "string";
+          break;
+        case Type::kInt64:
+          valueName = "int";
+          break;
+        case Type::kBool:
+          valueName = "";
+          break;
       }
     }
 

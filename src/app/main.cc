@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
     quorvel::app::runGUI(cfg);
     return 0;
 #else
-    (void)quorvel::fs::WriteAll(STDERR_FILENO,
-                                "quorvel-reader: built without the desktop window\n", "stderr");
+    (void)quorvel::fs::WriteAll(STDERR_FILENO, "quorvel-reader: built without the desktop window\n",
+                                "stderr");
     return 1;
 #endif
   }

@@ -63,7 +63,7 @@ void reap(pid_t pid) {
                             char* const* envp) {
   // Tie the child to the reader: it gets SIGKILL when the reader goes. The
   // reader may already have gone before the request took effect.
-  //MUT ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
 
   ::dup2(nullFd, STDIN_FILENO);

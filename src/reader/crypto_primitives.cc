@@ -63,8 +63,8 @@ Error opensslError(std::string_view what) {
 
 Result<EvpPkeyPtr> x25519PublicKey(std::span<const std::uint8_t> raw) {
   if (raw.size() != kX25519KeySize) {
-    return Fail(fmt::format("x25519: public key must be {} bytes, got {}", kX25519KeySize,
-                            raw.size()));
+    return Fail(
+        fmt::format("x25519: public key must be {} bytes, got {}", kX25519KeySize, raw.size()));
   }
   EvpPkeyPtr key(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, raw.data(), raw.size()));
   if (!key) return Fail(opensslError("x25519 public key"));
@@ -72,8 +72,10 @@ Result<EvpPkeyPtr> x25519PublicKey(std::span<const std::uint8_t> raw) {
 }
 
 Status x25519(EVP_PKEY* priv, EVP_PKEY* peer, std::span<std::uint8_t, kX25519KeySize> shared) {
-  std::unique_ptr<EVP_PKEY_CTX, EvpPkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, priv, nullptr));
-  if (!ctx || EVP_PKEY_derive_init(ctx.get()) <= 0 || EVP_PKEY_derive_set_peer(ctx.get(), peer) <= 0) {
+  std::unique_ptr<EVP_PKEY_CTX, EvpPkeyCtxFree> ctx(
+      EVP_PKEY_CTX_new_from_pkey(nullptr, priv, nullptr));
+  if (!ctx || EVP_PKEY_derive_init(ctx.get()) <= 0 ||
+      EVP_PKEY_derive_set_peer(ctx.get(), peer) <= 0) {
     return Fail(opensslError("x25519"));
   }
   std::size_t len = shared.size();

@@ -47,8 +47,8 @@ Result<std::string> decryptMessage(std::string_view raw, const PrivateKey& priv)
                            "ecdh");
 
   std::array<std::uint8_t, kAes256KeySize> aesKeyRaw{};
-  QV_RETURN_IF_ERROR_WRAP(hkdfSha256(sharedBuf.bytes(), kHkdfSalt, asBytes(kEnvelopeInfo), aesKeyRaw),
-                          "hkdf");
+  QV_RETURN_IF_ERROR_WRAP(
+      hkdfSha256(sharedBuf.bytes(), kHkdfSalt, asBytes(kEnvelopeInfo), aesKeyRaw), "hkdf");
   QV_ASSIGN_OR_RETURN_WRAP(guarded::Buffer aesBuf, guarded::Buffer::FromBytes(aesKeyRaw), "hkdf");
 
   QV_RETURN_IF_ERROR_WRAP(checkAes256Key(aesBuf.bytes()), "aes");

@@ -24,8 +24,7 @@ void logPublicKey(const Hooks& hooks, const PrivateKey& priv) {
 Result<PrivateKey> loadKey(std::string_view text, const std::string& keyFile, const Hooks& hooks) {
   QV_ASSIGN_OR_RETURN_WRAP(std::vector<std::uint8_t> raw, decodeHex(trimSpace(text)),
                            "privkey decode");
-  QV_ASSIGN_OR_RETURN_WRAP(guarded::Buffer keyBuf, guarded::Buffer::FromBytes(raw),
-                           "privkey load");
+  QV_ASSIGN_OR_RETURN_WRAP(guarded::Buffer keyBuf, guarded::Buffer::FromBytes(raw), "privkey load");
   Result<PrivateKey> priv = PrivateKey::FromBytes(keyBuf.bytes());
   keyBuf.Destroy();
   if (!priv) return FailWrap("privkey load", std::move(priv).error());

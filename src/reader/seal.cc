@@ -32,7 +32,8 @@ struct Secret {
 Status gcmSeal(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
                std::string_view text, std::string& out) {
   EvpCipherCtxPtr ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_EncryptInit_ex2(ctx.get(), EVP_aes_256_gcm(), key.data(), nonce.data(), nullptr) <= 0) {
+  if (!ctx ||
+      EVP_EncryptInit_ex2(ctx.get(), EVP_aes_256_gcm(), key.data(), nonce.data(), nullptr) <= 0) {
     return Fail(opensslError("aes-256-gcm"));
   }
   std::size_t start = out.size();
@@ -74,11 +75,11 @@ Result<std::string> Seal(std::span<const std::uint8_t> readerPub, std::string_vi
   Secret<kX25519KeySize> shared;
   QV_RETURN_IF_ERROR_WRAP(x25519(eph.get(), reader.get(), shared.bytes), "ecdh");
   Secret<kAes256KeySize> aesKey;
-  QV_RETURN_IF_ERROR_WRAP(hkdfSha256(shared.bytes, opts.salt,
-                                     {reinterpret_cast<const std::uint8_t*>(opts.info.data()),
-                                      opts.info.size()},
-                                     aesKey.bytes),
-                          "hkdf");
+  QV_RETURN_IF_ERROR_WRAP(
+      hkdfSha256(shared.bytes, opts.salt,
+                 {reinterpret_cast<const std::uint8_t*>(opts.info.data()), opts.info.size()},
+                 aesKey.bytes),
+      "hkdf");
 
   std::array<std::uint8_t, kGcmNonceSize> nonce{};
   if (opts.nonce) {
@@ -86,8 +87,8 @@ Result<std::string> Seal(std::span<const std::uint8_t> readerPub, std::string_vi
   } else {
     QV_RETURN_IF_ERROR_WRAP(randomFill(nonce), "nonce");
   }
-  std::array<std::uint8_t, kEnvelopeHeaderSize> header = opts.header.value_or(
-      std::array<std::uint8_t, kEnvelopeHeaderSize>{});
+  std::array<std::uint8_t, kEnvelopeHeaderSize> header =
+      opts.header.value_or(std::array<std::uint8_t, kEnvelopeHeaderSize>{});
 
   std::string out;
   out.reserve(kEnvelopeHeaderSize + kX25519KeySize + kGcmNonceSize + text.size() + kGcmTagSize);

@@ -128,7 +128,9 @@ std::string_view trimSpace(std::string_view s, bool skipLineFeeds) {
     std::size_t at[3];
     int n = 0;
     for (std::size_t k = b; k < e && n < 3; ++k) {
-      if (!skipped(k)) c[n] = bytes[k], at[n++] = k;
+      if (skipped(k)) continue;
+      c[n] = bytes[k];
+      at[n++] = k;
     }
     if (n == 0) return s.substr(e, 0);
     int w = spaceAtStart(c, n);
@@ -143,8 +145,12 @@ std::string_view trimSpace(std::string_view s, bool skipLineFeeds) {
     std::size_t at[3];
     int n = 0;
     for (std::size_t k = e; k > b && n < 3; --k) {
-      if (!skipped(k - 1)) ++n, c[3 - n] = bytes[k - 1], at[3 - n] = k - 1;
+      if (skipped(k - 1)) continue;
+      ++n;
+      c[3 - n] = bytes[k - 1];
+      at[3 - n] = k - 1;
     }
+    if (n == 0) break;  // b stands on a byte that counts, so this cannot happen
     int w = spaceAtEnd(c + 3 - n, n);
     if (w == 0) {
       e = at[2] + 1;

@@ -87,7 +87,8 @@ TEST(ResolveDefaults, FillsEmptyFields) {
 }
 
 TEST(ResolveDefaults, HomeLookedUpEvenWhenPathsGiven) {
-  for (std::optional<std::string> home : {std::optional<std::string>(), std::optional(std::string())}) {
+  for (std::optional<std::string> home :
+       {std::optional<std::string>(), std::optional(std::string())}) {
     HomeEnv env(home);
     Config cfg;
     cfg.KeyFile = "/k/key.hex";

@@ -30,8 +30,7 @@ struct ReaderFlags {
     set.StringVar(&dataDir, "data-dir", "",
                   "self-contained data directory (key, nym-client state, inbox all live here "
                   "instead of $HOME \u2014 for portable/USB use, no trace left on the host)");
-    set.BoolVar(&gui, "gui", false,
-                "launch the graphical reader instead of the headless/CLI mode");
+    set.BoolVar(&gui, "gui", false, "launch the graphical reader instead of the headless/CLI mode");
   }
 };
 

@@ -47,10 +47,11 @@ std::string usage(const std::string& program) {
 std::string readFile(const std::string& p) { return quorvel::fs::ReadFile(p).value_or(""); }
 
 // One run of the program with its output in files of a private directory.
-class Run {
+class Program {
  public:
-  // `home` empty means HOME unset.
-  Run(std::vector<std::string> args, const std::string& home, std::string argv0 = kBinary) {
+  // Runs `binary` with `args`, invoked as `argv0`; `home` empty means HOME unset.
+  Program(std::vector<std::string> args, const std::string& home, std::string argv0 = kBinary,
+          const std::string& binary = kBinary) {
     std::string tmpl = ::testing::TempDir() + "quorvel-proc-XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) return;
     dir_ = tmpl;
@@ -75,10 +76,10 @@ class Run {
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, out().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 2, err().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, kBinary.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, binary.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
   }
-  ~Run() {
+  ~Program() {
     if (pid_ > 0 && !status_) {
       kill(pid_, SIGKILL);
       wait();
@@ -122,7 +123,7 @@ int exitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; 
 
 TEST(Process, HelpPrintsUsageAndExitsZero) {
   for (const char* flag : {"-h", "--help"}) {
-    Run r({flag, "-nope"}, "/nonexistent");
+    Program r({flag, "-nope"}, "/nonexistent");
     ASSERT_TRUE(r.started());
     EXPECT_EQ(exitCode(r.wait()), 0) << flag;
     EXPECT_EQ(r.stderrText(), usage(kBinary)) << flag;
@@ -131,7 +132,7 @@ TEST(Process, HelpPrintsUsageAndExitsZero) {
 }
 
 TEST(Process, UsageNamesProgramAsInvoked) {
-  Run r({"-help"}, "/nonexistent", "./qr");
+  Program r({"-help"}, "/nonexistent", "./qr");
   ASSERT_TRUE(r.started());
   EXPECT_EQ(exitCode(r.wait()), 0);
   EXPECT_EQ(r.stderrText(), usage("./qr"));
@@ -149,7 +150,7 @@ TEST(Process, ParseErrorsExitTwo) {
       {{"---x"}, "bad flag syntax: ---x"},
   };
   for (const auto& c : cases) {
-    Run r(c.args, "");
+    Program r(c.args, "");
     ASSERT_TRUE(r.started());
     EXPECT_EQ(exitCode(r.wait()), 2) << c.message;
     EXPECT_EQ(r.stderrText(), std::string(c.message) + "\n" + usage(kBinary));
@@ -162,7 +163,7 @@ TEST(Process, ParseErrorsExitTwo) {
 TEST(Process, FailedStartExitsOneWithReason) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {}, {"extra", "-gui"}, {"-gui=false"}, {"--", "-nope"}, {"-out", "-gui", "-", "-h"}}) {
-    Run r(args, "");
+    Program r(args, "");
     ASSERT_TRUE(r.started());
     std::string shown = ::testing::PrintToString(args);
     EXPECT_EQ(exitCode(r.wait()), 1) << shown;
@@ -186,38 +187,98 @@ int freePort() {
   return port;
 }
 
-// A full run against the nym-client the program carries: the banner, then
-// two Ctrl+C presses during which the shutdown completes with status 0.
-TEST(Process, ShutdownSignalEndsRunWithZero) {
-  std::string tmpl = ::testing::TempDir() + "quorvel-data-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  const std::string data = tmpl;
-  Run r({"-data-dir", data, "-ws-port", std::to_string(freePort())}, data);
-  ASSERT_TRUE(r.started());
+std::string between(const std::string& text, const std::string& before, char end) {
+  auto at = text.find(before);
+  if (at == std::string::npos) return "";
+  at += before.size();
+  return text.substr(at, text.find(end, at) - at);
+}
 
-  const std::string banner = "quorvel-reader listening -- submissions saved to " + data +
-                             "/quorvel-inbox\nPress Ctrl+C to quit.\n";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (r.stdoutText().find(banner) == std::string::npos && !r.exited() &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (r.exited()) {
-    (void)quorvel::fs::RemoveAll(data);
-    if (r.stderrText().find("not built yet") != std::string::npos) {
-      GTEST_SKIP() << "the reader core cannot start yet: " << r.stderrText();
+// A reader running against the nym-client it carries, past its banner.
+class Running : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = ::testing::TempDir() + "quorvel-data-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    data_ = tmpl;
+    reader_.emplace(
+        std::vector<std::string>{"-data-dir", data_, "-ws-port", std::to_string(freePort())},
+        data_);
+    ASSERT_TRUE(reader_->started());
+    banner_ = "quorvel-reader listening -- submissions saved to " + data_ +
+              "/quorvel-inbox\nPress Ctrl+C to quit.\n";
+    if (!waitForStdout(banner_)) {
+      if (reader_->exited() && reader_->stderrText().find("not built yet") != std::string::npos) {
+        GTEST_SKIP() << "the reader core cannot start yet: " << reader_->stderrText();
+      }
+      FAIL() << "no banner: " << reader_->stdoutText() << reader_->stderrText();
     }
-    FAIL() << "ended before the banner: " << r.stderrText();
   }
-  ASSERT_NE(r.stdoutText().find(banner), std::string::npos) << r.stdoutText();
+  void TearDown() override {
+    reader_.reset();
+    (void)quorvel::fs::RemoveAll(data_);
+  }
 
-  r.signal(SIGINT);
-  r.signal(SIGINT);
-  r.signal(SIGTERM);
-  const int status = r.wait();
-  (void)quorvel::fs::RemoveAll(data);
-  EXPECT_EQ(exitCode(status), 0) << r.stderrText();
-  EXPECT_TRUE(r.stdoutText().ends_with(banner + "\nShutting down.\n")) << r.stdoutText();
+  bool waitForStdout(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (reader_->stdoutText().find(text) == std::string::npos) {
+      if (reader_->exited() || std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+
+  std::string data_;
+  std::optional<Program> reader_;
+  std::string banner_;
+};
+
+// Two Ctrl+C presses and a SIGTERM: the shutdown completes with status 0.
+TEST_F(Running, ShutdownSignalEndsRunWithZero) {
+  reader_->signal(SIGINT);
+  reader_->signal(SIGINT);
+  reader_->signal(SIGTERM);
+  EXPECT_EQ(exitCode(reader_->wait()), 0) << reader_->stderrText();
+  EXPECT_TRUE(reader_->stdoutText().ends_with(banner_ + "\nShutting down.\n"))
+      << reader_->stdoutText();
+}
+
+// Submitters' bytes reach the terminal with their control characters made
+// visible; the stored files keep them.
+TEST_F(Running, SubmissionShownTerminalSafe) {
+  const std::string out = reader_->stdoutText();
+  const std::string address = between(out, "Nym inbox address: ", '\n');
+  const std::string key = between(out, "Public key (deploy in quorvel-server): ", '\n');
+  ASSERT_FALSE(address.empty()) << out;
+  ASSERT_EQ(key.size(), 64u) << out;
+
+  const std::string attachName = "r\x1b[2Jx.bin";
+  const std::string attachData = "\x1b[31mraw";
+  const std::string message = "Hello\x1b[31m\n\nWorld\x9b";
+  ASSERT_TRUE(quorvel::fs::WriteNewFile(data_ + "/" + attachName, attachData, 0600));
+  const std::string sender = QUORVEL_BINARY_DIR "/tools/send/quorvel-send";
+  Program send({"-to", address, "-key", key, "-m", message, data_ + "/" + attachName}, data_,
+               sender, sender);
+  ASSERT_TRUE(send.started());
+  ASSERT_EQ(exitCode(send.wait()), 0) << send.stderrText();
+
+  ASSERT_TRUE(waitForStdout(" bytes)\n")) << reader_->stdoutText() << reader_->stderrText();
+  const std::string shown = reader_->stdoutText();
+  const std::string inbox = data_ + "/quorvel-inbox/";
+  const std::string ts = between(shown, "New submission -> " + inbox, '.');
+  ASSERT_EQ(ts.size(), 15u) << shown;
+  EXPECT_NE(shown.find("\n[" + ts + "] New submission -> " + inbox + ts +
+                       ".txt\n"
+                       "  Hello\\x1b[31m\n"
+                       "  \n"
+                       "  World\\x9b\n"
+                       "  attachment -> " +
+                       inbox + ts + "-r\\x1b[2Jx.bin (8 bytes)\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(readFile(inbox + ts + ".txt"), message);
+  EXPECT_EQ(readFile(inbox + ts + "-" + attachName), attachData);
+  EXPECT_EQ(reader_->stderrText(), "");
 }
 
 }  // namespace

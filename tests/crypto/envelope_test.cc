@@ -17,8 +17,10 @@ namespace quorvel::reader {
 namespace {
 
 // RFC 7748 section 6.1: Bob is the reader, Alice the sender's ephemeral key.
-constexpr std::string_view kReaderKey = "5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb";
-constexpr std::string_view kEphemeralKey = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
+constexpr std::string_view kReaderKey =
+    "5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb";
+constexpr std::string_view kEphemeralKey =
+    "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
 
 constexpr std::size_t kEphPubOffset = 33;
 constexpr std::size_t kOverhead = 33 + 32 + 12 + 16;
@@ -81,7 +83,8 @@ TEST_F(Envelope, OpensKnownAnswerFromIndependentImplementation) {
 TEST_F(Envelope, RoundTrips) {
   std::string big(24 << 20, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 2654435761u >> 13);
-  const std::vector<Attachment> files = {{"a.bin", std::string("\x00\xff\x10", 3)}, {"b.txt", "hi"}};
+  const std::vector<Attachment> files = {{"a.bin", std::string("\x00\xff\x10", 3)},
+                                         {"b.txt", "hi"}};
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"empty", ""},
       {"not UTF-8", std::string("\xff\xfe\x00\xc3(\x80", 6)},

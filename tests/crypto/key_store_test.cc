@@ -69,7 +69,8 @@ class KeyStore : public testing::Test {
 
 TEST_F(KeyStore, AcceptedForms) {
   std::string mixed = kHex;
-  for (std::size_t i = 0; i < mixed.size(); i += 2) mixed[i] = static_cast<char>(std::toupper(mixed[i]));
+  for (std::size_t i = 0; i < mixed.size(); i += 2)
+    mixed[i] = static_cast<char>(std::toupper(mixed[i]));
   const std::vector<std::pair<std::string, std::string>> forms = {
       {"as written", kHex + "\n"},
       {"no line end", kHex},
@@ -87,7 +88,8 @@ TEST_F(KeyStore, AcceptedForms) {
     Result<PrivateKey> k = load(keyFile);
     ASSERT_TRUE(k) << k.error().message();
     EXPECT_EQ(encodeHex(k->PublicKey()), kPub);
-    EXPECT_EQ(logs_, (std::vector<std::string>{"Loaded private key from " + keyFile, kPubLine + kPub}));
+    EXPECT_EQ(logs_,
+              (std::vector<std::string>{"Loaded private key from " + keyFile, kPubLine + kPub}));
     EXPECT_EQ(fs::ReadFile(keyFile).value(), content);
   }
 
@@ -141,17 +143,20 @@ TEST_F(KeyStore, CreatesKeyThenLoadsTheSame) {
                           [](char c) { return std::isdigit(c) || (c >= 'a' && c <= 'f'); }));
 
   const std::string pubHex = encodeHex(made->PublicKey());
-  EXPECT_EQ(pubHex, encodeHex(PrivateKey::FromBytes(*decodeHex(content.substr(0, 64)))->PublicKey()));
-  EXPECT_EQ(logs_, (std::vector<std::string>{
-                       "Generated new private key -> " + keyFile,
-                       kPubLine + pubHex,
-                       "  Set QUORVEL_PUBKEY_PLACEHOLDER to the public key above in static/crypto.js",
-                       "  and rebuild the server before accepting submissions.",
-                   }));
+  EXPECT_EQ(pubHex,
+            encodeHex(PrivateKey::FromBytes(*decodeHex(content.substr(0, 64)))->PublicKey()));
+  EXPECT_EQ(logs_,
+            (std::vector<std::string>{
+                "Generated new private key -> " + keyFile,
+                kPubLine + pubHex,
+                "  Set QUORVEL_PUBKEY_PLACEHOLDER to the public key above in static/crypto.js",
+                "  and rebuild the server before accepting submissions.",
+            }));
 
   Result<PrivateKey> loaded = load(keyFile);
   ASSERT_TRUE(loaded) << loaded.error().message();
-  EXPECT_EQ(logs_, (std::vector<std::string>{"Loaded private key from " + keyFile, kPubLine + pubHex}));
+  EXPECT_EQ(logs_,
+            (std::vector<std::string>{"Loaded private key from " + keyFile, kPubLine + pubHex}));
   EXPECT_EQ(fs::ReadFile(keyFile).value(), content);
 
   // What the operator deploys from the log opens with the key loaded later.
@@ -169,7 +174,8 @@ TEST_F(KeyStore, BareFileNameGoesIntoWorkingDirectory) {
   ASSERT_EQ(::chdir(cwd), 0);
   ASSERT_TRUE(k) << k.error().message();
   std::vector<std::string> entries;
-  for (const auto& e : std::filesystem::directory_iterator(dir_)) entries.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    entries.push_back(e.path().filename());
   EXPECT_EQ(entries, std::vector<std::string>{"privkey.hex"});
   EXPECT_EQ(logs_.at(0), "Generated new private key -> privkey.hex");
 }

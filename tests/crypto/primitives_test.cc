@@ -106,7 +106,8 @@ TEST(X25519, Rfc7748Examples) {
   }
 
   const json::object& dh = rfc.at("section_6_1_diffie_hellman").as_object();
-  for (auto [priv, pub] : {std::pair{"alice_private", "alice_public"}, {"bob_private", "bob_public"}}) {
+  for (auto [priv, pub] :
+       {std::pair{"alice_private", "alice_public"}, {"bob_private", "bob_public"}}) {
     Result<PrivateKey> key = PrivateKey::FromBytes(hex(dh.at(priv)));
     ASSERT_TRUE(key);
     EXPECT_EQ(encodeHex(key->PublicKey()), text(dh.at(pub)));
@@ -124,8 +125,9 @@ TEST(Hkdf, WycheproofVectors) {
     for (const json::value& tv : g.at("tests").as_array()) {
       const json::object& t = tv.as_object();
       SCOPED_TRACE(testing::Message() << "tcId " << t.at("tcId") << " " << t.at("comment"));
-      Result<std::string> okm = hkdf(hex(t.at("ikm")), hex(t.at("salt")), hex(t.at("info")),
-                                     static_cast<std::size_t>(t.at("size").to_number<std::int64_t>()));
+      Result<std::string> okm =
+          hkdf(hex(t.at("ikm")), hex(t.at("salt")), hex(t.at("info")),
+               static_cast<std::size_t>(t.at("size").to_number<std::int64_t>()));
       if (t.at("result") == "invalid") {
         EXPECT_FALSE(okm);
       } else {

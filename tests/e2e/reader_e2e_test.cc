@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <regex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
+#include "mailbox/recipient_text.h"
 #include "process_helpers.h"
 #include "reader/client_process.h"
 #include "reader/key_text.h"
@@ -80,14 +80,16 @@ class ReaderE2E : public ::testing::Test {
     bool started = WaitForText(out(), "Press Ctrl+C to quit.\n", kStartTimeout);
     EXPECT_TRUE(started) << "stdout:\n" << ReadText(out()) << "stderr:\n" << ReadText(err());
     if (!started) return "";
-    std::smatch m;
     std::string text = ReadText(out());
-    static const std::regex kAddress(
-        "Nym inbox address: "
-        "([1-9A-HJ-NP-Za-km-z]{32,44})\\.([1-9A-HJ-NP-Za-km-z]{32,44})@([1-9A-HJ-NP-Za-km-z]{32,44}"
-        ")\n\n");
-    EXPECT_TRUE(std::regex_search(text, m, kAddress)) << text;
-    return m.empty() ? "" : m[1].str() + "." + m[2].str() + "@" + m[3].str();
+    constexpr std::string_view kLine = "Nym inbox address: ";
+    std::size_t at = text.find(kLine);
+    std::size_t end = text.find("\n\n", at);
+    EXPECT_TRUE(at != std::string::npos && end != std::string::npos) << text;
+    if (at == std::string::npos || end == std::string::npos) return "";
+    std::string address = text.substr(at + kLine.size(), end - at - kLine.size());
+    auto recipient = mailbox::ParseRecipient(address);
+    EXPECT_TRUE(recipient) << address << ": " << recipient.error().message();
+    return address;
   }
 
   // The public key that goes with the reader's key file, in hex.
