@@ -76,5 +76,8 @@ int main(int argc, char** argv) {
 #endif
   }
   if (auto run = quorvel::app::runCLI(cfg); !run) fatalf("{}", run.error().message());
-  return 0;
+  // The receive task may still be letting go of the closed instance: end
+  // without running static destructors under it. Every message has been
+  // written unbuffered already.
+  std::_Exit(0);
 }

@@ -30,6 +30,8 @@ Result<Config> resolveDefaults(Config cfg) {
 Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks) {
   QV_ASSIGN_OR_RETURN(cfg, resolveDefaults(std::move(cfg)));
   QV_RETURN_IF_ERROR_WRAP(fs::MkdirAll(cfg.OutDir, 0700), "mkdir outDir");
+  // A crash in the middle of a write leaves only a temporary file behind.
+  removeStaleTemporaries(cfg.OutDir);
   QV_ASSIGN_OR_RETURN(PrivateKey privKey, loadOrGenKey(cfg.KeyFile, hooks));
 
   StartGuard guard;

@@ -215,6 +215,11 @@ class Running : public ::testing::Test {
     }
   }
   void TearDown() override {
+    // A graceful end, so that the reader kills its nym-client.
+    if (reader_ && reader_->started() && !reader_->exited()) {
+      reader_->signal(SIGTERM);
+      reader_->wait();
+    }
     reader_.reset();
     (void)quorvel::fs::RemoveAll(data_);
   }

@@ -202,7 +202,7 @@ TEST_F(Loopback, RunFailures) {
 
   // Someone else could write into the mailbox: refused.
   std::string root = runtime_ + "/quorvel-loopback-" + std::to_string(::geteuid());
-  ASSERT_EQ(::mkdir(root.c_str(), 0700), 0);
+  ::mkdir(root.c_str(), 0700);  // the run above may have made it
   ASSERT_EQ(::chmod(root.c_str(), 0777), 0);
   EXPECT_EQ(RunToEnd({kLoopback, "run", "--id", "inbox", "--port", std::to_string(port_)}, env_,
                      nullptr, &err),
@@ -215,6 +215,9 @@ TEST_F(Loopback, OneClientAtATime) {
   StartRun();
   auto first = Connect();
   ASSERT_TRUE(first);
+  // Only a sender makes the mailbox: running leaves no trace in the shared
+  // directory.
+  EXPECT_THAT(ListDir(runtime_), IsEmpty());
   std::unique_ptr<WsClient> second;
   EXPECT_NE(WsClient::TryConnect(port_, &second), "");
   first->Close();

@@ -146,9 +146,9 @@ TEST_F(MailboxTest, RefusesDirectoriesOthersCouldChange) {
 
   if (::geteuid() == 0) {
     // Owned by another user (only root can hand a directory over).
-    ASSERT_EQ(::mkdir((root() + "/Other").c_str(), 0700), 0);
-    ASSERT_EQ(::chown((root() + "/Other").c_str(), 12345, 12345), 0);
-    box = Mailbox::Open("Other");
+    ASSERT_EQ(::mkdir((root() + "/Foreign").c_str(), 0700), 0);
+    ASSERT_EQ(::chown((root() + "/Foreign").c_str(), 12345, 12345), 0);
+    box = Mailbox::Open("Foreign");
     ASSERT_FALSE(box);
     EXPECT_THAT(box.error().message(), HasSubstr("belongs to uid 12345"));
   }

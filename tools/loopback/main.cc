@@ -12,6 +12,7 @@
 #include "common/quote.h"
 #include "loopback/command_line.h"
 #include "loopback/identity.h"
+#include "loopback/inbox.h"
 #include "loopback/server.h"
 #include "loopback/settings.h"
 #include "mailbox/mailbox.h"
@@ -53,14 +54,15 @@ int run(const std::string& home, const loopback::CommandLine& cl) {
   if (!settings) return fail(settings.error());
   auto recipient = loopback::LoadIdentity(home, cl.id);
   if (!recipient) return fail(recipient.error());
-  auto box = mailbox::Mailbox::Open(mailbox::IdentityText(*recipient));
-  if (!box) return fail(box.error());
+  std::string identity = mailbox::IdentityText(*recipient);
+  auto inbox = loopback::Inbox::Open(identity);
+  if (!inbox) return fail(inbox.error());
   say(stderr, fmt::format("address {}", mailbox::FormatRecipientText(*recipient)));
-  say(stderr, fmt::format("mailbox {}", box->Path()));
+  say(stderr, fmt::format("mailbox {}/{}", mailbox::Root(), identity));
 
   std::this_thread::sleep_for(settings->portDelay);
   say(stderr, fmt::format("listening on ws://127.0.0.1:{}", cl.port));
-  if (auto served = loopback::Serve(*box, *recipient, cl.port, *settings); !served) {
+  if (auto served = loopback::Serve(*inbox, *recipient, cl.port, *settings); !served) {
     return fail(served.error());
   }
   return 0;

@@ -133,11 +133,10 @@ class Session : public std::enable_shared_from_this<Session> {
 
 class Listener {
  public:
-  Listener(tcp::acceptor acceptor, const mailbox::Mailbox& mailbox, std::string recipient,
-           Settings settings)
+  Listener(tcp::acceptor acceptor, Inbox& inbox, std::string recipient, Settings settings)
       : acceptor_(std::move(acceptor)),
         retryTimer_(acceptor_.get_executor()),
-        mailbox_(mailbox),
+        inbox_(inbox),
         selfAddress_(std::string(1, kRespSelfAddress) + recipient),
         settings_(settings) {}
 
@@ -155,7 +154,7 @@ class Listener {
   }
   void SessionEnded() { busy_ = false; }
 
-  const mailbox::Mailbox& mailbox() const { return mailbox_; }
+  Inbox& inbox() { return inbox_; }
   const std::string& selfAddress() const { return selfAddress_; }
   const Settings& settings() const { return settings_; }
 
@@ -174,7 +173,7 @@ class Listener {
 
   tcp::acceptor acceptor_;
   net::steady_timer retryTimer_;
-  const mailbox::Mailbox& mailbox_;
+  Inbox& inbox_;
   const std::string selfAddress_;
   const Settings settings_;
   bool busy_ = false;
@@ -197,11 +196,8 @@ void Session::Start() {
 
 void Session::onHandshake(beast::error_code ec) {
   if (ec) return finish();
-  if (auto waiting = listener_.mailbox().List()) {
-    backlog_.assign(waiting->begin(), waiting->end());
-  } else {
-    logLine(waiting.error().message());
-  }
+  std::vector<mailbox::Entry> waiting = listener_.inbox().List();
+  backlog_.assign(waiting.begin(), waiting.end());
   pump();
   readRequest();
   poll();
@@ -247,7 +243,7 @@ Outgoing Session::answer(const std::string& request, bool text) const {
 
 std::optional<Outgoing> Session::load(const mailbox::Entry& entry) {
   if (unremovable_.contains(entry.name)) return std::nullopt;
-  auto payload = listener_.mailbox().Read(entry);
+  auto payload = listener_.inbox().Read(entry);
   if (!payload) {
     logLine(payload.error().message());
     unremovable_.insert(entry.name);
@@ -269,12 +265,7 @@ std::optional<Outgoing> Session::nextOutgoing() {
     responses_.pop_front();
     return out;
   }
-  auto waiting = listener_.mailbox().List();
-  if (!waiting) {
-    logLine(waiting.error().message());
-    return std::nullopt;
-  }
-  for (const mailbox::Entry& entry : *waiting) {
+  for (const mailbox::Entry& entry : listener_.inbox().List()) {
     if (auto out = load(entry)) return out;
   }
   return std::nullopt;
@@ -309,7 +300,7 @@ void Session::onWritten(beast::error_code ec) {
   writing_ = false;
   if (ec) return finish();  // the entry stays for the next client
   if (current_.entry) {
-    if (auto removed = listener_.mailbox().Remove(*current_.entry); !removed) {
+    if (auto removed = listener_.inbox().Remove(*current_.entry); !removed) {
       logLine(removed.error().message());
       unremovable_.insert(current_.entry->name);
     }
@@ -345,7 +336,7 @@ void Session::finish() {
 
 }  // namespace
 
-Status Serve(const mailbox::Mailbox& mailbox, const std::string& recipient, std::uint16_t port,
+Status Serve(Inbox& inbox, const std::string& recipient, std::uint16_t port,
              const Settings& settings) {
   net::io_context ioc(1);
   tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), port);
@@ -357,7 +348,7 @@ Status Serve(const mailbox::Mailbox& mailbox, const std::string& recipient, std:
   if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
   if (ec) return Fail(fmt::format("bind error on 127.0.0.1:{}: {}", port, ec.message()));
 
-  Listener listener(std::move(acceptor), mailbox, recipient, settings);
+  Listener listener(std::move(acceptor), inbox, recipient, settings);
   listener.Accept();
   ioc.run();
   return {};

@@ -13,14 +13,14 @@
 #include <string>
 
 #include "common/error.h"
+#include "loopback/inbox.h"
 #include "loopback/settings.h"
-#include "mailbox/mailbox.h"
 
 namespace quorvel::loopback {
 
 // Listens on 127.0.0.1:`port` and serves until the process ends. Returns
 // only when the port cannot be opened.
-Status Serve(const mailbox::Mailbox& mailbox, const std::string& recipient, std::uint16_t port,
+Status Serve(Inbox& inbox, const std::string& recipient, std::uint16_t port,
              const Settings& settings);
 
 }  // namespace quorvel::loopback

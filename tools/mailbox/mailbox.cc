@@ -42,8 +42,9 @@ class Fd {
 
 // Opens `name` below `parent` as a directory of this user that no one else
 // can write to, creating it with 0700 when missing. Never follows a link.
-Result<int> openPrivateDir(int parent, const std::string& name, const std::string& shown) {
-  if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
+Result<int> openPrivateDir(int parent, const std::string& name, const std::string& shown,
+                           bool create) {
+  if (create && ::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
     return Fail(Error::Sys("mkdir", shown, errno));
   }
   Fd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -88,7 +89,7 @@ std::string Root() {
   return fmt::format("{}/quorvel-loopback-{}", base, ::geteuid());
 }
 
-Result<Mailbox> Mailbox::Open(std::string_view identityText) {
+Result<Mailbox> Mailbox::Open(std::string_view identityText, bool create) {
   if (!isIdentityText(identityText)) {
     return Fail(fmt::format("{} is no identity key text", Quote(identityText)));
   }
@@ -96,10 +97,11 @@ Result<Mailbox> Mailbox::Open(std::string_view identityText) {
   std::string base = root.substr(0, root.rfind('/'));
   Fd baseFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (baseFd.get() < 0) return Fail(Error::Sys("open", base, errno));
-  QV_ASSIGN_OR_RETURN(int rootFd, openPrivateDir(baseFd.get(), root.substr(base.size() + 1), root));
+  QV_ASSIGN_OR_RETURN(int rootFd,
+                      openPrivateDir(baseFd.get(), root.substr(base.size() + 1), root, create));
   Fd rootGuard(rootFd);
   std::string path = root + "/" + std::string(identityText);
-  QV_ASSIGN_OR_RETURN(int fd, openPrivateDir(rootFd, std::string(identityText), path));
+  QV_ASSIGN_OR_RETURN(int fd, openPrivateDir(rootFd, std::string(identityText), path, create));
   return Mailbox(fd, std::move(path));
 }
 

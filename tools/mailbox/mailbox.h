@@ -7,6 +7,9 @@
 // order. Both directories are 0700 and are refused unless they belong to
 // the user and nobody else can write to them, since /tmp is shared.
 //
+// Senders create the mailbox; the loopback client only opens it once it
+// exists, so running a reader leaves nothing in the shared directory.
+//
 // Thread safety: a Mailbox may be used by one thread at a time; any number
 // of processes may post into the same mailbox at once.
 #pragma once
@@ -34,8 +37,9 @@ std::string Root();
 
 class Mailbox {
  public:
-  // Opens the mailbox of `identityText`, creating what is missing.
-  static Result<Mailbox> Open(std::string_view identityText);
+  // Opens the mailbox of `identityText`. With `create` what is missing is
+  // made; without, a missing mailbox fails with ENOENT.
+  static Result<Mailbox> Open(std::string_view identityText, bool create = true);
 
   Mailbox(Mailbox&& other) noexcept;
   Mailbox& operator=(Mailbox&& other) noexcept;
