@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake ninja-build pkg-config git clang-format
+  g++ cmake ninja-build pkg-config git clang-format ccache
   # libraries
   libssl-dev libsodium-dev libfmt-dev
   libboost1.81-dev libboost-json1.81-dev
@@ -19,6 +19,8 @@ packages=(
   xvfb xauth x11-apps imagemagick
   # process-level tests
   procps util-linux python3
+  # packaging checks
+  dpkg-dev lintian groff man-db
 )
 
 missing=()

@@ -57,7 +57,7 @@ TEST_F(ReceiveLoop, UnreadableFramesDroppedSilentlyDecryptFailureReported) {
 }
 
 TEST_F(ReceiveLoop, StoresASealedSubmission) {
-  auto envelope = Seal(env.key.PublicKey(), "hi, mixnet");
+  auto envelope = Seal(env.key.PublicKey(), "hello from the mixnet");
   ASSERT_TRUE(envelope) << envelope.error().message();
   ws.Push(R"({"type":"received","message":")" + base64::Encode(*envelope) + R"("})");
   ws.PushError(Kind::kEndOfStream, "eof");
@@ -66,7 +66,7 @@ TEST_F(ReceiveLoop, StoresASealedSubmission) {
   std::ifstream in(env.rec->submissions[0]);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(), "hi, mixnet");
+  EXPECT_EQ(text.str(), "hello from the mixnet");
 }
 
 TEST_F(ReceiveLoop, SkippedMessageReportedThenLoopGoesOn) {

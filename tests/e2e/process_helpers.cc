@@ -161,6 +161,21 @@ bool WaitForText(const std::string& path, std::string_view text, milliseconds ti
   return true;
 }
 
+bool WaitForSignalHandler(pid_t pid, int sig, milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string status = "/proc/" + std::to_string(pid) + "/status";
+  while (true) {
+    std::string text = ReadText(status);
+    std::size_t at = text.find("SigCgt:\t");
+    if (at != std::string::npos &&
+        (std::stoull(text.substr(at + 8, 16), nullptr, 16) >> (sig - 1) & 1) != 0) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+}
+
 std::vector<pid_t> ProcessesWith(std::string_view needle) {
   std::vector<pid_t> pids;
   for (const std::string& name : ListDir("/proc")) {

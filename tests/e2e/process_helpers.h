@@ -76,6 +76,9 @@ std::string ReadText(const std::string& path);
 // Polls the file until it contains `text`.
 bool WaitForText(const std::string& path, std::string_view text, milliseconds timeout);
 
+// Polls until process `pid` has a handler for `sig` installed.
+bool WaitForSignalHandler(pid_t pid, int sig, milliseconds timeout);
+
 // Processes (other than zombies) whose command line contains `needle`.
 std::vector<pid_t> ProcessesWith(std::string_view needle);
 

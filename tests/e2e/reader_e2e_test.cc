@@ -128,8 +128,11 @@ class ReaderE2E : public ::testing::Test {
     }
   }
 
-  // SIGINT after the start: a clean shutdown.
+  // SIGINT after the start: a clean shutdown. A signal that comes before
+  // the console has subscribed to it (it does so right after the banner)
+  // still ends the reader at once.
   void StopReader() {
+    ASSERT_TRUE(WaitForSignalHandler(reader_->pid(), SIGINT, milliseconds(10000)));
     reader_->Signal(SIGINT);
     std::optional<int> status = reader_->Wait(milliseconds(30000));
     ASSERT_TRUE(status) << "the reader did not stop";
