@@ -1,7 +1,7 @@
 #include "common/base64.h"
 
-#include <array>
 #include <fmt/format.h>
+#include <array>
 
 namespace quorvel::base64 {
 namespace {
@@ -73,7 +73,9 @@ std::string Encode(std::string_view data) {
   std::string out;
   out.reserve((data.size() + 2) / 3 * 4);
   std::size_t i = 0;
-  const auto at = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(data[k])); };
+  const auto at = [&](std::size_t k) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(data[k]));
+  };
   for (; i + 3 <= data.size(); i += 3) {
     std::uint32_t v = (at(i) << 16) | (at(i + 1) << 8) | at(i + 2);
     out += kAlphabet[v >> 18];

@@ -56,30 +56,29 @@ inline std::unexpected<Error> FailWrap(std::string_view prefix, Error cause) {
 #define QV_CONCAT(a, b) QV_CONCAT_INNER(a, b)
 
 // Returns the error of `expr` unchanged from the enclosing function.
-#define QV_RETURN_IF_ERROR(expr)                                                      \
-  do {                                                                                \
-    if (auto qv_status_ = (expr); !qv_status_)                                        \
-      return std::unexpected<::quorvel::Error>(std::move(qv_status_).error());        \
+#define QV_RETURN_IF_ERROR(expr)                                               \
+  do {                                                                         \
+    if (auto qv_status_ = (expr); !qv_status_)                                 \
+      return std::unexpected<::quorvel::Error>(std::move(qv_status_).error()); \
   } while (0)
 
 // Returns the error of `expr` wrapped as "prefix: cause".
-#define QV_RETURN_IF_ERROR_WRAP(expr, prefix)                                         \
-  do {                                                                                \
-    if (auto qv_status_ = (expr); !qv_status_)                                        \
-      return ::quorvel::FailWrap((prefix), std::move(qv_status_).error());            \
+#define QV_RETURN_IF_ERROR_WRAP(expr, prefix)                              \
+  do {                                                                     \
+    if (auto qv_status_ = (expr); !qv_status_)                             \
+      return ::quorvel::FailWrap((prefix), std::move(qv_status_).error()); \
   } while (0)
 
 // `lhs = *expr`, or returns the error of `expr` unchanged.
-#define QV_ASSIGN_OR_RETURN(lhs, expr)                                                \
-  auto QV_CONCAT(qv_result_, __LINE__) = (expr);                                      \
-  if (!QV_CONCAT(qv_result_, __LINE__))                                               \
-    return std::unexpected<::quorvel::Error>(                                         \
-        std::move(QV_CONCAT(qv_result_, __LINE__)).error());                          \
+#define QV_ASSIGN_OR_RETURN(lhs, expr)                                                            \
+  auto QV_CONCAT(qv_result_, __LINE__) = (expr);                                                  \
+  if (!QV_CONCAT(qv_result_, __LINE__))                                                           \
+    return std::unexpected<::quorvel::Error>(std::move(QV_CONCAT(qv_result_, __LINE__)).error()); \
   lhs = std::move(*QV_CONCAT(qv_result_, __LINE__))
 
 // `lhs = *expr`, or returns the error of `expr` wrapped as "prefix: cause".
-#define QV_ASSIGN_OR_RETURN_WRAP(lhs, expr, prefix)                                   \
-  auto QV_CONCAT(qv_result_, __LINE__) = (expr);                                      \
-  if (!QV_CONCAT(qv_result_, __LINE__))                                               \
+#define QV_ASSIGN_OR_RETURN_WRAP(lhs, expr, prefix)                                           \
+  auto QV_CONCAT(qv_result_, __LINE__) = (expr);                                              \
+  if (!QV_CONCAT(qv_result_, __LINE__))                                                       \
     return ::quorvel::FailWrap((prefix), std::move(QV_CONCAT(qv_result_, __LINE__)).error()); \
   lhs = std::move(*QV_CONCAT(qv_result_, __LINE__))

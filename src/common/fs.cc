@@ -79,7 +79,8 @@ Result<std::string> ReadFile(const std::string& p) {
   if (f.fd < 0) return Fail(Error::Sys("open", p, errno));
   std::string out;
   struct stat st;
-  if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode))
+    out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   while (true) {
     ssize_t n = ::read(f.fd, buf, sizeof buf);

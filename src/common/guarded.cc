@@ -8,17 +8,52 @@
 #include <mutex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace quorvel::guarded {
 namespace {
 
 // Every live allocation, by id, so that Purge() can reach buffers that are
 // owned elsewhere and their owners can tell afterwards that they are gone.
+//
+// Released blocks of a small size are wiped, made inaccessible and kept for
+// reuse: mapping, locking and unmapping fresh guarded pages costs far more
+// than the cryptography of a small envelope. Purge() releases those too.
 struct Registry {
   std::mutex mu;
   std::uint64_t nextID = 1;
-  std::unordered_map<std::uint64_t, void*> blocks;
+  std::unordered_map<std::uint64_t, std::pair<void*, std::size_t>> blocks;
+  std::unordered_map<std::size_t, std::vector<void*>> spare;  // by size
 };
+
+constexpr std::size_t kMaxSpareSize = 256;
+constexpr std::size_t kMaxSparePerSize = 8;
+
+// Wipes a live block and either keeps it for reuse or frees it. Holds r.mu.
+void retire(Registry& r, void* p, std::size_t n) {
+  if (n <= kMaxSpareSize) {
+    auto& list = r.spare[n];
+    if (list.size() < kMaxSparePerSize) {
+      sodium_mprotect_readwrite(p);
+      sodium_memzero(p, n);
+      sodium_mprotect_noaccess(p);
+      list.push_back(p);
+      return;
+    }
+  }
+  sodium_free(p);  // wipes before unmapping
+}
+
+// A block of n bytes, writable: a kept one when there is one. Holds r.mu.
+void* obtain(Registry& r, std::size_t n) {
+  if (auto it = r.spare.find(n); it != r.spare.end() && !it->second.empty()) {
+    void* p = it->second.back();
+    it->second.pop_back();
+    sodium_mprotect_readwrite(p);
+    return p;
+  }
+  return sodium_malloc(n);
+}
 
 Registry& registry() {
   static Registry* r = new Registry();  // never destroyed: buffers may outlive statics
@@ -55,7 +90,9 @@ Result<Buffer> Buffer::FromBytes(std::span<std::uint8_t> src) {
     sodium_memzero(src.data(), src.size());
     return Fail(s.error());
   }
-  void* p = sodium_malloc(src.size());
+  Registry& r = registry();
+  std::lock_guard lock(r.mu);
+  void* p = obtain(r, src.size());
   if (p == nullptr) {
     int err = errno;
     sodium_memzero(src.data(), src.size());
@@ -65,12 +102,10 @@ Result<Buffer> Buffer::FromBytes(std::span<std::uint8_t> src) {
   sodium_memzero(src.data(), src.size());
   sodium_mprotect_readonly(p);
 
-  Registry& r = registry();
-  std::lock_guard lock(r.mu);
   b.id_ = r.nextID++;
   b.data_ = static_cast<const std::uint8_t*>(p);
   b.size_ = src.size();
-  r.blocks.emplace(b.id_, p);
+  r.blocks.emplace(b.id_, std::pair{p, src.size()});
   return b;
 }
 
@@ -79,7 +114,7 @@ void Buffer::Destroy() {
     Registry& r = registry();
     std::lock_guard lock(r.mu);
     if (auto it = r.blocks.find(id_); it != r.blocks.end()) {
-      sodium_free(it->second);  // wipes before unmapping
+      retire(r, it->second.first, it->second.second);
       r.blocks.erase(it);
     }
   }
@@ -91,8 +126,12 @@ void Buffer::Destroy() {
 void Purge() {
   Registry& r = registry();
   std::lock_guard lock(r.mu);
-  for (auto& [id, p] : r.blocks) sodium_free(p);
+  for (auto& [id, block] : r.blocks) sodium_free(block.first);
   r.blocks.clear();
+  for (auto& [size, list] : r.spare) {
+    for (void* p : list) sodium_free(p);
+  }
+  r.spare.clear();
 }
 
 std::size_t LiveCount() {

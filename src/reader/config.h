@@ -13,12 +13,12 @@
 namespace quorvel::reader {
 
 struct Config {
-  std::string KeyFile;    // private key file; default <base>/.quorvel-reader/privkey.hex
-  std::string InboxID;    // nym-client identity; default "quorvel-inbox"
+  std::string KeyFile;      // private key file; default <base>/.quorvel-reader/privkey.hex
+  std::string InboxID;      // nym-client identity; default "quorvel-inbox"
   std::int64_t WSPort = 0;  // nym-client WebSocket port on 127.0.0.1; 0 means 1977
-  std::string OutDir;     // inbox directory; default <base>/quorvel-inbox
-  std::string DataDir;    // self-contained data directory, or empty
-  bool Debug = false;     // log every received frame
+  std::string OutDir;       // inbox directory; default <base>/quorvel-inbox
+  std::string DataDir;      // self-contained data directory, or empty
+  bool Debug = false;       // log every received frame
 };
 
 // Five optional callbacks. The reader core calls Log and Error only through
