@@ -16,7 +16,7 @@ namespace {
 // Every live allocation, by id, so that Purge() can reach buffers that are
 // owned elsewhere and their owners can tell afterwards that they are gone.
 //
-// Released blocks of a small size are wiped, made inaccessible and kept for
+// Released blocks of a small size are wiped and kept, locked, for
 // reuse: mapping, locking and unmapping fresh guarded pages costs far more
 // than the cryptography of a small envelope. Purge() releases those too.
 struct Registry {
@@ -34,9 +34,10 @@ void retire(Registry& r, void* p, std::size_t n) {
   if (n <= kMaxSpareSize) {
     auto& list = r.spare[n];
     if (list.size() < kMaxSparePerSize) {
+      // Left writable once wiped: it holds nothing, and each protection
+      // change costs a page-table update.
       sodium_mprotect_readwrite(p);
       sodium_memzero(p, n);
-      sodium_mprotect_noaccess(p);
       list.push_back(p);
       return;
     }
@@ -49,7 +50,6 @@ void* obtain(Registry& r, std::size_t n) {
   if (auto it = r.spare.find(n); it != r.spare.end() && !it->second.empty()) {
     void* p = it->second.back();
     it->second.pop_back();
-    sodium_mprotect_readwrite(p);
     return p;
   }
   return sodium_malloc(n);
