@@ -35,8 +35,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +87,30 @@ long procStatusKiB(pid_t pid, const std::string& field) {
     if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
   }
   die("no " + field + " for the reader");
+}
+
+// CPU time (user + system) of a process so far, in milliseconds.
+double cpuMs(pid_t pid) {
+  std::ifstream in(fmt::format("/proc/{}/stat", pid));
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t at = stat.rfind(')');
+  if (at == std::string::npos) return 0;
+  // Fields after the command: state is the 3rd field, utime the 14th, stime the 15th.
+  std::istringstream rest(stat.substr(at + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i >= 14) ticks += std::stod(field);
+  }
+  return 1000.0 * ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The loopback client: the reader's only child process.
+pid_t clientPid(pid_t reader) {
+  std::ifstream in(fmt::format("/proc/{}/task/{}/children", reader, reader));
+  pid_t child = 0;
+  in >> child;
+  return child;
 }
 
 // The reader as a child process, its standard output read line by line on a
@@ -291,10 +317,13 @@ void BM_EndToEnd(benchmark::State& state) {
   std::string text(kSmallText, 'q');
   std::vector<std::string> envelopes;
   for (std::size_t i = 0; i < n; ++i) envelopes.push_back(seal(text));
-  double floorRate = 0, e2eRate = 0;
+  double floorRate = 0, e2eRate = 0, readerCpu = 0, clientCpu = 0;
   std::vector<double> latencies;
   for (auto _ : state) {
     double floor = floorSeconds(n, text);
+    pid_t pid = gSession->reader->pid();
+    pid_t client = clientPid(pid);
+    double readerCpu0 = cpuMs(pid), clientCpu0 = cpuMs(client);
     std::size_t from = gSession->reader->StoredCount();
     std::vector<Clock::time_point> posted;
     auto t0 = Clock::now();
@@ -305,6 +334,8 @@ void BM_EndToEnd(benchmark::State& state) {
     std::vector<Clock::time_point> stored = gSession->reader->WaitSubmissions(from, n);
     double total = std::chrono::duration<double>(stored.back() - t0).count();
     state.SetIterationTime(total);
+    readerCpu += cpuMs(pid) - readerCpu0;
+    clientCpu += cpuMs(client) - clientCpu0;
     for (std::size_t i = 0; i < n; ++i) {
       latencies.push_back(std::chrono::duration<double, std::milli>(stored[i] - posted[i]).count());
     }
@@ -315,10 +346,30 @@ void BM_EndToEnd(benchmark::State& state) {
   state.counters["e2e_per_s"] = e2eRate / iters;
   state.counters["floor_per_s"] = floorRate / iters;
   state.counters["ratio"] = e2eRate / floorRate;
+  state.counters["reader_cpu_ms_per_msg"] = readerCpu / (iters * static_cast<double>(n));
+  state.counters["client_cpu_ms_per_msg"] = clientCpu / (iters * static_cast<double>(n));
   state.counters["lat_p50_ms"] = quantile(latencies, 0.5);
   state.counters["lat_p99_ms"] = quantile(latencies, 0.99);
 }
 BENCHMARK(BM_EndToEnd)->Arg(500)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One submission at a time: the latency of a message that meets no queue.
+void BM_Latency(benchmark::State& state) {
+  std::string env = seal(std::string(kSmallText, 'q'));
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    std::size_t from = gSession->reader->StoredCount();
+    if (auto e = gSession->box->Post(env, mailbox::Kind::kMessage); !e) die(e.error().message());
+    auto posted = Clock::now();
+    auto stored = gSession->reader->WaitSubmissions(from, 1);
+    double s = std::chrono::duration<double>(stored[0] - posted).count();
+    state.SetIterationTime(s);
+    latencies.push_back(1000.0 * s);
+  }
+  state.counters["lat_p50_ms"] = quantile(latencies, 0.5);
+  state.counters["lat_p99_ms"] = quantile(latencies, 0.99);
+}
+BENCHMARK(BM_Latency)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PeakMemory(benchmark::State& state) {
   std::size_t overhead = seal("").size();
