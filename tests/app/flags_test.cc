@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_usage.h"
+
 namespace quorvel::app {
 namespace {
 
@@ -34,22 +36,7 @@ struct ReaderFlags {
   }
 };
 
-const char* const kReaderUsage =
-    "Usage of quorvel-reader:\n"
-    "  -data-dir string\n"
-    "    \tself-contained data directory (key, nym-client state, inbox all live here instead "
-    "of $HOME \xe2\x80\x94 for portable/USB use, no trace left on the host)\n"
-    "  -gui\n"
-    "    \tlaunch the graphical reader instead of the headless/CLI mode\n"
-    "  -id string\n"
-    "    \tnym-client identity id (default \"quorvel-inbox\")\n"
-    "  -key string\n"
-    "    \tpath to X25519 private key file (hex, 32 bytes); generated if missing\n"
-    "  -out string\n"
-    "    \tdirectory to save submissions (default: ~/quorvel-inbox, or "
-    "<data-dir>/quorvel-inbox)\n"
-    "  -ws-port int\n"
-    "    \tnym-client websocket port (default 1977)\n";
+const std::string kReaderUsage = readerUsage("quorvel-reader");
 
 TEST(Flags, UsageIsGoLayoutInNameOrder) {
   ReaderFlags f;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_usage.h"
+
 #include "common/fs.h"
 
 extern char** environ;
@@ -25,24 +27,7 @@ namespace {
 
 const std::string kBinary = QUORVEL_BINARY_DIR "/src/app/quorvel-reader";
 
-std::string usage(const std::string& program) {
-  return "Usage of " + program +
-         ":\n"
-         "  -data-dir string\n"
-         "    \tself-contained data directory (key, nym-client state, inbox all live here "
-         "instead of $HOME \xe2\x80\x94 for portable/USB use, no trace left on the host)\n"
-         "  -gui\n"
-         "    \tlaunch the graphical reader instead of the headless/CLI mode\n"
-         "  -id string\n"
-         "    \tnym-client identity id (default \"quorvel-inbox\")\n"
-         "  -key string\n"
-         "    \tpath to X25519 private key file (hex, 32 bytes); generated if missing\n"
-         "  -out string\n"
-         "    \tdirectory to save submissions (default: ~/quorvel-inbox, or "
-         "<data-dir>/quorvel-inbox)\n"
-         "  -ws-port int\n"
-         "    \tnym-client websocket port (default 1977)\n";
-}
+std::string usage(const std::string& program) { return readerUsage(program); }
 
 std::string readFile(const std::string& p) { return quorvel::fs::ReadFile(p).value_or(""); }
 

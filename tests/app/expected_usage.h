@@ -1,0 +1,23 @@
+// The reader's usage text as it must be printed, byte for byte.
+#pragma once
+
+#include <string>
+
+inline std::string readerUsage(const std::string& program) {
+  return "Usage of " + program +
+         ":\n"
+         "  -data-dir string\n"
+         "    \tself-contained data directory (key, nym-client state, inbox all live here "
+         "instead of $HOME \xe2\x80\x94 for portable/USB use, no trace left on the host)\n"
+         "  -gui\n"
+         "    \tlaunch the graphical reader instead of the headless/CLI mode\n"
+         "  -id string\n"
+         "    \tnym-client identity id (default \"quorvel-inbox\")\n"
+         "  -key string\n"
+         "    \tpath to X25519 private key file (hex, 32 bytes); generated if missing\n"
+         "  -out string\n"
+         "    \tdirectory to save submissions (default: ~/quorvel-inbox, or "
+         "<data-dir>/quorvel-inbox)\n"
+         "  -ws-port int\n"
+         "    \tnym-client websocket port (default 1977)\n";
+}
