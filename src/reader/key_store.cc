@@ -11,6 +11,7 @@
 #include "common/fs.h"
 #include "common/guarded.h"
 #include "common/path.h"
+#include "common/text.h"
 #include "reader/crypto_primitives.h"
 #include "reader/key_text.h"
 
@@ -22,7 +23,7 @@ void logPublicKey(const Hooks& hooks, const PrivateKey& priv) {
 }
 
 Result<PrivateKey> loadKey(std::string_view text, const std::string& keyFile, const Hooks& hooks) {
-  QV_ASSIGN_OR_RETURN_WRAP(std::vector<std::uint8_t> raw, decodeHex(trimSpace(text)),
+  QV_ASSIGN_OR_RETURN_WRAP(std::vector<std::uint8_t> raw, decodeHex(TrimSpace(text)),
                            "privkey decode");
   QV_ASSIGN_OR_RETURN_WRAP(guarded::Buffer keyBuf, guarded::Buffer::FromBytes(raw), "privkey load");
   Result<PrivateKey> priv = PrivateKey::FromBytes(keyBuf.bytes());

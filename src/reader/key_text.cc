@@ -2,41 +2,10 @@
 
 #include <openssl/crypto.h>
 
-#include <array>
-
 #include <fmt/format.h>
 
 namespace quorvel::reader {
 namespace {
-
-// The UTF-8 forms of the white-space characters above U+007F.
-constexpr std::array<std::string_view, 19> kWideSpaces = {
-    "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
-    "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a",
-    "\u2028", "\u2029", "\u202f", "\u205f", "\u3000",
-};
-
-bool asciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Width of the white-space character that `s` begins (or ends) with, 0 if none.
-std::size_t leadingSpace(std::string_view s) {
-  if (s.empty()) return 0;
-  if (asciiSpace(s.front())) return 1;
-  for (std::string_view w : kWideSpaces) {
-    if (s.starts_with(w)) return w.size();
-  }
-  return 0;
-}
-std::size_t trailingSpace(std::string_view s) {
-  if (s.empty()) return 0;
-  if (asciiSpace(s.back())) return 1;
-  // Every entry is a complete UTF-8 sequence opened by a lead byte, so a
-  // matching suffix is the whole last character, never the tail of another.
-  for (std::string_view w : kWideSpaces) {
-    if (s.ends_with(w)) return w.size();
-  }
-  return 0;
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -52,12 +21,6 @@ Error invalidByte(char c) {
 }
 
 }  // namespace
-
-std::string_view trimSpace(std::string_view s) {
-  while (std::size_t n = leadingSpace(s)) s.remove_prefix(n);
-  while (std::size_t n = trailingSpace(s)) s.remove_suffix(n);
-  return s;
-}
 
 Result<std::vector<std::uint8_t>> decodeHex(std::string_view text) {
   std::vector<std::uint8_t> out;

@@ -8,6 +8,7 @@
 #include "common/base64.h"
 #include "common/path.h"
 #include "common/quote.h"
+#include "common/text.h"
 #include "reader/storage_write.h"
 #include "reader/submission_text.h"
 
@@ -43,7 +44,7 @@ std::string attachmentName(const std::string& ts, std::string_view safeName, std
 }
 
 Result<std::string> decodeData(std::string_view data) {
-  std::string_view trimmed = trimSpace(data, /*skipLineFeeds=*/true);
+  std::string_view trimmed = TrimSpace(data, /*skipLineFeeds=*/true);
   auto raw = base64::Decode(trimmed);
   if (raw || trimmed.find('\n') == std::string_view::npos) return raw;
   // The decoder counted the line feeds between the lines in the offset it

@@ -46,12 +46,6 @@ class BlockReader {
   bool done_ = false;    // the last line has been read
 };
 
-// `s` without leading and trailing Unicode white space. With
-// `skipLineFeeds`, line feeds are read as absent, so a character whose bytes
-// were broken over two lines is still recognised: the result then equals
-// trimming the joined lines, with the inner line feeds still in it.
-std::string_view trimSpace(std::string_view s, bool skipLineFeeds = false);
-
 // `data` with its line feeds removed.
 std::string joinLines(std::string_view data);
 

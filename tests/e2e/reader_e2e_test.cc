@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
+#include "common/text.h"
 #include "mailbox/recipient_text.h"
 #include "process_helpers.h"
 #include "reader/client_process.h"
@@ -95,7 +96,7 @@ class ReaderE2E : public ::testing::Test {
   // The public key that goes with the reader's key file, in hex.
   std::string PublicKeyHex(const std::string& keyFile) {
     std::string hex = ReadText(keyFile);
-    auto raw = reader::decodeHex(reader::trimSpace(hex));
+    auto raw = reader::decodeHex(TrimSpace(hex));
     EXPECT_TRUE(raw) << keyFile;
     if (!raw) return "";
     auto key = reader::PrivateKey::FromBytes(*raw);
