@@ -14,7 +14,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing (libFuzzer ships with clang's runtime)
-  clang libclang-rt-14-dev
+  clang-19 libclang-rt-19-dev
   # window screenshots and end-to-end runs of -gui
   xvfb xauth x11-apps imagemagick
   # process-level tests
