@@ -18,7 +18,7 @@ packages=(
   # window screenshots and end-to-end runs of -gui
   xvfb xauth x11-apps imagemagick
   # process-level tests
-  procps util-linux python3
+  procps util-linux iproute2 python3
   # packaging checks
   dpkg-dev lintian groff man-db
 )
