@@ -1,0 +1,111 @@
+// The command-line parser, configured as the reader configures it; the
+// input is split at NUL bytes into the arguments. Every outcome must be
+// self-consistent, and the values of a successful parse must parse back to
+// themselves when written in the "-name=value" form.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/flags.h"
+#include "fuzz_check.h"
+
+namespace {
+
+struct Options {
+  std::string key, id, out, dataDir;
+  std::int64_t wsPort = 0;
+  bool gui = false;
+
+  bool operator==(const Options&) const = default;
+};
+
+// The registration of src/app/main.cc, option for option.
+void registerReaderOptions(quorvel::app::FlagSet& flags, Options& o) {
+  flags.StringVar(&o.key, "key", "",
+                  "path to X25519 private key file (hex, 32 bytes); generated if missing");
+  flags.StringVar(&o.id, "id", "quorvel-inbox", "nym-client identity id");
+  flags.Int64Var(&o.wsPort, "ws-port", 1977, "nym-client websocket port");
+  flags.StringVar(&o.out, "out", "",
+                  "directory to save submissions (default: ~/quorvel-inbox, or "
+                  "<data-dir>/quorvel-inbox)");
+  flags.StringVar(&o.dataDir, "data-dir", "",
+                  "self-contained data directory (key, nym-client state, inbox all live here "
+                  "instead of $HOME \u2014 for portable/USB use, no trace left on the host)");
+  flags.BoolVar(&o.gui, "gui", false,
+                "launch the graphical reader instead of the headless/CLI mode");
+}
+
+constexpr std::string_view kMessages[] = {
+    "flag provided but not defined: -", "bad flag syntax: ",
+    "flag needs an argument: -",        "invalid value ",
+    "invalid boolean value ",
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using quorvel::app::FlagSet;
+  using quorvel::app::ParseOutcome;
+  const std::string_view in = quorvel::fuzz::asText(data, size);
+
+  std::vector<std::string> args;
+  if (!in.empty()) {
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t nul = in.find('\0', start);
+      args.emplace_back(in.substr(start, nul - start));
+      if (nul == std::string_view::npos) break;
+      start = nul + 1;
+    }
+  }
+
+  Options o;
+  FlagSet flags("quorvel-reader");
+  registerReaderOptions(flags, o);
+  const ParseOutcome outcome = flags.Parse(args);
+
+  switch (outcome.kind) {
+    case ParseOutcome::Kind::kParsed: {
+      FUZZ_CHECK(outcome.exitStatus == 0 && outcome.output.empty() && outcome.message.empty());
+      // What is left over is a tail of the arguments.
+      const auto& rest = flags.Args();
+      FUZZ_CHECK(rest.size() <= args.size());
+      FUZZ_CHECK(std::equal(rest.begin(), rest.end(), args.end() - rest.size()));
+
+      const std::vector<std::string> canonical = {
+          "-key=" + o.key, "--id=" + o.id,           fmt::format("-ws-port={}", o.wsPort),
+          "-out=" + o.out, "-data-dir=" + o.dataDir, o.gui ? "-gui=true" : "-gui=false",
+      };
+      Options again;
+      FlagSet reparse("quorvel-reader");
+      registerReaderOptions(reparse, again);
+      FUZZ_CHECK(reparse.Parse(canonical).parsed());
+      FUZZ_CHECK(again == o);
+      FUZZ_CHECK(reparse.Args().empty());
+      break;
+    }
+    case ParseOutcome::Kind::kHelp:
+      FUZZ_CHECK(outcome.exitStatus == 0 && outcome.message.empty());
+      FUZZ_CHECK(outcome.output == flags.Usage());
+      break;
+    case ParseOutcome::Kind::kError: {
+      FUZZ_CHECK(outcome.exitStatus == 2);
+      FUZZ_CHECK(outcome.output == outcome.message + "\n" + flags.Usage());
+      FUZZ_CHECK(outcome.message.find('\n') == std::string::npos ||
+                 outcome.message.starts_with("bad flag syntax: ") ||
+                 outcome.message.starts_with("flag provided but not defined: -"));
+      bool known = false;
+      for (std::string_view prefix : kMessages)
+        known = known || outcome.message.starts_with(prefix);
+      FUZZ_CHECK(known);
+      break;
+    }
+  }
+  FUZZ_CHECK(flags.Usage().starts_with("Usage of quorvel-reader:\n"));
+  return 0;
+}

@@ -1,0 +1,173 @@
+// Storing a decrypted submission text in a scratch inbox, with a fixed clock
+// so that names collide with files already there. Nothing may be created
+// outside the inbox, no hook may name a path outside it, no file that was
+// there may change, and every file stored must be reported and hold what
+// the report says.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/fs.h"
+#include "common/path.h"
+#include "fuzz_check.h"
+#include "reader/config.h"
+#include "reader/storage.h"
+#include "reader/storage_fs.h"
+#include "scratch_dir.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// 2024-05-06 07:08:09 UTC.
+constexpr std::string_view kTs = "20240506-070809";
+const std::chrono::system_clock::time_point kNow{std::chrono::seconds(1714979289)};
+
+// The real calls without the flushes: durability is not under test, and
+// skipping fsync keeps thousands of runs a second.
+class NoSyncFs : public quorvel::reader::StorageFs {
+ public:
+  quorvel::Result<bool> exists(const std::string& p) override { return real().exists(p); }
+  quorvel::Result<int> createTemp(std::string& t) override { return real().createTemp(t); }
+  quorvel::Status writeAll(int fd, std::string_view d, const std::string& p) override {
+    return real().writeAll(fd, d, p);
+  }
+  quorvel::Status sync(int, const std::string&) override { return {}; }
+  quorvel::Status close(int fd, const std::string& p) override { return real().close(fd, p); }
+  quorvel::Status moveNoReplace(const std::string& from, const std::string& to) override {
+    return real().moveNoReplace(from, to);
+  }
+  quorvel::Status remove(const std::string& p) override { return real().remove(p); }
+  quorvel::Status syncDir(const std::string&) override { return {}; }
+
+ private:
+  static quorvel::reader::StorageFs& real() { return quorvel::reader::realStorageFs(); }
+};
+
+// Files already in the inbox, named as this second's submission and its
+// likely attachments would be.
+const std::map<std::string, std::string>& preexisting() {
+  static const std::map<std::string, std::string> files = {
+      {std::string(kTs) + ".txt", "earlier submission"},
+      {std::string(kTs) + "-1.txt", "earlier submission 1"},
+      {std::string(kTs) + "-a.txt", "earlier attachment"},
+      {std::string(kTs) + "-passwd", "earlier passwd"},
+      {std::string(kTs) + "-", "earlier nameless"},
+  };
+  return files;
+}
+
+std::string readFile(const std::string& p) {
+  auto r = quorvel::fs::ReadFile(p);
+  FUZZ_CHECK(r.has_value());
+  return *r;
+}
+
+std::set<std::string> entries(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : stdfs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+void putFile(const std::string& p, std::string_view content) {
+  FUZZ_CHECK(quorvel::fs::WriteNewFile(p, content, 0600).has_value());
+}
+
+struct Dirs {
+  std::string root, inbox, outside;
+};
+
+const Dirs& dirs() {
+  static const Dirs d = [] {
+    Dirs made{quorvel::fuzz::scratchDir(), quorvel::fuzz::scratchDir() + "/inbox",
+              quorvel::fuzz::scratchDir() + "/outside"};
+    FUZZ_CHECK(::mkdir(made.inbox.c_str(), 0700) == 0);
+    FUZZ_CHECK(::mkdir(made.outside.c_str(), 0700) == 0);
+    putFile(made.outside + "/sentinel", "outside");
+    return made;
+  }();
+  return d;
+}
+
+// The inbox's own file for `p`: directly inside it, under a name of its own.
+std::string inboxName(const std::string& p) {
+  FUZZ_CHECK(quorvel::path::Clean(p) == p);
+  FUZZ_CHECK(quorvel::path::Dir(p) == dirs().inbox);
+  const std::string name = quorvel::path::Base(p);
+  FUZZ_CHECK(name != "." && name != ".." && name != "/" && !name.empty());
+  return name;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quorvel;
+  const std::string_view plaintext = fuzz::asText(data, size);
+  const Dirs& d = dirs();
+
+  for (const auto& e : stdfs::directory_iterator(d.inbox)) stdfs::remove_all(e.path());
+  for (const auto& [name, content] : preexisting()) putFile(d.inbox + "/" + name, content);
+
+  struct Stored {
+    std::string name;
+    std::int64_t size;
+  };
+  std::vector<Stored> submissions, attachments;
+  std::vector<std::string> errors;
+  reader::Hooks hooks;
+  hooks.Submission = [&](const std::string& p, const std::string&) {
+    FUZZ_CHECK(attachments.empty());
+    submissions.push_back({inboxName(p), -1});
+  };
+  hooks.Attachment = [&](const std::string& p, std::int64_t n) {
+    attachments.push_back({inboxName(p), n});
+  };
+  hooks.Error = [&](const Error& e) { errors.push_back(e.message()); };
+
+  NoSyncFs fs;
+  reader::StorageEnv env;
+  env.fs = &fs;
+  env.now = [] { return kNow; };
+  reader::saveSubmission(d.inbox, hooks, plaintext, env);
+
+  // Nothing outside the inbox.
+  FUZZ_CHECK(entries(d.root) == (std::set<std::string>{"inbox", "outside"}));
+  FUZZ_CHECK(entries(d.outside) == std::set<std::string>{"sentinel"});
+  FUZZ_CHECK(readFile(d.outside + "/sentinel") == "outside");
+
+  // Nothing overwritten.
+  for (const auto& [name, content] : preexisting()) {
+    FUZZ_CHECK(readFile(d.inbox + "/" + name) == content);
+  }
+
+  // The text file holds the message text: everything before "\n---FILE:".
+  FUZZ_CHECK(submissions.size() == 1);
+  const std::size_t marker = plaintext.find("\n---FILE:");
+  FUZZ_CHECK(readFile(d.inbox + "/" + submissions[0].name) == plaintext.substr(0, marker));
+  for (const std::string& e : errors) {
+    FUZZ_CHECK(e.starts_with("attachment decode \"") || e.starts_with("save attachment \""));
+  }
+  if (marker == std::string_view::npos) FUZZ_CHECK(attachments.empty() && errors.empty());
+
+  // Exactly the reported files were added, regular files holding what was
+  // reported, and no temporary is left behind.
+  std::set<std::string> expected;
+  for (const auto& [name, content] : preexisting()) expected.insert(name);
+  for (const auto& s : submissions) FUZZ_CHECK(expected.insert(s.name).second);
+  for (const auto& a : attachments) {
+    FUZZ_CHECK(expected.insert(a.name).second);
+    const stdfs::path p = d.inbox + "/" + a.name;
+    FUZZ_CHECK(stdfs::is_regular_file(stdfs::symlink_status(p)));
+    FUZZ_CHECK(static_cast<std::int64_t>(stdfs::file_size(p)) == a.size);
+  }
+  FUZZ_CHECK(entries(d.inbox) == expected);
+  return 0;
+}
