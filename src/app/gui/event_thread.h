@@ -18,7 +18,7 @@ namespace quorvel::app {
 // target has been detached.
 class EventThread {
  public:
-  explicit EventThread(QObject* target) : target_(target) {}
+  explicit EventThread(QObject* target);
   EventThread(const EventThread&) = delete;
   EventThread& operator=(const EventThread&) = delete;
 
@@ -33,8 +33,8 @@ class EventThread {
   void detach();
 
  private:
-  std::mutex mu_;  // held while posting, so detach cannot slip in between
-  QObject* target_;
+  std::mutex mu_;    // held while posting, so detach cannot slip in between
+  QObject* runner_;  // a child of the target that runs the queued changes
 };
 
 }  // namespace quorvel::app

@@ -1,0 +1,414 @@
+// The window's hooks called from other threads while the event loop runs:
+// from the reader's receive task and from plain threads, also while the
+// window closes and is destroyed. Every change must reach the event thread in
+// the order each thread made it, none may be lost while the window lives, and
+// none may touch it once it is gone. scripts/tsan.sh runs this binary under
+// ThreadSanitizer with more rounds.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QTimer>
+
+#include "app/gui/reader_window.h"
+#include "app/gui/submission_model.h"
+#include "common/base64.h"
+#include "fake_connection.h"
+#include "loop_fixture.h"
+#include "reader/seal.h"
+
+namespace quorvel::app {
+namespace {
+
+using namespace std::chrono_literals;
+using reader::testing::FakeConnection;
+using reader::testing::LoopEnv;
+
+#if defined(__SANITIZE_THREAD__)
+constexpr int kReceiveRounds = 100;
+constexpr int kThreadRounds = 20;
+constexpr int kHooksPerThread = 500;
+constexpr int kDestroyRounds = 300;
+#else
+constexpr int kReceiveRounds = 20;
+constexpr int kThreadRounds = 4;
+constexpr int kHooksPerThread = 250;
+constexpr int kDestroyRounds = 40;
+#endif
+constexpr int kThreads = 3;  // plain threads, numbered from 1; 0 is the receive task
+
+// What each sender handed to the window's hooks, written as the change the
+// window should show for it.
+class SentLog {
+ public:
+  explicit SentLog(int senders) : changes_(senders), rows_(senders) {}
+
+  void add(int sender, std::string change) {
+    std::lock_guard lock(mu_);
+    changes_[sender].push_back(std::move(change));
+  }
+  void addRow(int sender, std::string change, std::string path) {
+    std::lock_guard lock(mu_);
+    changes_[sender].push_back(std::move(change));
+    rows_[sender].push_back(std::move(path));
+  }
+  std::vector<std::string> changes(int sender) {
+    std::lock_guard lock(mu_);
+    return changes_[sender];
+  }
+  std::vector<std::string> rowPaths(int sender) {
+    std::lock_guard lock(mu_);
+    return rows_[sender];
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::vector<std::string>> changes_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+// The window's hooks, each call first noted in `sent` on the calling thread.
+reader::Hooks noting(const reader::Hooks& window, SentLog& sent, int sender) {
+  reader::Hooks h;
+  h.Log = [window, &sent, sender](const std::string& message) {
+    sent.add(sender, "status " + message);
+    window.Log(message);
+  };
+  h.SelfAddress = [window, &sent, sender](const std::string& address) {
+    sent.add(sender, "addr " + address);
+    window.SelfAddress(address);
+  };
+  h.Submission = [window, &sent, sender](const std::string& path, const std::string& preview) {
+    sent.addRow(sender, "row " + makeEntry(path, preview).label.toStdString(), path);
+    window.Submission(path, preview);
+  };
+  h.Attachment = [window, &sent, sender](const std::string& path, std::int64_t size) {
+    sent.add(sender, fmt::format("status attachment saved: {} ({} bytes)", path, size));
+    window.Attachment(path, size);
+  };
+  h.Error = [window, &sent, sender](const Error& err) {
+    sent.add(sender, "status error: " + err.message());
+    window.Error(err);
+  };
+  return h;
+}
+
+// Notes each change the window shows, in the order it shows them. The window
+// runs its posted changes through a child object of its own, the one child
+// that is neither a widget, nor a layout, nor the model; the filter sees each
+// change arrive there before it runs, so no change runs before the one ahead
+// of it is noted, and calling sample() afterwards notes the last. (Filtering
+// on that child rather than on the event leaves the event unread until its
+// receiver takes it over.)
+class WindowWatch : public QObject {
+ public:
+  explicit WindowWatch(ReaderWindow& window)
+      : status_(window.findChild<QLabel*>("statusLabel")),
+        addr_(window.findChild<QLineEdit*>("addrEntry")),
+        model_(qobject_cast<SubmissionModel*>(window.findChild<QListView*>("list")->model())),
+        last_(state()) {
+    for (QObject* child : window.children()) {
+      if (child->isWidgetType() || child == model_ || qobject_cast<QLayout*>(child)) continue;
+      EXPECT_EQ(runner_, nullptr) << "a second candidate for the change runner";
+      runner_ = child;
+    }
+    EXPECT_NE(runner_, nullptr);
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~WindowWatch() override { stop(); }
+
+  // Call before the window is destroyed.
+  void stop() { QCoreApplication::instance()->removeEventFilter(this); }
+
+  // Notes the change since the last sample, if any. Event thread only, and
+  // only while the window lives.
+  void sample() {
+    State now = state();
+    if (now.rows != last_.rows) {
+      // Each change is a row of its own; two at once mean one went unseen.
+      seen_.push_back(now.rows == last_.rows + 1 ? "row " + label(0) : "rows jumped");
+    } else if (now.addr != last_.addr) {
+      seen_.push_back("addr " + now.addr.toStdString());
+    } else if (now.status != last_.status) {
+      seen_.push_back("status " + now.status.toStdString());
+    }
+    last_ = std::move(now);
+  }
+  const std::vector<std::string>& seen() const { return seen_; }
+  SubmissionModel& model() const { return *model_; }
+  std::string label(int row) const {
+    return model_->data(model_->index(row), Qt::DisplayRole).toString().toStdString();
+  }
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent*) override {
+    if (receiver == runner_) sample();
+    return false;
+  }
+
+ private:
+  struct State {
+    QString status;
+    QString addr;
+    int rows;
+  };
+  State state() const { return {status_->text(), addr_->text(), model_->rowCount()}; }
+
+  QObject* runner_ = nullptr;
+  QLabel* status_;
+  QLineEdit* addr_;
+  SubmissionModel* model_;
+  State last_;
+  std::vector<std::string> seen_;
+};
+
+// Runs the event loop until `done` holds, asking every millisecond; false
+// when it still does not after `limit`.
+bool runEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.exit(0);
+  });
+  QTimer::singleShot(limit, &loop, [&] { loop.exit(1); });
+  poll.start(1);
+  return loop.exec() == 0;
+}
+
+// The plain threads mark every change with "<tN>"; the receive task's carry
+// no mark.
+int senderOf(const std::string& change) {
+  std::size_t mark = change.find("<t");
+  return mark == std::string::npos ? 0 : change[mark + 2] - '0';
+}
+
+std::vector<std::string> seenFrom(const std::vector<std::string>& seen, int sender) {
+  std::vector<std::string> out;
+  for (const std::string& change : seen) {
+    if (senderOf(change) == sender) out.push_back(change);
+  }
+  return out;
+}
+
+// The `i`th call of plain thread `t`, cycling through every hook.
+void callHook(const reader::Hooks& hooks, int t, int i) {
+  switch (i % 5) {
+    case 0:
+      hooks.logf("<t{}> log {}", t, i);
+      break;
+    case 1:
+      hooks.SelfAddress(fmt::format("<t{}>.addr{}@gw", t, i));
+      break;
+    case 2:
+      hooks.Submission(fmt::format("/in/<t{}>-{}.txt", t, i), fmt::format("<t{}> text {}", t, i));
+      break;
+    case 3:
+      hooks.Attachment(fmt::format("/in/<t{}>-{}.bin", t, i), i);
+      break;
+    default:
+      hooks.errorf(Error::Wrap(fmt::format("<t{}> step {}", t, i), Error("failed")));
+  }
+}
+
+// What nym-client delivers for a round: sealed submissions, two with an
+// attachment, and one sealed for other key-derivation settings.
+const std::vector<std::string>& receivedFrames() {
+  static const std::vector<std::string> frames = [] {
+    auto frame = [](std::string_view text, const reader::SealOptions& opts = {}) {
+      auto sealed = reader::Seal(reader::testing::TestKey().PublicKey(), text, opts);
+      EXPECT_TRUE(sealed) << sealed.error().message();
+      return R"({"type":"received","message":")" + base64::Encode(sealed.value_or("")) + R"("})";
+    };
+    std::vector<std::string> out;
+    for (int i = 0; i < 8; ++i) out.push_back(frame(fmt::format("message {}\nline two", i)));
+    for (int i = 0; i < 2; ++i) {
+      const reader::Attachment files[] = {{"notes.txt", fmt::format("file {}", i)}};
+      out.push_back(frame(reader::BuildSubmissionText(fmt::format("with file {}", i), files)));
+    }
+    reader::SealOptions otherSettings;
+    otherSettings.info = "another envelope";
+    out.push_back(frame("for someone else", otherSettings));
+    return out;
+  }();
+  return frames;
+}
+
+// A started window whose receive task runs the reader's receive loop over a
+// scripted connection.
+struct StartedWindow {
+  explicit StartedWindow(SentLog& sent) {
+    window->startWith([&](reader::Hooks hooks) -> Result<RunningReader> {
+      env.hooks = noting(hooks, sent, 0);
+      return RunningReader{.outDir = env.cfg.OutDir,
+                           .receiveLoop =
+                               [this] {
+                                 env.Run(ws);
+                                 loopEnded.set_value();
+                               },
+                           .close = [this] { env.Close(ws); }};
+    });
+  }
+  bool loopHasEnded() { return ended.wait_for(0s) == std::future_status::ready; }
+
+  LoopEnv env;
+  FakeConnection ws;
+  std::promise<void> loopEnded;
+  std::future<void> ended = loopEnded.get_future();
+  std::unique_ptr<ReaderWindow> window = std::make_unique<ReaderWindow>();
+};
+
+TEST(WindowHooks, ReceiveTaskChangesArriveInOrder) {
+  for (int round = 0; round < kReceiveRounds; ++round) {
+    SentLog sent(1);
+    StartedWindow started(sent);
+    WindowWatch watch(*started.window);
+    for (const std::string& frame : receivedFrames()) started.ws.Push(frame);
+    started.ws.PushError(FakeConnection::Kind::kEndOfStream, "eof");
+
+    ASSERT_TRUE(runEventLoopUntil([&] {
+      watch.sample();
+      return started.loopHasEnded() && watch.seen().size() >= sent.changes(0).size();
+    })) << "round "
+        << round;
+
+    std::vector<std::string> changes = sent.changes(0);
+    ASSERT_EQ(watch.seen(), changes) << "round " << round;
+    // Every kind of change the receive task makes was among them.
+    for (const char* kind :
+         {"status [debug] frame: ", "row ", "status attachment saved: ",
+          "status error: decrypt failed: ", "status error: nym-client connection closed"}) {
+      EXPECT_TRUE(std::any_of(changes.begin(), changes.end(), [&](const std::string& c) {
+        return c.starts_with(kind);
+      })) << kind;
+    }
+    // Newest first, each row naming the file the reader stored.
+    std::vector<std::string> paths = sent.rowPaths(0);
+    ASSERT_EQ(watch.model().rowCount(), static_cast<int>(paths.size()));
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const SubmissionEntry* entry = watch.model().entryAt(static_cast<int>(paths.size() - 1 - i));
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ(entry->path, paths[i]);
+    }
+  }
+}
+
+TEST(WindowHooks, PlainThreadChangesArriveInOrder) {
+  for (int round = 0; round < kThreadRounds; ++round) {
+    ReaderWindow window;
+    WindowWatch watch(window);
+    SentLog sent(kThreads + 1);
+    reader::Hooks hooks[kThreads + 1];
+    std::vector<std::thread> threads;
+    for (int t = 1; t <= kThreads; ++t) {
+      hooks[t] = noting(window.makeHooks(), sent, t);
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kHooksPerThread; ++i) callHook(hooks[t], t, i);
+      });
+    }
+    const std::size_t total = std::size_t{kThreads} * kHooksPerThread;
+    bool arrived = runEventLoopUntil([&] {
+      watch.sample();
+      return watch.seen().size() >= total;
+    });
+    for (std::thread& t : threads) t.join();
+    ASSERT_TRUE(arrived) << "round " << round << ": " << watch.seen().size() << " of " << total;
+
+    ASSERT_EQ(watch.seen().size(), total);
+    for (int t = 1; t <= kThreads; ++t) {
+      ASSERT_EQ(seenFrom(watch.seen(), t), sent.changes(t)) << "round " << round << " thread " << t;
+      // Each thread's rows, oldest first, are the ones it sent.
+      std::vector<std::string> paths;
+      for (int row = watch.model().rowCount() - 1; row >= 0; --row) {
+        const std::string& path = watch.model().entryAt(row)->path;
+        if (senderOf(path) == t) paths.push_back(path);
+      }
+      EXPECT_EQ(paths, sent.rowPaths(t)) << "thread " << t;
+    }
+  }
+}
+
+// The receive task and plain threads keep calling the hooks while the window
+// is closed and destroyed, or destroyed while the reader still runs.
+TEST(WindowHooks, WindowGoesAwayWhileHooksFire) {
+  receivedFrames();  // sealed before any close wipes guarded memory
+  std::mt19937 rng(11);
+  std::size_t seenTotal = 0;
+  for (int round = 0; round < kDestroyRounds; ++round) {
+    const bool closeFirst = round % 2 == 0;
+    SentLog sent(kThreads + 1);
+    StartedWindow started(sent);
+    WindowWatch watch(*started.window);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+      const std::vector<std::string>& frames = receivedFrames();
+      for (std::size_t i = 0; !stop; ++i) {
+        if (started.ws.Pending() < 4) {
+          started.ws.Push(frames[i % frames.size()]);
+        } else {
+          std::this_thread::yield();
+        }
+      }
+    });
+    for (int t = 1; t <= kThreads; ++t) {
+      threads.emplace_back([&, t, hooks = noting(started.window->makeHooks(), sent, t)] {
+        for (int i = 0; !stop; ++i) callHook(hooks, t, i);
+      });
+    }
+
+    std::vector<std::string> seen;
+    const std::size_t target = rng() % 60;
+    ASSERT_TRUE(runEventLoopUntil([&] {
+      if (watch.seen().size() < target) return false;
+      watch.sample();
+      watch.stop();
+      seen = watch.seen();
+      if (closeFirst) started.window->close();  // closes the reader
+      started.window.reset();
+      return true;
+    })) << "round "
+        << round;
+    // The hooks go on for a while after the window is gone.
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+    stop = true;
+    for (std::thread& t : threads) t.join();
+    started.env.Close(started.ws);
+    ASSERT_EQ(started.ended.wait_for(30s), std::future_status::ready) << "round " << round;
+    QCoreApplication::processEvents();  // nothing may be left for the destroyed window
+
+    seenTotal += seen.size();
+    for (int sender = 0; sender <= kThreads; ++sender) {
+      std::vector<std::string> from = seenFrom(seen, sender);
+      std::vector<std::string> changes = sent.changes(sender);
+      ASSERT_LE(from.size(), changes.size())
+          << "round " << round << " sender " << sender << ": " << ::testing::PrintToString(from);
+      EXPECT_TRUE(std::equal(from.begin(), from.end(), changes.begin()))
+          << "round " << round << " sender " << sender;
+    }
+    // Closed by the window or the test, never ended by the connection.
+    for (const std::string& change : sent.changes(0)) {
+      EXPECT_EQ(change.find("connection closed"), std::string::npos) << change;
+    }
+  }
+  EXPECT_GT(seenTotal, std::size_t{0});
+}
+
+}  // namespace
+}  // namespace quorvel::app
