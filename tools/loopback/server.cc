@@ -68,6 +68,7 @@ struct Outgoing {
   std::string data;
   bool text = false;
   bool fragment = false;
+  bool stall = false;
   std::optional<mailbox::Entry> entry;  // leaves the mailbox once written
 };
 
@@ -80,6 +81,7 @@ Outgoing frameFor(const mailbox::Entry& entry, std::string payload, const Settin
     return out;
   }
   out.fragment = settings.fragmentBytes > 0;
+  out.stall = settings.stallBytes > 0;
   if (settings.json) {
     out.text = true;
     out.data = fmt::format(R"({{"type":"received","message":"{}")", base64::Encode(payload));
@@ -113,6 +115,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<Outgoing> load(const mailbox::Entry& entry);
   void pump();
   void writeFragment(std::size_t offset);
+  void writeStalled();
   void onWritten(beast::error_code ec);
   void poll();
   void finish();
@@ -278,6 +281,7 @@ void Session::pump() {
   writing_ = true;
   current_ = std::move(*next);
   ws_.text(current_.text);
+  if (current_.stall) return writeStalled();
   if (current_.fragment) return writeFragment(0);
   ws_.async_write(
       net::buffer(current_.data),
@@ -294,6 +298,16 @@ void Session::writeFragment(std::size_t offset) {
         if (ec || fin) return self->onWritten(ec);
         self->writeFragment(next);
       });
+}
+
+void Session::writeStalled() {
+  // The frame stays unfinished and `writing_` stays set, so nothing else is
+  // sent on this connection and the entry stays in the mailbox.
+  std::size_t n = std::min(listener_.settings().stallBytes, current_.data.size() - 1);
+  ws_.async_write_some(false, net::buffer(current_.data.data(), n),
+                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                         if (ec) self->finish();
+                       });
 }
 
 void Session::onWritten(beast::error_code ec) {

@@ -36,6 +36,8 @@ Result<Settings> SettingsFromEnv() {
   QV_ASSIGN_OR_RETURN(std::uint64_t fragment, number("QUORVEL_LOOPBACK_FRAGMENT_BYTES"));
   s.fragmentBytes = static_cast<std::size_t>(fragment);
   QV_ASSIGN_OR_RETURN(s.closeAfter, number("QUORVEL_LOOPBACK_CLOSE_AFTER"));
+  QV_ASSIGN_OR_RETURN(std::uint64_t stall, number("QUORVEL_LOOPBACK_STALL_BYTES"));
+  s.stallBytes = static_cast<std::size_t>(stall);
 
   std::string_view form = env("QUORVEL_LOOPBACK_FORM");
   if (form == "json") {

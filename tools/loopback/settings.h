@@ -23,6 +23,10 @@ struct Settings {
   // QUORVEL_LOOPBACK_CLOSE_AFTER: close the connection after this many
   // delivered messages; 0 never does.
   std::uint64_t closeAfter = 0;
+  // QUORVEL_LOOPBACK_STALL_BYTES: send only this many bytes of a message's
+  // frame, unfinished, and nothing more until the process ends (a client
+  // that dies mid-message); 0 never stalls.
+  std::size_t stallBytes = 0;
 };
 
 Result<Settings> SettingsFromEnv();

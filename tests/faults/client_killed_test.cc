@@ -1,0 +1,65 @@
+// nym-client dies while it writes a large message to the reader: the reader
+// says it no longer receives, stores nothing partial, shuts down cleanly on
+// SIGINT, and the next start delivers the message, which never left the
+// mailbox.
+#include <signal.h>
+
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "reader_fixture.h"
+
+namespace quorvel::faults {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+constexpr char kConnectionEnded[] = "nym-client connection closed: no longer receiving submissions";
+
+TEST_F(FaultReader, ClientKilledMidMessage) {
+  std::string big(3 << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+  const std::string attachment = WriteScratchFile("big.bin", big);
+  const std::string message = "sent while nym-client died";
+
+  env_.Set("QUORVEL_LOOPBACK_STALL_BYTES", "65536");
+  StartReader();
+  std::string address = WaitForStart();
+  ASSERT_FALSE(address.empty());
+  Send(address, message, {attachment});
+  // The client looks at its mailbox every 50 ms and then sends the first
+  // 64 KiB of the frame at once; give it ample time to be in the middle.
+  std::this_thread::sleep_for(milliseconds(1000));
+  ASSERT_THAT(e2e::ListDir(MailboxOf(address)), SizeIs(1));
+  pid_t client = ClientPid();
+  ASSERT_GT(client, 0);
+  ASSERT_EQ(::kill(client, SIGKILL), 0);
+
+  ASSERT_TRUE(e2e::WaitForText(err(), std::string(kConnectionEnded) + "\n", milliseconds(10000)))
+      << e2e::ReadText(err());
+  EXPECT_THAT(Lines(e2e::ReadText(err())), ElementsAre(kConnectionEnded));
+  EXPECT_THAT(e2e::ListDir(inbox()), IsEmpty());
+  EXPECT_FALSE(reader_->Wait(milliseconds(200))) << "the reader ended";
+  StopReader();
+  ExpectNothingLeft();
+  ASSERT_THAT(e2e::ListDir(MailboxOf(address)), SizeIs(1)) << "the message left the mailbox";
+
+  env_.Unset("QUORVEL_LOOPBACK_STALL_BYTES");
+  StartReader();
+  ASSERT_EQ(WaitForStart(), address);
+  std::string path = WaitForSubmission(1);
+  EXPECT_EQ(e2e::ReadText(path), message);
+  ASSERT_TRUE(e2e::WaitForText(out(), "big.bin (3145728 bytes)", milliseconds(10000)));
+  EXPECT_EQ(e2e::ReadText(path.substr(0, path.size() - 4) + "-big.bin"), big);
+  StopReader();
+  EXPECT_EQ(e2e::ReadText(err()), "");
+  EXPECT_THAT(e2e::ListDir(MailboxOf(address)), IsEmpty());
+  ExpectNothingLeft();
+}
+
+}  // namespace
+}  // namespace quorvel::faults

@@ -1,0 +1,116 @@
+// Storage on a file system that is really full: a submission that does not
+// fit is reported once with the system's own reason, leaves neither a
+// temporary nor a partial file, and once space is freed the next one is
+// stored whole.
+#include <cerrno>
+#include <chrono>
+#include <map>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/fs.h"
+#include "process_helpers.h"
+#include "reader/seal.h"
+#include "reader/storage.h"
+#include "reader_fixture.h"
+#include "small_tmpfs.h"
+
+namespace quorvel::faults {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+constexpr std::size_t kFsBytes = 256 * 1024;
+constexpr std::size_t kFillerBytes = 224 * 1024;  // leaves 32 KiB
+const std::string kTs = "20240102-030405";
+
+std::string pattern(std::size_t n, char seed) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + i * 31 % 251);
+  return s;
+}
+
+class DiskFull : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs_ = std::make_unique<SmallTmpfs>(scratch_.Sub("mnt", true), kFsBytes);
+    if (!fs_->ok()) GTEST_SKIP() << "no private tmpfs on this machine: " << fs_->why();
+    inbox_ = fs_->path();
+    env_.now = [] { return std::chrono::system_clock::from_time_t(1704164645); };
+    hooks_.Submission = [this](const std::string& p, const std::string&) {
+      events_.push_back("submission " + name(p));
+    };
+    hooks_.Attachment = [this](const std::string& p, std::int64_t size) {
+      events_.push_back("attachment " + name(p) + " " + std::to_string(size));
+    };
+    hooks_.Error = [this](const Error& e) { errors_.push_back(e); };
+  }
+
+  std::string name(const std::string& p) const { return p.substr(inbox_.size() + 1); }
+
+  void store(const std::string& body, const std::string& attachment) {
+    events_.clear();
+    errors_.clear();
+    std::vector<reader::Attachment> files;
+    if (!attachment.empty()) files.push_back({"big.bin", attachment});
+    reader::saveSubmission(inbox_, hooks_, reader::BuildSubmissionText(body, files), env_);
+  }
+
+  std::map<std::string, std::string> contents() const {
+    std::map<std::string, std::string> out;
+    for (const std::string& n : e2e::ListDir(inbox_)) {
+      out[n] = fs::ReadFile(inbox_ + "/" + n).value_or("<unreadable>");
+    }
+    return out;
+  }
+
+  e2e::ScratchDir scratch_;
+  std::unique_ptr<SmallTmpfs> fs_;
+  std::string inbox_;
+  reader::StorageEnv env_;
+  reader::Hooks hooks_;
+  std::vector<std::string> events_;
+  std::vector<Error> errors_;
+};
+
+TEST_F(DiskFull, ReportedOnceLeavesNothingAndRecoversWhenFreed) {
+  const std::string noSpace = Error::FromErrno(ENOSPC).message();
+  const std::string filler = pattern(kFillerBytes, 'f');
+  const std::string bigBody = pattern(64 * 1024, 'b');
+  const std::string bigFile = pattern(64 * 1024, 'a');
+  ASSERT_TRUE(fs::WriteNewFile(inbox_ + "/filler", filler, 0600));
+
+  // The message text itself does not fit: nothing of it stays.
+  store(bigBody, "");
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_THAT(errors_[0].message(), StartsWith("save submission: "));
+  EXPECT_THAT(errors_[0].message(), HasSubstr(noSpace));
+  EXPECT_TRUE(errors_[0].Is(std::errc::no_space_on_device));
+  EXPECT_THAT(events_, IsEmpty());
+  EXPECT_THAT(e2e::ListDir(inbox_), ElementsAre("filler"));
+
+  // The text fits, its attachment does not: the text stays, alone.
+  store("short", bigFile);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_THAT(errors_[0].message(), StartsWith("save attachment \"big.bin\": "));
+  EXPECT_THAT(errors_[0].message(), HasSubstr(noSpace));
+  EXPECT_THAT(events_, ElementsAre("submission " + kTs + ".txt"));
+  EXPECT_THAT(e2e::ListDir(inbox_), ElementsAre(kTs + ".txt", "filler"));
+
+  // Space freed: the next submission is stored whole.
+  ASSERT_TRUE(fs::RemoveAll(inbox_ + "/filler"));
+  store(bigBody, bigFile);
+  EXPECT_THAT(errors_, IsEmpty());
+  EXPECT_THAT(events_,
+              ElementsAre("submission " + kTs + "-1.txt", "attachment " + kTs + "-big.bin 65536"));
+  std::map<std::string, std::string> want = {
+      {kTs + ".txt", "short"}, {kTs + "-1.txt", bigBody}, {kTs + "-big.bin", bigFile}};
+  EXPECT_TRUE(contents() == want) << "inbox differs from what was stored";
+}
+
+}  // namespace
+}  // namespace quorvel::faults

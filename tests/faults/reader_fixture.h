@@ -1,0 +1,78 @@
+// Runs the built quorvel-reader with the loopback client it carries, for the
+// fault cases: the reader can run as an unprivileged user, be killed, and be
+// started again on the same home directory and identity.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "process_helpers.h"
+
+namespace quorvel::faults {
+
+using e2e::milliseconds;
+
+class FaultReader : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs the reader and quorvel-send as the unprivileged user `nobody` when
+  // the test runs as root (root ignores permission bits); a non-root test
+  // stays itself. Call before the first StartReader.
+  void RunUnprivileged();
+
+  void StartReader();
+  // The inbox address, once the reader is listening.
+  std::string WaitForStart();
+  // Posts a submission sealed to the reader's key: `message` and the files.
+  void Send(const std::string& address, const std::string& message,
+            const std::vector<std::string>& files = {});
+  // The path of the n-th stored submission of this run (1-based).
+  std::string WaitForSubmission(int n);
+  // SIGINT: the reader must end cleanly with status 0.
+  void StopReader();
+  void KillReader();
+  // No nym-client of this test runs and no extraction directory is left.
+  void ExpectNothingLeft();
+
+  std::string inbox() const { return home_ + "/quorvel-inbox"; }
+  // The loopback mailbox directory of `address`.
+  std::string MailboxOf(const std::string& address) const;
+  pid_t ClientPid() const;
+  std::string out() const;
+  std::string err() const;
+
+  // Writes `data` to a new file in the scratch directory that the reader's
+  // user can read.
+  std::string WriteScratchFile(const std::string& name, const std::string& data);
+
+  e2e::ScratchDir scratch_;
+  std::string home_ = scratch_.Sub("home", true);
+  std::string tmp_ = scratch_.Sub("tmp", true);
+  std::string runtime_ = scratch_.Sub("run", true);
+  std::string id_;
+  std::uint16_t port_ = e2e::FreePort();
+  e2e::Env env_;
+  std::unique_ptr<e2e::Process> reader_;
+  std::vector<std::string> asUser_;  // the setpriv prefix, when switching user
+  uid_t uid_ = 0;
+  int runs_ = 0;
+};
+
+// The lines of `text`, without their line feeds.
+std::vector<std::string> Lines(const std::string& text);
+
+// Files and temporaries of an inbox directory.
+struct InboxListing {
+  std::vector<std::string> finals;
+  std::vector<std::string> temporaries;
+};
+InboxListing ListInbox(const std::string& dir);
+
+}  // namespace quorvel::faults
