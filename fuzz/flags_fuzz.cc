@@ -7,37 +7,23 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "app/flags.h"
+#include "app/reader_options.h"
 #include "fuzz_check.h"
 
 namespace {
 
-struct Options {
-  std::string key, id, out, dataDir;
-  std::int64_t wsPort = 0;
-  bool gui = false;
+using quorvel::app::ReaderOptions;
 
-  bool operator==(const Options&) const = default;
-};
-
-// The registration of src/app/main.cc, option for option.
-void registerReaderOptions(quorvel::app::FlagSet& flags, Options& o) {
-  flags.StringVar(&o.key, "key", "",
-                  "path to X25519 private key file (hex, 32 bytes); generated if missing");
-  flags.StringVar(&o.id, "id", "quorvel-inbox", "nym-client identity id");
-  flags.Int64Var(&o.wsPort, "ws-port", 1977, "nym-client websocket port");
-  flags.StringVar(&o.out, "out", "",
-                  "directory to save submissions (default: ~/quorvel-inbox, or "
-                  "<data-dir>/quorvel-inbox)");
-  flags.StringVar(&o.dataDir, "data-dir", "",
-                  "self-contained data directory (key, nym-client state, inbox all live here "
-                  "instead of $HOME \u2014 for portable/USB use, no trace left on the host)");
-  flags.BoolVar(&o.gui, "gui", false,
-                "launch the graphical reader instead of the headless/CLI mode");
+// The option values a parse can set, for comparing two parses.
+auto values(const ReaderOptions& o) {
+  const quorvel::reader::Config& c = o.config;
+  return std::tie(c.KeyFile, c.InboxID, c.WSPort, c.OutDir, c.DataDir, o.gui);
 }
 
 constexpr std::string_view kMessages[] = {
@@ -64,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  Options o;
+  ReaderOptions o;
   FlagSet flags("quorvel-reader");
-  registerReaderOptions(flags, o);
+  quorvel::app::RegisterReaderOptions(flags, o);
+  const quorvel::reader::Config& c = o.config;
   const ParseOutcome outcome = flags.Parse(args);
 
   switch (outcome.kind) {
@@ -78,14 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(std::equal(rest.begin(), rest.end(), args.end() - rest.size()));
 
       const std::vector<std::string> canonical = {
-          "-key=" + o.key, "--id=" + o.id,           fmt::format("-ws-port={}", o.wsPort),
-          "-out=" + o.out, "-data-dir=" + o.dataDir, o.gui ? "-gui=true" : "-gui=false",
+          "-key=" + c.KeyFile, "--id=" + c.InboxID,      fmt::format("-ws-port={}", c.WSPort),
+          "-out=" + c.OutDir,  "-data-dir=" + c.DataDir, o.gui ? "-gui=true" : "-gui=false",
       };
-      Options again;
+      ReaderOptions again;
       FlagSet reparse("quorvel-reader");
-      registerReaderOptions(reparse, again);
+      quorvel::app::RegisterReaderOptions(reparse, again);
       FUZZ_CHECK(reparse.Parse(canonical).parsed());
-      FUZZ_CHECK(again == o);
+      FUZZ_CHECK(values(again) == values(o));
       FUZZ_CHECK(reparse.Args().empty());
       break;
     }

@@ -10,6 +10,7 @@
 
 #include "app/console.h"
 #include "app/flags.h"
+#include "app/reader_options.h"
 #include "common/error.h"
 #include "common/fs.h"
 #include "common/guarded.h"
@@ -20,10 +21,6 @@
 #endif
 
 namespace {
-
-constexpr const char* kDataDirHelp =
-    "self-contained data directory (key, nym-client state, inbox all live here instead of $HOME "
-    "\u2014 for portable/USB use, no trace left on the host)";
 
 // Ends the process at once with status 1: nothing else runs after it.
 template <class... Args>
@@ -43,17 +40,9 @@ int main(int argc, char** argv) {
 
   const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "quorvel-reader";
   quorvel::app::FlagSet flags(program);
-  quorvel::reader::Config cfg;
-  bool gui = false;
-  flags.StringVar(&cfg.KeyFile, "key", "",
-                  "path to X25519 private key file (hex, 32 bytes); generated if missing");
-  flags.StringVar(&cfg.InboxID, "id", "quorvel-inbox", "nym-client identity id");
-  flags.Int64Var(&cfg.WSPort, "ws-port", 1977, "nym-client websocket port");
-  flags.StringVar(&cfg.OutDir, "out", "",
-                  "directory to save submissions (default: ~/quorvel-inbox, or "
-                  "<data-dir>/quorvel-inbox)");
-  flags.StringVar(&cfg.DataDir, "data-dir", "", kDataDirHelp);
-  flags.BoolVar(&gui, "gui", false, "launch the graphical reader instead of the headless/CLI mode");
+  quorvel::app::ReaderOptions options;
+  quorvel::app::RegisterReaderOptions(flags, options);
+  quorvel::reader::Config& cfg = options.config;
 
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const quorvel::app::ParseOutcome parsed = flags.Parse(args);
@@ -65,7 +54,7 @@ int main(int argc, char** argv) {
   const char* debug = std::getenv("QUORVEL_DEBUG");
   cfg.Debug = debug != nullptr && *debug != '\0';
 
-  if (gui) {
+  if (options.gui) {
 #if QUORVEL_HAVE_GUI
     quorvel::app::runGUI(cfg);
     return 0;

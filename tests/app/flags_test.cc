@@ -1,4 +1,5 @@
 #include "app/flags.h"
+#include "app/reader_options.h"
 
 #include <cstdint>
 #include <limits>
@@ -16,24 +17,16 @@ using Kind = ParseOutcome::Kind;
 
 // The reader's own options, as the entry registers them.
 struct ReaderFlags {
-  std::string key, id, out, dataDir;
-  std::int64_t wsPort = 0;
-  bool gui = false;
+  ReaderOptions options;
+  std::string& key = options.config.KeyFile;
+  std::string& id = options.config.InboxID;
+  std::string& out = options.config.OutDir;
+  std::string& dataDir = options.config.DataDir;
+  std::int64_t& wsPort = options.config.WSPort;
+  bool& gui = options.gui;
   FlagSet set{"quorvel-reader"};
 
-  ReaderFlags() {
-    set.StringVar(&key, "key", "",
-                  "path to X25519 private key file (hex, 32 bytes); generated if missing");
-    set.StringVar(&id, "id", "quorvel-inbox", "nym-client identity id");
-    set.Int64Var(&wsPort, "ws-port", 1977, "nym-client websocket port");
-    set.StringVar(&out, "out", "",
-                  "directory to save submissions (default: ~/quorvel-inbox, or "
-                  "<data-dir>/quorvel-inbox)");
-    set.StringVar(&dataDir, "data-dir", "",
-                  "self-contained data directory (key, nym-client state, inbox all live here "
-                  "instead of $HOME \u2014 for portable/USB use, no trace left on the host)");
-    set.BoolVar(&gui, "gui", false, "launch the graphical reader instead of the headless/CLI mode");
-  }
+  ReaderFlags() { RegisterReaderOptions(set, options); }
 };
 
 const std::string kReaderUsage = readerUsage("quorvel-reader");

@@ -1,0 +1,21 @@
+#include "app/reader_options.h"
+
+namespace quorvel::app {
+
+void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options) {
+  reader::Config& cfg = options.config;
+  flags.StringVar(&cfg.KeyFile, "key", "",
+                  "path to X25519 private key file (hex, 32 bytes); generated if missing");
+  flags.StringVar(&cfg.InboxID, "id", "quorvel-inbox", "nym-client identity id");
+  flags.Int64Var(&cfg.WSPort, "ws-port", 1977, "nym-client websocket port");
+  flags.StringVar(&cfg.OutDir, "out", "",
+                  "directory to save submissions (default: ~/quorvel-inbox, or "
+                  "<data-dir>/quorvel-inbox)");
+  flags.StringVar(&cfg.DataDir, "data-dir", "",
+                  "self-contained data directory (key, nym-client state, inbox all live here "
+                  "instead of $HOME \u2014 for portable/USB use, no trace left on the host)");
+  flags.BoolVar(&options.gui, "gui", false,
+                "launch the graphical reader instead of the headless/CLI mode");
+}
+
+}  // namespace quorvel::app

@@ -1,0 +1,19 @@
+// The reader's command-line options, registered in one place so that the
+// entry, its tests and the parser's fuzz target all see the same set.
+#pragma once
+
+#include "app/flags.h"
+#include "reader/config.h"
+
+namespace quorvel::app {
+
+struct ReaderOptions {
+  reader::Config config;
+  bool gui = false;
+};
+
+// Registers -key, -id, -ws-port, -out, -data-dir and -gui on `flags`, storing
+// into `options`, which must outlive `flags`.
+void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options);
+
+}  // namespace quorvel::app
