@@ -1,8 +1,11 @@
 #include "reader/client_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 
 #include "common/fs.h"
 #include "common/path.h"
+#include "common/unique_fd.h"
 #include "reader/nym_client_blob.h"
 
 extern char** environ;
@@ -36,21 +40,7 @@ class CStringArray {
   std::vector<char*> ptrs_;
 };
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { Close(); }
-  int get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-  void Close() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-
- private:
-  int fd_;
-};
+using Fd = fs::UniqueFd;
 
 void reap(pid_t pid) {
   while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -163,15 +153,73 @@ void ChildProcess::Kill() {
   reap(std::exchange(pid_, -1));
 }
 
-Result<ExtractedClient> extractNymClient() {
+namespace {
+
+constexpr std::string_view kExtractionPrefix = "quorvel-reader-";
+
+// $TMPDIR, or /tmp, with a trailing slash.
+std::string tmpBase() {
   const char* tmp = std::getenv("TMPDIR");
   std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
   if (base.back() != '/') base += '/';
-  std::string pattern = base + "quorvel-reader-XXXXXX";
+  return base;
+}
+
+// Waits for the lock on the directory open at `fd`.
+bool lockExclusive(int fd, bool wait) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+void removeStaleExtractions() {
+  const std::string base = tmpBase();
+  Fd baseFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (baseFd.get() < 0) return;
+  DIR* listing = ::fdopendir(::dup(baseFd.get()));
+  if (listing == nullptr) return;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(listing)) {
+    const std::string_view name = e->d_name;
+    if (name.size() == kExtractionPrefix.size() + 6 && name.starts_with(kExtractionPrefix)) {
+      names.emplace_back(name);
+    }
+  }
+  ::closedir(listing);
+
+  for (const std::string& name : names) {
+    // Only our own real directories: never a link, never another user's.
+    Fd dir(::openat(baseFd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (dir.get() < 0 || ::fstat(dir.get(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+    // A running reader holds its lock for the whole run. One that has made
+    // its directory but not yet locked it has not written the executable
+    // either, and it writes only under the lock, so its directory is left.
+    if (!lockExclusive(dir.get(), /*wait=*/false)) continue;
+    struct stat bin {};
+    if (::fstatat(dir.get(), "nym-client", &bin, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    (void)fs::RemoveAll(base + name);
+  }
+}
+
+Result<ExtractedClient> extractNymClient() {
+  const std::string base = tmpBase();
+  std::string pattern = base + std::string(kExtractionPrefix) + "XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     return FailWrap("mktemp", Error::Sys("mkdtemp", base + "quorvel-reader-*", errno));
   }
-  ExtractedClient out{path::Join({pattern, "nym-client"}), pattern};
+  ExtractedClient out{path::Join({pattern, "nym-client"}), pattern,
+                      Fd(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))};
+  // Held for the whole run: it tells a later start that the directory is in
+  // use, and one left unlocked belongs to a reader that was killed.
+  if (out.lock.get() < 0 || !lockExclusive(out.lock.get(), /*wait=*/true)) {
+    const int err = errno;
+    (void)fs::RemoveAll(out.tmpDir);
+    return FailWrap("extract nym-client", Error::Sys("lock", out.tmpDir, err));
+  }
 
   auto bytes = carriedFile(kNymClientResource);
   if (!bytes) {

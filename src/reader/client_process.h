@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/unique_fd.h"
 
 namespace quorvel::reader {
 
@@ -40,11 +41,17 @@ class ChildProcess {
 struct ExtractedClient {
   std::string binPath;  // <tmpDir>/nym-client, mode 0700
   std::string tmpDir;   // $TMPDIR (or /tmp)/quorvel-reader-XXXXXX, mode 0700
+  fs::UniqueFd lock;    // an exclusive lock on tmpDir, held while it is in use
 };
 
 // Writes the carried executable into a new private directory. On failure
 // nothing is left behind.
 Result<ExtractedClient> extractNymClient();
+
+// Removes the extraction directories under $TMPDIR (or /tmp) that belong to
+// this user and that no running reader holds: those of readers that were
+// killed. Failures are ignored.
+void removeStaleExtractions();
 
 // The child's environment: none (inherit) when `nymHome` is empty, else the
 // reader's environment without HOME=, USERPROFILE= and NYM_HOME_DIR=

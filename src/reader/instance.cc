@@ -35,6 +35,8 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks) {
   QV_ASSIGN_OR_RETURN(PrivateKey privKey, loadOrGenKey(cfg.KeyFile, hooks));
 
   StartGuard guard;
+  // A reader that was killed could not remove its copy of nym-client.
+  removeStaleExtractions();
   QV_ASSIGN_OR_RETURN(ExtractedClient client, extractNymClient());
   guard.TrackExtraction(client.binPath, client.tmpDir);
   if (carriesLoopbackClient()) {
@@ -65,23 +67,24 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks) {
 
   std::deque<std::string> early;
   std::string selfAddr = querySelfAddress(**ws, hooks, early);
-  std::shared_ptr<Instance> inst(new Instance(std::move(cfg), hooks, std::move(privKey),
-                                              std::move(*child), std::move(client.tmpDir),
-                                              std::move(*ws), selfAddr, std::move(early)));
+  std::shared_ptr<Instance> inst(new Instance(
+      std::move(cfg), hooks, std::move(privKey), std::move(*child), std::move(client.tmpDir),
+      std::move(client.lock), std::move(*ws), selfAddr, std::move(early)));
   guard.Forget();
   if (!selfAddr.empty() && hooks.SelfAddress) hooks.SelfAddress(selfAddr);
   return inst;
 }
 
 Instance::Instance(Config cfg, Hooks hooks, PrivateKey privKey, ChildProcess nymCmd,
-                   std::string nymBinDir, std::unique_ptr<WsConnection> ws, std::string selfAddr,
-                   std::deque<std::string> early)
+                   std::string nymBinDir, fs::UniqueFd nymBinLock, std::unique_ptr<WsConnection> ws,
+                   std::string selfAddr, std::deque<std::string> early)
     : SelfAddr(std::move(selfAddr)),
       cfg_(std::move(cfg)),
       hooks_(std::move(hooks)),
       privKey_(std::move(privKey)),
       nymCmd_(std::move(nymCmd)),
       nymBinDir_(std::move(nymBinDir)),
+      nymBinLock_(std::move(nymBinLock)),
       ws_(std::move(ws)),
       early_(std::move(early)) {}
 
@@ -95,6 +98,7 @@ void Instance::Close() {
   if (ws_) ws_->Close();
   nymCmd_.Kill();
   if (!nymBinDir_.empty()) (void)fs::RemoveAll(nymBinDir_);
+  nymBinLock_.Close();
   // A decryption in progress reads guarded buffers: let it finish its frame.
   std::lock_guard frameLock(frameMu_);
   guarded::Purge();

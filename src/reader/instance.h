@@ -39,13 +39,15 @@ class Instance {
  private:
   friend Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks);
   Instance(Config cfg, Hooks hooks, PrivateKey privKey, ChildProcess nymCmd, std::string nymBinDir,
-           std::unique_ptr<WsConnection> ws, std::string selfAddr, std::deque<std::string> early);
+           fs::UniqueFd nymBinLock, std::unique_ptr<WsConnection> ws, std::string selfAddr,
+           std::deque<std::string> early);
 
   const Config cfg_;
   const Hooks hooks_;
   const PrivateKey privKey_;
   ChildProcess nymCmd_;
   const std::string nymBinDir_;
+  fs::UniqueFd nymBinLock_;  // released once nymBinDir_ is gone
   std::unique_ptr<WsConnection> ws_;
 
   std::deque<std::string> early_;  // received before the address answer; read by ReceiveLoop only

@@ -153,6 +153,37 @@ TEST(ExtractNymClient, MissingTmpdirFailsLeavingNothing) {
   EXPECT_THAT(e2e::ListDir(scratch.path()), ::testing::IsEmpty());
 }
 
+// Only a directory whose reader is gone goes: a running reader's (locked),
+// one still being made (no executable yet), a link and a stranger's name
+// stay.
+TEST(RemoveStaleExtractions, RemovesOnlyWhatKilledReadersLeft) {
+  ScratchDir scratch;
+  ScopedEnv tmp("TMPDIR", scratch.path().c_str());
+  auto running = extractNymClient();
+  ASSERT_TRUE(running) << running.error().message();
+  auto killed = extractNymClient();
+  ASSERT_TRUE(killed) << killed.error().message();
+  killed->lock.Close();  // what the kernel does when a reader is killed
+
+  const std::string making = scratch.Sub("quorvel-reader-AbC123");
+  ASSERT_EQ(::mkdir(making.c_str(), 0700), 0);
+  const std::string elsewhere = scratch.Sub("elsewhere");
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+  ASSERT_TRUE(fs::WriteNewFile(elsewhere + "/nym-client", "x", 0700));
+  ASSERT_EQ(::symlink(elsewhere.c_str(), scratch.Sub("quorvel-reader-Link00").c_str()), 0);
+  const std::string stranger = scratch.Sub("quorvel-reader-other");
+  ASSERT_EQ(::mkdir((stranger + "-name").c_str(), 0700), 0);
+  ASSERT_TRUE(fs::WriteNewFile(stranger + "-name/nym-client", "x", 0700));
+
+  removeStaleExtractions();
+
+  EXPECT_EQ(::access(killed->tmpDir.c_str(), F_OK), -1) << "left: " << killed->tmpDir;
+  EXPECT_EQ(::access(running->binPath.c_str(), F_OK), 0);
+  EXPECT_EQ(::access(making.c_str(), F_OK), 0);
+  EXPECT_EQ(::access((elsewhere + "/nym-client").c_str(), F_OK), 0);
+  EXPECT_EQ(::access((stranger + "-name/nym-client").c_str(), F_OK), 0);
+}
+
 // The build carries the file that QUORVEL_NYM_CLIENT named (the loopback
 // client when it was empty), byte for byte.
 TEST(CarriedFile, IsTheFileNamedAtConfigureTime) {

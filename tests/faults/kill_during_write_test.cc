@@ -191,7 +191,7 @@ TEST(KillDuringWrite, HundredKillsLeaveOnlyCompleteFiles) {
 }
 
 // The real reader, killed while it writes a large submission; its next start
-// removes what the kill left.
+// removes what the kills left: temporaries and copies of nym-client.
 TEST_F(FaultReader, KilledMidWriteLeavesOnlyCompleteFiles) {
   std::mt19937_64 rng(seed() + 1);
   const Sent sent(rng, 3 << 20, 2 << 20);
@@ -235,7 +235,7 @@ TEST_F(FaultReader, KilledMidWriteLeavesOnlyCompleteFiles) {
                    "3 kills of the reader left {} temporaries, all removed at the next start\n",
                    leftTemporaries)
             << std::flush;
-  EXPECT_THAT(e2e::ProcessesWith("--id " + id_), IsEmpty());
+  ExpectNothingLeft();
 }
 
 }  // namespace
