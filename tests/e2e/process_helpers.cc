@@ -150,6 +150,18 @@ int RunToEnd(const std::vector<std::string>& argv, const Env& env, std::string* 
   return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
 std::string ReadText(const std::string& path) { return fs::ReadFile(path).value_or(""); }
 
 bool WaitForText(const std::string& path, std::string_view text, milliseconds timeout) {

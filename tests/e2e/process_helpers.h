@@ -73,6 +73,9 @@ int RunToEnd(const std::vector<std::string>& argv, const Env& env, std::string* 
 
 std::string ReadText(const std::string& path);
 
+// The lines of `text`, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
 // Polls the file until it contains `text`.
 bool WaitForText(const std::string& path, std::string_view text, milliseconds timeout);
 

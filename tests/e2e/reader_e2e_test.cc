@@ -14,12 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
-#include "common/text.h"
 #include "mailbox/recipient_text.h"
 #include "process_helpers.h"
 #include "reader/client_process.h"
-#include "reader/key_text.h"
-#include "reader/private_key.h"
+#include "reader_output.h"
 
 namespace quorvel::e2e {
 namespace {
@@ -32,18 +30,6 @@ const std::string kReader = QUORVEL_BINARY_DIR "/src/app/quorvel-reader";
 const std::string kSend = QUORVEL_SEND;
 constexpr auto kStartTimeout = milliseconds(90000);
 constexpr auto kDeliveryTimeout = milliseconds(20000);
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
 
 class ReaderE2E : public ::testing::Test {
  protected:
@@ -78,30 +64,15 @@ class ReaderE2E : public ::testing::Test {
 
   // The inbox address, once the reader is listening.
   std::string WaitForStart() {
-    bool started = WaitForText(out(), "Press Ctrl+C to quit.\n", kStartTimeout);
-    EXPECT_TRUE(started) << "stdout:\n" << ReadText(out()) << "stderr:\n" << ReadText(err());
-    if (!started) return "";
-    std::string text = ReadText(out());
-    constexpr std::string_view kLine = "Nym inbox address: ";
-    std::size_t at = text.find(kLine);
-    std::size_t end = text.find("\n\n", at);
-    EXPECT_TRUE(at != std::string::npos && end != std::string::npos) << text;
-    if (at == std::string::npos || end == std::string::npos) return "";
-    std::string address = text.substr(at + kLine.size(), end - at - kLine.size());
+    std::string address = WaitForReaderStart(out(), err(), kStartTimeout);
+    if (address.empty()) return "";
     auto recipient = mailbox::ParseRecipient(address);
     EXPECT_TRUE(recipient) << address << ": " << recipient.error().message();
     return address;
   }
 
   // The public key that goes with the reader's key file, in hex.
-  std::string PublicKeyHex(const std::string& keyFile) {
-    std::string hex = ReadText(keyFile);
-    auto raw = reader::decodeHex(TrimSpace(hex));
-    EXPECT_TRUE(raw) << keyFile;
-    if (!raw) return "";
-    auto key = reader::PrivateKey::FromBytes(*raw);
-    return key ? reader::encodeHex(key->PublicKey()) : "";
-  }
+  std::string PublicKeyHex(const std::string& keyFile) { return PublicKeyHexOf(keyFile); }
 
   void Send(std::vector<std::string> args) {
     args.insert(args.begin(), kSend);
@@ -111,22 +82,7 @@ class ReaderE2E : public ::testing::Test {
 
   // The path of the n-th stored submission (1-based), once it is reported.
   std::string WaitForSubmission(int n) {
-    auto deadline = std::chrono::steady_clock::now() + kDeliveryTimeout;
-    while (true) {
-      std::vector<std::string> paths;
-      for (const std::string& line : lines(ReadText(out()))) {
-        std::size_t arrow = line.find("] New submission -> ");
-        if (arrow != std::string::npos) paths.push_back(line.substr(arrow + 20));
-      }
-      if (static_cast<int>(paths.size()) >= n) return paths[n - 1];
-      if (std::chrono::steady_clock::now() >= deadline) {
-        ADD_FAILURE() << "submission " << n << " did not arrive; stdout:\n"
-                      << ReadText(out()) << "stderr:\n"
-                      << ReadText(err());
-        return "";
-      }
-      std::this_thread::sleep_for(milliseconds(50));
-    }
+    return WaitForSubmissionPath(out(), err(), n, kDeliveryTimeout);
   }
 
   // SIGINT after the start: a clean shutdown. A signal that comes before
@@ -299,7 +255,7 @@ TEST_F(ReaderE2E, BadFramesAreDroppedOrReported) {
   Send({"-to", address, "-key", key, "-m", "still works"});
 
   EXPECT_EQ(ReadText(WaitForSubmission(1)), "still works");
-  std::vector<std::string> errors = lines(ReadText(err()));
+  std::vector<std::string> errors = Lines(ReadText(err()));
   ASSERT_EQ(errors.size(), 2u) << ReadText(err());
   EXPECT_THAT(errors[0], ::testing::StartsWith("ws recv: "));
   EXPECT_THAT(errors[1], ::testing::StartsWith("decrypt failed: gcm open: "));

@@ -12,11 +12,9 @@
 #include <gmock/gmock.h>
 
 #include "common/fs.h"
-#include "common/text.h"
 #include "reader/client_process.h"
-#include "reader/key_text.h"
-#include "reader/private_key.h"
 #include "reader/storage_write.h"
+#include "reader_output.h"
 
 namespace quorvel::faults {
 
@@ -32,33 +30,12 @@ constexpr auto kStartTimeout = milliseconds(90000);
 constexpr auto kDeliveryTimeout = milliseconds(30000);
 constexpr uid_t kNobody = 65534;
 
-std::string publicKeyHex(const std::string& keyFile) {
-  std::string hex = ReadText(keyFile);
-  auto raw = reader::decodeHex(TrimSpace(hex));
-  EXPECT_TRUE(raw) << keyFile;
-  if (!raw) return "";
-  auto key = reader::PrivateKey::FromBytes(*raw);
-  return key ? reader::encodeHex(key->PublicKey()) : "";
-}
-
 void chownTree(const std::string& dir, uid_t uid) {
   std::string cmd = fmt::format("chown -R {}:{} '{}'", uid, uid, dir);
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
 }  // namespace
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
 
 InboxListing ListInbox(const std::string& dir) {
   InboxListing l;
@@ -109,16 +86,7 @@ void FaultReader::StartReader() {
 }
 
 std::string FaultReader::WaitForStart() {
-  bool started = e2e::WaitForText(out(), "Press Ctrl+C to quit.\n", kStartTimeout);
-  EXPECT_TRUE(started) << "stdout:\n" << ReadText(out()) << "stderr:\n" << ReadText(err());
-  if (!started) return "";
-  std::string text = ReadText(out());
-  constexpr std::string_view kLine = "Nym inbox address: ";
-  std::size_t at = text.find(kLine);
-  std::size_t end = text.find("\n\n", at);
-  EXPECT_TRUE(at != std::string::npos && end != std::string::npos) << text;
-  if (at == std::string::npos || end == std::string::npos) return "";
-  return text.substr(at + kLine.size(), end - at - kLine.size());
+  return e2e::WaitForReaderStart(out(), err(), kStartTimeout);
 }
 
 void FaultReader::Send(const std::string& address, const std::string& message,
@@ -127,7 +95,7 @@ void FaultReader::Send(const std::string& address, const std::string& message,
   std::string messageFile = WriteScratchFile(fmt::format("message{}", sent++), message);
   std::vector<std::string> argv = asUser_;
   for (const std::string& a : {kSendTool, std::string("-to"), address, std::string("-key"),
-                               publicKeyHex(home_ + "/.quorvel-reader/privkey.hex"),
+                               e2e::PublicKeyHexOf(home_ + "/.quorvel-reader/privkey.hex"),
                                std::string("-message-file"), messageFile}) {
     argv.push_back(a);
   }
@@ -138,22 +106,7 @@ void FaultReader::Send(const std::string& address, const std::string& message,
 }
 
 std::string FaultReader::WaitForSubmission(int n) {
-  auto deadline = std::chrono::steady_clock::now() + kDeliveryTimeout;
-  while (true) {
-    std::vector<std::string> paths;
-    for (const std::string& line : Lines(ReadText(out()))) {
-      std::size_t arrow = line.find("] New submission -> ");
-      if (arrow != std::string::npos) paths.push_back(line.substr(arrow + 20));
-    }
-    if (static_cast<int>(paths.size()) >= n) return paths[n - 1];
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ADD_FAILURE() << "submission " << n << " did not arrive; stdout:\n"
-                    << ReadText(out()) << "stderr:\n"
-                    << ReadText(err());
-      return "";
-    }
-    std::this_thread::sleep_for(milliseconds(50));
-  }
+  return e2e::WaitForSubmissionPath(out(), err(), n, kDeliveryTimeout);
 }
 
 void FaultReader::StopReader() {

@@ -65,8 +65,7 @@ class FaultReader : public ::testing::Test {
   int runs_ = 0;
 };
 
-// The lines of `text`, without their line feeds.
-std::vector<std::string> Lines(const std::string& text);
+using e2e::Lines;
 
 // Files and temporaries of an inbox directory.
 struct InboxListing {
