@@ -20,6 +20,7 @@
 #include "expected_usage.h"
 
 #include "common/fs.h"
+#include "process_helpers.h"
 
 extern char** environ;
 
@@ -73,6 +74,7 @@ class Program {
   }
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   const std::string& dir() const { return dir_; }
   std::string stdoutText() const { return readFile(out()); }
   std::string stderrText() const { return readFile(err()); }
@@ -198,6 +200,12 @@ class Running : public ::testing::Test {
       }
       FAIL() << "no banner: " << reader_->stdoutText() << reader_->stderrText();
     }
+    // The reader takes over SIGINT and SIGTERM just after its banner; until
+    // then they end it at once, as they should.
+    ASSERT_TRUE(quorvel::e2e::WaitForSignalHandler(reader_->pid(), SIGINT,
+                                                   std::chrono::milliseconds(10000)));
+    ASSERT_TRUE(quorvel::e2e::WaitForSignalHandler(reader_->pid(), SIGTERM,
+                                                   std::chrono::milliseconds(10000)));
   }
   void TearDown() override {
     // A graceful end, so that the reader kills its nym-client.
