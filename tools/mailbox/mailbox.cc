@@ -16,6 +16,7 @@
 
 #include "common/fs.h"
 #include "common/quote.h"
+#include "common/unique_fd.h"
 
 namespace quorvel::mailbox {
 namespace {
@@ -25,20 +26,7 @@ constexpr std::string_view kRawSuffix = ".raw";
 constexpr std::string_view kBase58Alphabet =
     "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+using Fd = fs::UniqueFd;
 
 // Opens `name` below `parent` as a directory of this user that no one else
 // can write to, creating it with 0700 when missing. Never follows a link.
@@ -64,7 +52,7 @@ Result<int> openPrivateDir(int parent, const std::string& name, const std::strin
     return Fail(fmt::format("mailbox {} is writable by others (mode {:04o}); refusing it", shown,
                             st.st_mode & 07777));
   }
-  return fd.release();
+  return fd.Release();
 }
 
 bool isIdentityText(std::string_view s) {
@@ -128,7 +116,7 @@ Result<Entry> Mailbox::Post(std::string_view data, Kind kind) const {
   Fd f(::openat(fd_, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (f.get() < 0) return Fail(Error::Sys("open", shown, errno));
   Status s = fs::WriteAll(f.get(), data, shown);
-  if (s && ::close(f.release()) != 0) s = Fail(Error::Sys("close", shown, errno));
+  if (s && ::close(f.Release()) != 0) s = Fail(Error::Sys("close", shown, errno));
   if (s && ::renameat(fd_, tmp.c_str(), fd_, entry.name.c_str()) != 0) {
     s = Fail(Error::Sys("rename", shown, errno));
   }
