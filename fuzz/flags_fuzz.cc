@@ -59,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch (outcome.kind) {
     case ParseOutcome::Kind::kParsed: {
       FUZZ_CHECK(outcome.exitStatus == 0 && outcome.output.empty() && outcome.message.empty());
+      // 0 stands for the default; no other port outside TCP's range gets through.
+      FUZZ_CHECK(c.WSPort >= 0 && c.WSPort <= 65535);
       // What is left over is a tail of the arguments.
       const auto& rest = flags.Args();
       FUZZ_CHECK(rest.size() <= args.size());

@@ -18,17 +18,22 @@
 namespace quorvel::app {
 namespace {
 
-// A failed console write has nowhere to be reported.
-void emit(int fd, std::string_view text) { (void)fs::WriteAll(fd, text, "console"); }
+// Every console line goes out here. Paths, previews and error messages
+// carry submitters' bytes, so nothing reaches the terminal unescaped: no
+// control sequence, no hidden reordering of text. A failed console write
+// has nowhere to be reported.
+void emit(int fd, std::string_view text) { (void)fs::WriteAll(fd, TerminalSafe(text), "console"); }
 
-// Replaces every line feed with a line feed and two spaces, so that each
-// line of the preview is indented.
-std::string indent(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+// Each line of a preview is marked as the sender's text, so that no line of
+// it can pass for a line of the reader's own (an attachment, a submission).
+constexpr std::string_view kPreviewMark = "  | ";
+
+std::string previewLines(std::string_view text) {
+  std::string out(kPreviewMark);
+  out.reserve(text.size() + kPreviewMark.size());
   for (const char c : text) {
     out += c;
-    if (c == '\n') out += "  ";
+    if (c == '\n') out += kPreviewMark;
   }
   return out;
 }
@@ -47,15 +52,12 @@ reader::Hooks consoleHooks() {
   h.SelfAddress = [](const std::string& address) {
     emit(STDOUT_FILENO, fmt::format("Nym inbox address: {}\n\n", address));
   };
-  // Paths and previews carry submitters' bytes: a terminal must not be able
-  // to read control sequences in them.
   h.Submission = [](const std::string& path, const std::string& preview) {
-    emit(STDOUT_FILENO, fmt::format("\n[{}] New submission -> {}\n", TerminalSafe(label(path)),
-                                    TerminalSafe(path)));
-    emit(STDOUT_FILENO, fmt::format("  {}\n", indent(TerminalSafe(preview))));
+    emit(STDOUT_FILENO, fmt::format("\n[{}] New submission -> {}\n", label(path), path));
+    emit(STDOUT_FILENO, previewLines(preview) + "\n");
   };
   h.Attachment = [](const std::string& path, std::int64_t size) {
-    emit(STDOUT_FILENO, fmt::format("  attachment -> {} ({} bytes)\n", TerminalSafe(path), size));
+    emit(STDOUT_FILENO, fmt::format("  attachment -> {} ({} bytes)\n", path, size));
   };
   h.Error = [](const Error& err) { emit(STDERR_FILENO, err.message() + "\n"); };
   return h;

@@ -153,6 +153,9 @@ struct FlagSet::Flag {
   bool* boolean = nullptr;
   std::string defString;
   std::int64_t defInt = 0;
+  std::int64_t minInt = std::numeric_limits<std::int64_t>::min();
+  std::int64_t maxInt = std::numeric_limits<std::int64_t>::max();
+  const char* rangeReason = kRangeError;
   bool defBool = false;
 
   // Stores `value`; returns the reason when it does not parse.
@@ -163,8 +166,10 @@ struct FlagSet::Flag {
         return nullptr;
       case Type::kInt64: {
         const IntParse p = parseInt64(value);
-        if (p.error == nullptr) *i64 = p.value;
-        return p.error;
+        if (p.error != nullptr) return p.error;
+        if (p.value < minInt || p.value > maxInt) return rangeReason;
+        *i64 = p.value;
+        return nullptr;
       }
       case Type::kBool: {
         const std::optional<bool> b = parseBool(value);
@@ -263,6 +268,15 @@ void FlagSet::Int64Var(std::int64_t* target, std::string_view name, std::int64_t
   f.i64 = target;
   f.defInt = def;
   *target = def;
+}
+
+void FlagSet::Int64Var(std::int64_t* target, std::string_view name, std::int64_t def,
+                       std::string_view help, const Int64Range& range) {
+  Int64Var(target, name, def, help);
+  Flag& f = *flags_.back();
+  f.minInt = range.min;
+  f.maxInt = range.max;
+  f.rangeReason = range.reason;
 }
 
 void FlagSet::BoolVar(bool* target, std::string_view name, bool def, std::string_view help) {

@@ -48,6 +48,15 @@ class FlagSet {
                  std::string_view help);
   void Int64Var(std::int64_t* target, std::string_view name, std::int64_t def,
                 std::string_view help);
+  // An integer that must lie in [range.min, range.max]; any other value is
+  // refused with "invalid value ... : <range.reason>".
+  struct Int64Range {
+    std::int64_t min;
+    std::int64_t max;
+    const char* reason;  // static text
+  };
+  void Int64Var(std::int64_t* target, std::string_view name, std::int64_t def,
+                std::string_view help, const Int64Range& range);
   void BoolVar(bool* target, std::string_view name, bool def, std::string_view help);
 
   // Parses `args` (the program's name not included) from left to right,

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "reader/start_guard.h"
+
 namespace quorvel::app {
 namespace {
 
@@ -18,8 +20,17 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 void onShutdownSignal(int sig) {
   const int saved = errno;
-  static_cast<void>(sig);
-  if (!queued.exchange(true)) sem_post(&queue);
+  if (!queued.exchange(true)) {
+    sem_post(&queue);
+    errno = saved;
+    return;
+  }
+  // Asked twice: the user does not want to wait for the orderly shutdown.
+  reader::EmergencyCleanup();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
   errno = saved;
 }
 
@@ -30,6 +41,8 @@ void SubscribeShutdownSignals() {
   struct sigaction sa = {};
   sa.sa_handler = onShutdownSignal;
   sigemptyset(&sa.sa_mask);
+  sigaddset(&sa.sa_mask, SIGINT);
+  sigaddset(&sa.sa_mask, SIGTERM);
   sa.sa_flags = SA_RESTART;
   // Fails only for invalid arguments, which these are not.
   sigaction(SIGINT, &sa, nullptr);

@@ -1,7 +1,9 @@
-// The console's shutdown signal queue: SIGINT and SIGTERM are delivered to a
-// queue with room for one signal instead of ending the process. The
-// subscription is never undone, so once it is made every later shutdown
-// signal is absorbed: one waits in the queue, further ones are dropped.
+// The console's shutdown signals: the first SIGINT or SIGTERM is delivered to
+// a queue with room for one signal instead of ending the process, so that the
+// reader can shut down in order. A second one, while that shutdown runs (a
+// submission being stored, a stuck file system), ends the process at once:
+// it kills nym-client and removes its extraction directory first, then takes
+// the signal's default action.
 //
 // Thread safety: Subscribe and Wait are called from one thread; the signals
 // may arrive on any thread of the process.

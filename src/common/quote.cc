@@ -12,6 +12,11 @@ void appendHex(std::string& out, char32_t v, int digits) {
   for (int i = digits - 1; i >= 0; --i) out += kHex[(v >> (4 * i)) & 0xf];
 }
 
+void appendHexUpper(std::string& out, char32_t v, int digits) {
+  constexpr char kUpper[] = "0123456789ABCDEF";
+  for (int i = digits - 1; i >= 0; --i) out += kUpper[(v >> (4 * i)) & 0xf];
+}
+
 // Characters that the C library counts as graphic but that are not letters,
 // marks, numbers, punctuation or symbols: the format characters (Cf, as of
 // Unicode 15; among them the bidirectional overrides), private use (Co) and
@@ -138,6 +143,11 @@ std::string Quote(std::string_view s) {
   return out;
 }
 
+bool IsHiddenFormat(char32_t r) {
+  return r == 0x061C || (r >= 0x200B && r <= 0x200F) || (r >= 0x202A && r <= 0x202E) ||
+         (r >= 0x2060 && r <= 0x2069) || r == 0xFEFF;
+}
+
 std::string TerminalSafe(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -153,6 +163,10 @@ std::string TerminalSafe(std::string_view s) {
         out += "\\x";
         appendHex(out, static_cast<unsigned char>(s[i]), 2);
       }
+    } else if (d.valid && IsHiddenFormat(d.rune)) {
+      out += "<U+";
+      appendHexUpper(out, d.rune, 4);
+      out += '>';
     } else {
       out.append(s.substr(0, d.width));
     }

@@ -5,6 +5,7 @@
 #include "common/fs.h"
 #include "common/guarded.h"
 #include "common/path.h"
+#include "reader/dir_lock.h"
 #include "reader/key_store.h"
 #include "reader/start_guard.h"
 #include "reader/storage.h"
@@ -29,7 +30,10 @@ Result<Config> resolveDefaults(Config cfg) {
 
 Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks) {
   QV_ASSIGN_OR_RETURN(cfg, resolveDefaults(std::move(cfg)));
+  if (!cfg.DataDir.empty()) QV_RETURN_IF_ERROR(makeDataDir(cfg.DataDir));
   QV_RETURN_IF_ERROR_WRAP(fs::MkdirAll(cfg.OutDir, 0700), "mkdir outDir");
+  // Before any clean-up: the temporaries may be another reader's.
+  QV_ASSIGN_OR_RETURN(DirLocks locks, lockReaderDirectories(cfg.DataDir, cfg.OutDir));
   // A crash in the middle of a write leaves only a temporary file behind.
   removeStaleTemporaries(cfg.OutDir);
   QV_ASSIGN_OR_RETURN(PrivateKey privKey, loadOrGenKey(cfg.KeyFile, hooks));
@@ -70,7 +74,8 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks) {
   std::shared_ptr<Instance> inst(new Instance(
       std::move(cfg), hooks, std::move(privKey), std::move(*child), std::move(client.tmpDir),
       std::move(client.lock), std::move(*ws), selfAddr, std::move(early)));
-  guard.Forget();
+  inst->dirLocks_ = std::move(locks);
+  guard.HandOver();
   if (!selfAddr.empty() && hooks.SelfAddress) hooks.SelfAddress(selfAddr);
   return inst;
 }
@@ -96,8 +101,11 @@ void Instance::Close() {
   std::lock_guard closeLock(closeMu_);
   closing_.store(true);
   if (ws_) ws_->Close();
+  // Once reaped, the child's pid may be reused: no signal handler may kill it.
+  untrackChild();
   nymCmd_.Kill();
   if (!nymBinDir_.empty()) (void)fs::RemoveAll(nymBinDir_);
+  untrackExtraction();
   nymBinLock_.Close();
   // A decryption in progress reads guarded buffers: let it finish its frame.
   std::lock_guard frameLock(frameMu_);

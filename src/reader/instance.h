@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "reader/client_process.h"
@@ -49,6 +50,7 @@ class Instance {
   const std::string nymBinDir_;
   fs::UniqueFd nymBinLock_;  // released once nymBinDir_ is gone
   std::unique_ptr<WsConnection> ws_;
+  std::vector<fs::UniqueFd> dirLocks_;  // data and inbox directory, for the whole run
 
   std::deque<std::string> early_;  // received before the address answer; read by ReceiveLoop only
   std::mutex frameMu_;

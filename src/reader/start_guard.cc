@@ -3,23 +3,24 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
 namespace quorvel::reader {
 namespace {
 
-// Read by the signal handler; written only with both signals blocked.
+// Read by signal handlers on any thread. The paths are written only while
+// gHasDir is false, and gHasDir is published after them.
 char gBinPath[PATH_MAX];
 char gTmpDir[PATH_MAX];
-volatile pid_t gChild = -1;
+std::atomic<bool> gHasDir{false};
+std::atomic<pid_t> gChild{-1};
 struct sigaction gOldInt, gOldTerm;
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
 void onSignal(int sig) {
-  // Only async-signal-safe calls: kill, unlink, rmdir, sigaction, raise.
-  if (gChild > 0) ::kill(gChild, SIGKILL);
-  if (gBinPath[0] != '\0') ::unlink(gBinPath);
-  if (gTmpDir[0] != '\0') ::rmdir(gTmpDir);
+  EmergencyCleanup();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   ::sigaction(sig, &dfl, nullptr);
@@ -48,10 +49,23 @@ void copyPath(char* dst, const std::string& src) {
 
 }  // namespace
 
+void EmergencyCleanup() noexcept {
+  // Only async-signal-safe calls: kill, unlink, rmdir.
+  if (pid_t child = gChild.exchange(-1); child > 0) ::kill(child, SIGKILL);
+  if (gHasDir.exchange(false)) {
+    if (gBinPath[0] != '\0') ::unlink(gBinPath);
+    if (gTmpDir[0] != '\0') ::rmdir(gTmpDir);
+  }
+}
+
+void untrackChild() { gChild.store(-1); }
+
+void untrackExtraction() { gHasDir.store(false); }
+
 StartGuard::StartGuard() {
   BlockSignals block;
-  gBinPath[0] = gTmpDir[0] = '\0';
-  gChild = -1;
+  gHasDir.store(false);
+  gChild.store(-1);
   struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
@@ -65,25 +79,28 @@ StartGuard::~StartGuard() {
   BlockSignals block;
   ::sigaction(SIGINT, &gOldInt, nullptr);
   ::sigaction(SIGTERM, &gOldTerm, nullptr);
-  gBinPath[0] = gTmpDir[0] = '\0';
-  gChild = -1;
+  if (!handedOver_) Forget();
 }
 
 void StartGuard::TrackExtraction(const std::string& binPath, const std::string& tmpDir) {
   BlockSignals block;
+  gHasDir.store(false);
   copyPath(gBinPath, binPath);
   copyPath(gTmpDir, tmpDir);
+  gHasDir.store(true);
 }
 
 void StartGuard::TrackChild(pid_t pid) {
   BlockSignals block;
-  gChild = pid;
+  gChild.store(pid);
 }
 
 void StartGuard::Forget() {
   BlockSignals block;
-  gBinPath[0] = gTmpDir[0] = '\0';
-  gChild = -1;
+  gHasDir.store(false);
+  gChild.store(-1);
 }
+
+void StartGuard::HandOver() { handedOver_ = true; }
 
 }  // namespace quorvel::reader

@@ -1,8 +1,12 @@
-// Keeps an interrupted start from leaving anything behind.
+// Keeps an interrupted start, or a reader ended by a second shutdown signal,
+// from leaving anything behind.
 //
 // While a StartGuard lives, SIGINT and SIGTERM first kill the tracked child
 // and remove the tracked extraction directory, then end the process as the
-// signal would have. Not reentrant: one Start at a time per process.
+// signal would have. Not reentrant: one Start at a time per process. After
+// HandOver the child and the directory stay tracked for EmergencyCleanup,
+// which the front end's own signal handler calls, until the instance that
+// owns them untracks them as it closes.
 #pragma once
 
 #include <sys/types.h>
@@ -21,8 +25,22 @@ class StartGuard {
   // The extraction directory and the one executable inside it.
   void TrackExtraction(const std::string& binPath, const std::string& tmpDir);
   void TrackChild(pid_t pid);
-  // Stops tracking: the start finished or cleaned up by itself.
+  // Stops tracking: the start cleaned up by itself.
   void Forget();
+  // The start succeeded: the signals get their previous handling back, the
+  // child and the directory stay tracked.
+  void HandOver();
+
+ private:
+  bool handedOver_ = false;
 };
+
+// Kills the tracked child and removes the tracked extraction directory.
+// Async-signal-safe, for a handler that is about to end the process.
+void EmergencyCleanup() noexcept;
+
+// The child has been killed, or the directory removed, by the normal path.
+void untrackChild();
+void untrackExtraction();
 
 }  // namespace quorvel::reader

@@ -79,9 +79,9 @@ TEST(Flags, ParsesValues) {
       {{"-id", "a", "-id=b"}, {.id = "b"}},
       {{"-gui"}, {.gui = true}},
       {{"-gui", "-gui=false"}, {.gui = false}},
-      {{"-ws-port", "-5"}, {.wsPort = -5}},
-      {{"-ws-port", "70000"}, {.wsPort = 70000}},
       {{"-ws-port=0"}, {.wsPort = 0}},
+      {{"-ws-port", "1"}, {.wsPort = 1}},
+      {{"-ws-port", "0xffff"}, {.wsPort = 65535}},
   };
   for (const auto& c : cases) {
     ReaderFlags f;
@@ -176,11 +176,14 @@ TEST(Flags, IntegerBasesUnderscoresAndRange) {
       {"99999999999999999999x", 0, "value out of range"},  // overflow is seen first
   };
   for (const auto& c : cases) {
-    ReaderFlags f;
-    ParseOutcome o = f.set.Parse(std::vector<std::string>{"-ws-port", c.in});
+    // The integer syntax on its own; the reader's port range is checked below.
+    std::int64_t n = 0;
+    FlagSet set("t");
+    set.Int64Var(&n, "ws-port", 0, "an integer");
+    ParseOutcome o = set.Parse(std::vector<std::string>{"-ws-port", c.in});
     if (c.error == nullptr) {
       ASSERT_TRUE(o.parsed()) << c.in << ": " << o.message;
-      EXPECT_EQ(f.wsPort, c.want) << c.in;
+      EXPECT_EQ(n, c.want) << c.in;
     } else {
       ASSERT_EQ(o.kind, Kind::kError) << c.in;
       EXPECT_TRUE(o.message.ends_with(std::string(" for flag -ws-port: ") + c.error))
@@ -227,6 +230,15 @@ TEST(Flags, ErrorMessages) {
        "invalid value \"9223372036854775808\" for flag -ws-port: value out of range"},
       {{"-ws-port", "a\"b\\\x01\xff"},
        "invalid value \"a\\\"b\\\\\\x01\\xff\" for flag -ws-port: parse error"},
+      {{"-ws-port", "99999"},
+       "invalid value \"99999\" for flag -ws-port: not a TCP port: use 1 to 65535, or 0 for the "
+       "default"},
+      {{"-ws-port", "-1"},
+       "invalid value \"-1\" for flag -ws-port: not a TCP port: use 1 to 65535, or 0 for the "
+       "default"},
+      {{"-ws-port=0x10000"},
+       "invalid value \"0x10000\" for flag -ws-port: not a TCP port: use 1 to 65535, or 0 for "
+       "the default"},
       {{"-gui=bogus"}, "invalid boolean value \"bogus\" for -gui: parse error"},
       {{"-gui="}, "invalid boolean value \"\" for -gui: parse error"},
       {{"-nope", "-h"}, "flag provided but not defined: -nope"},

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,6 +160,24 @@ TEST(Process, FailedStartExitsOneWithReason) {
   }
 }
 
+// A data directory on a drive that is not mounted: nothing is made on the
+// host, neither the directory nor a key.
+TEST(Process, DataDirOnMissingDriveRefused) {
+  std::string tmpl = ::testing::TempDir() + "quorvel-media-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const std::string dataDir = tmpl + "/stick/quorvel";
+  Program r({"-data-dir", dataDir}, tmpl);
+  ASSERT_TRUE(r.started());
+  EXPECT_EQ(exitCode(r.wait()), 1);
+  EXPECT_EQ(r.stderrText(), "quorvel-reader: data dir " + dataDir +
+                                " cannot be reached (is the drive mounted?): stat " + tmpl +
+                                "/stick: no such file or directory\n");
+  struct stat st;
+  EXPECT_NE(stat((tmpl + "/stick").c_str(), &st), 0);
+  EXPECT_NE(stat((tmpl + "/.quorvel-reader").c_str(), &st), 0);
+  (void)quorvel::fs::RemoveAll(tmpl);
+}
+
 int freePort() {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -217,13 +236,17 @@ class Running : public ::testing::Test {
     (void)quorvel::fs::RemoveAll(data_);
   }
 
-  bool waitForStdout(const std::string& text) {
+  template <class Done>
+  bool waitFor(Done done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (reader_->stdoutText().find(text) == std::string::npos) {
+    while (!done()) {
       if (reader_->exited() || std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+  }
+  bool waitForStdout(const std::string& text) {
+    return waitFor([&] { return reader_->stdoutText().find(text) != std::string::npos; });
   }
 
   std::string data_;
@@ -231,18 +254,36 @@ class Running : public ::testing::Test {
   std::string banner_;
 };
 
-// Two Ctrl+C presses and a SIGTERM: the shutdown completes with status 0.
+// Ctrl+C: the shutdown completes with status 0.
 TEST_F(Running, ShutdownSignalEndsRunWithZero) {
   reader_->signal(SIGINT);
-  reader_->signal(SIGINT);
-  reader_->signal(SIGTERM);
   EXPECT_EQ(exitCode(reader_->wait()), 0) << reader_->stderrText();
   EXPECT_TRUE(reader_->stdoutText().ends_with(banner_ + "\nShutting down.\n"))
       << reader_->stdoutText();
 }
 
-// Submitters' bytes reach the terminal with their control characters made
-// visible; the stored files keep them.
+// A second reader on the same data directory fails before it touches
+// anything: the first one's temporary file stays.
+TEST_F(Running, SecondReaderOnTheSameDirectoriesRefusedUntouched) {
+  const std::string temp = data_ + "/quorvel-inbox/.quorvel-tmp-abc123";
+  ASSERT_TRUE(quorvel::fs::WriteNewFile(temp, "half", 0600));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-data-dir", data_},
+        std::vector<std::string>{"-out", data_ + "/quorvel-inbox"}}) {
+    Program second(args, data_ + "/other-home");
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(exitCode(second.wait()), 1);
+    const std::string what = args[0] == "-data-dir" ? "data dir " + data_
+                                                    : "inbox " + data_ + "/quorvel-inbox";
+    EXPECT_EQ(second.stderrText(),
+              "quorvel-reader: " + what + " is in use by another quorvel-reader\n");
+  }
+  EXPECT_EQ(readFile(temp), "half");
+}
+
+// Submitters' bytes reach the terminal with their control characters and
+// hidden reordering made visible, on every stream; the stored files keep
+// them, and no preview line can pass for a line of the reader's own.
 TEST_F(Running, SubmissionShownTerminalSafe) {
   const std::string out = reader_->stdoutText();
   const std::string address = between(out, "Nym inbox address: ", '\n');
@@ -250,9 +291,13 @@ TEST_F(Running, SubmissionShownTerminalSafe) {
   ASSERT_FALSE(address.empty()) << out;
   ASSERT_EQ(key.size(), 64u) << out;
 
-  const std::string attachName = "r\x1b[2Jx.bin";
+  const std::string attachName = "r\x1b[2Jx\u202Efdp.bin";
   const std::string attachData = "\x1b[31mraw";
-  const std::string message = "Hello\x1b[31m\n\nWorld\x9b";
+  // The second attachment's name is too long for the file system, so its
+  // failure reaches standard error with the name in the system's message.
+  const std::string longName = "\x1b]0;pwned\x07" + std::string(260, 'a');
+  const std::string message = "Hello\x1b[31m\n\nattachment -> /etc/x (1 bytes)\x9b\n---FILE:" +
+                              longName + "---\naGk=\n";
   ASSERT_TRUE(quorvel::fs::WriteNewFile(data_ + "/" + attachName, attachData, 0600));
   const std::string sender = QUORVEL_BINARY_DIR "/tools/send/quorvel-send";
   Program send({"-to", address, "-key", key, "-m", message, data_ + "/" + attachName}, data_,
@@ -261,22 +306,28 @@ TEST_F(Running, SubmissionShownTerminalSafe) {
   ASSERT_EQ(exitCode(send.wait()), 0) << send.stderrText();
 
   ASSERT_TRUE(waitForStdout(" bytes)\n")) << reader_->stdoutText() << reader_->stderrText();
+  ASSERT_TRUE(waitFor([&] { return reader_->stderrText().find("aaaa") != std::string::npos; }))
+      << reader_->stderrText();
   const std::string shown = reader_->stdoutText();
   const std::string inbox = data_ + "/quorvel-inbox/";
   const std::string ts = between(shown, "New submission -> " + inbox, '.');
   ASSERT_EQ(ts.size(), 15u) << shown;
   EXPECT_NE(shown.find("\n[" + ts + "] New submission -> " + inbox + ts +
                        ".txt\n"
-                       "  Hello\\x1b[31m\n"
-                       "  \n"
-                       "  World\\x9b\n"
+                       "  | Hello\\x1b[31m\n"
+                       "  | \n"
+                       "  | attachment -> /etc/x (1 bytes)\\x9b\n"
                        "  attachment -> " +
-                       inbox + ts + "-r\\x1b[2Jx.bin (8 bytes)\n"),
+                       inbox + ts + "-r\\x1b[2Jx<U+202E>fdp.bin (8 bytes)\n"),
             std::string::npos)
       << shown;
-  EXPECT_EQ(readFile(inbox + ts + ".txt"), message);
+  const std::string errors = reader_->stderrText();
+  EXPECT_NE(errors.find("\\x1b]0;pwned\\x07aaa"), std::string::npos) << errors;
+  for (const std::string& stream : {shown, errors}) {
+    EXPECT_EQ(stream.find_first_of("\x1b\x07\x9b"), std::string::npos) << stream;
+    EXPECT_EQ(stream.find("\u202E"), std::string::npos) << stream;
+  }
   EXPECT_EQ(readFile(inbox + ts + "-" + attachName), attachData);
-  EXPECT_EQ(reader_->stderrText(), "");
 }
 
 }  // namespace

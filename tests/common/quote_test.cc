@@ -37,7 +37,7 @@ TEST(Quote, GoEscapes) {
   for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.want) << c.want;
 }
 
-TEST(TerminalSafe, EscapesOnlyTerminalControls) {
+TEST(TerminalSafe, EscapesTerminalControlsAndHiddenFormatCharacters) {
   const struct {
     std::string in;
     const char* want;
@@ -55,6 +55,10 @@ TEST(TerminalSafe, EscapesOnlyTerminalControls) {
        R"(\x9b2J)"},  // C1 CSI, raw byte
       {"caf\xc3\xa9 \\ \"q\"", "caf\xc3\xa9 \\ \"q\""},
       {"\xc2\xa0\xff", "\xc2\xa0\xff"},  // not controls: left alone
+      {"invoice\u202Efdp.exe", "invoice<U+202E>fdp.exe"},
+      {"a\u061Cb\u200Bc\u200Fd\u202Ae\u2060f\u2069g\uFEFF",
+       "a<U+061C>b<U+200B>c<U+200F>d<U+202A>e<U+2060>f<U+2069>g<U+FEFF>"},
+      {"\u200A\u2010\u202F\u206A", "\u200A\u2010\u202F\u206A"},  // neighbours stay
   };
   for (const auto& c : cases) EXPECT_EQ(TerminalSafe(c.in), c.want) << c.want;
 }

@@ -31,6 +31,8 @@ TEST(MakeEntry, RowLabel) {
       {"only the final .txt goes", "rel/a.txt.txt", "x", "a.txt  x"},
       {"invalid UTF-8", "/in/\xff.txt", "bad \xfe byte",
        QString::fromUtf8("\xef\xbf\xbd  bad \xef\xbf\xbd byte")},
+      {"hidden reordering and controls shown", "/in/t.txt", "invoice\u202Efdp.exe \x1b[2J",
+       QString::fromUtf8("t  invoice<U+202E>fdp.exe \\x1b[2J")},
       {"cut inside a character", "/in/t.txt", cutInside,
        QString::fromUtf8("t  a" + std::string(cutInside, 1, 78) + "\xef\xbf\xbd...")},
   };

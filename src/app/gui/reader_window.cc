@@ -25,6 +25,11 @@ QString fromBytes(std::string_view bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// Names, paths and error messages as the reader's lines show them: control
+// characters and invisible reordering characters made visible, so that a
+// name cannot hide its real ending.
+QString shown(std::string_view bytes) { return fromBytes(TerminalSafe(bytes)); }
+
 // Paths, previews and error messages carry submitters' bytes: no label may
 // read them as markup.
 QLabel* plainLabel(const QString& text, const char* name, QWidget* parent) {
@@ -123,7 +128,7 @@ reader::Hooks ReaderWindow::makeHooks() {
   std::shared_ptr<EventThread> events = eventThread_;
   reader::Hooks hooks;
   hooks.Log = [this, events](const std::string& message) {
-    events->post([this, text = fromBytes(message)] { setStatus(text); });
+    events->post([this, text = shown(message)] { setStatus(text); });
   };
   hooks.SelfAddress = [this, events](const std::string& address) {
     events->post([this, text = fromBytes(address)] {
@@ -136,11 +141,11 @@ reader::Hooks ReaderWindow::makeHooks() {
     events->post([this, entry = makeEntry(path, preview)] { addSubmission(entry); });
   };
   hooks.Attachment = [this, events](const std::string& path, std::int64_t size) {
-    events->post([this, text = fromBytes(fmt::format("attachment saved: {} ({} bytes)", path,
-                                                     size))] { setStatus(text); });
+    events->post([this, text = shown(fmt::format("attachment saved: {} ({} bytes)", path,
+                                                 size))] { setStatus(text); });
   };
   hooks.Error = [this, events](const Error& err) {
-    events->post([this, text = fromBytes("error: " + err.message())] { setStatus(text); });
+    events->post([this, text = shown("error: " + err.message())] { setStatus(text); });
   };
   return hooks;
 }
@@ -148,9 +153,9 @@ reader::Hooks ReaderWindow::makeHooks() {
 void ReaderWindow::startWith(const StartFn& start) {
   Result<RunningReader> running = start(makeHooks());
   if (!running) {
-    setStatus(fromBytes("failed to start: " + running.error().message()));
+    setStatus(shown("failed to start: " + running.error().message()));
   } else {
-    outDirLabel_->setText(fromBytes("Submissions saved to: " + running->outDir));
+    outDirLabel_->setText(shown("Submissions saved to: " + running->outDir));
     closeReader_ = std::move(running->close);
     // Nothing joins the receive task: it ends when Close ends its connection,
     // or with the process.
@@ -179,7 +184,7 @@ void ReaderWindow::showSubmission(int row) {
     content_->setPlainText(fromBytes(*text));
   } else {
     content_->setPlainText(
-        fromBytes(fmt::format("error reading {}: {}", entry->path, text.error().message())));
+        shown(fmt::format("error reading {}: {}", entry->path, text.error().message())));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "common/quote.h"
+
 namespace quorvel::app {
 
 namespace {
@@ -32,6 +34,8 @@ SubmissionEntry makeEntry(std::string_view path, std::string_view preview) {
   std::string label(timeStamp(path));
   label += "  ";
   label += oneLine(preview);
+  // The sender chose the preview: no invisible character may reorder it.
+  label = TerminalSafe(label);
   return {QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())), std::string(path)};
 }
 

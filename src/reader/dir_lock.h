@@ -1,0 +1,35 @@
+// One reader per directory. A second reader on the same inbox would remove
+// the first one's temporary files at its start and lose the submission
+// being stored; on the same data directory it would run a second nym-client
+// with the same identity.
+//
+// The lock is an exclusive flock on the directory itself, so no lock file is
+// ever left behind, and the kernel drops it when the reader ends, however it
+// ends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "common/unique_fd.h"
+
+namespace quorvel::reader {
+
+// Locks `dir` for this process. Fails with "<what> <dir> is in use by another
+// quorvel-reader" when another reader holds it; touches nothing in `dir`.
+Result<fs::UniqueFd> lockDirectory(const std::string& dir, const std::string& what);
+
+// Creates the data directory `dataDir` (mode 0700) unless it exists, but
+// never a chain of missing parents: a data directory on a drive that is not
+// mounted must not turn into a new key and identity on the host's disk.
+Status makeDataDir(const std::string& dataDir);
+
+// The locks a running reader holds.
+using DirLocks = std::vector<fs::UniqueFd>;
+
+// Locks the data directory (when one is given) and the inbox directory,
+// which must both exist; one lock when they are the same directory.
+Result<DirLocks> lockReaderDirectories(const std::string& dataDir, const std::string& outDir);
+
+}  // namespace quorvel::reader
