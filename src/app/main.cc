@@ -1,4 +1,5 @@
 // quorvel-reader: receives anonymous submissions through the Nym mixnet.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
   // Key material must never reach a core file; a failure here leaves the
   // limit as it was, which the guarded buffers cover on their own.
   (void)quorvel::guarded::DisableCoreDumps();
+  // A closed output pipe must not end the reader in the middle of storing a
+  // submission: a failed console write is ignored like any other.
+  ::signal(SIGPIPE, SIG_IGN);
 
   const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "quorvel-reader";
   quorvel::app::FlagSet flags(program);

@@ -14,6 +14,9 @@ namespace {
 // The handler may run on any thread; sem_post is async-signal-safe and the
 // semaphore needs no descriptor, so the subscription cannot fail. The flag
 // gives the queue its room of one: only the first signal posts.
+// A closed terminal (SIGHUP) asks for the same orderly end as Ctrl+C.
+constexpr int kShutdownSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 sem_t queue;
 std::atomic<bool> queued{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -41,12 +44,10 @@ void SubscribeShutdownSignals() {
   struct sigaction sa = {};
   sa.sa_handler = onShutdownSignal;
   sigemptyset(&sa.sa_mask);
-  sigaddset(&sa.sa_mask, SIGINT);
-  sigaddset(&sa.sa_mask, SIGTERM);
+  for (int sig : kShutdownSignals) sigaddset(&sa.sa_mask, sig);
   sa.sa_flags = SA_RESTART;
   // Fails only for invalid arguments, which these are not.
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  for (int sig : kShutdownSignals) sigaction(sig, &sa, nullptr);
 }
 
 void WaitForShutdownSignal() {

@@ -1,4 +1,5 @@
-// The console's shutdown signals: the first SIGINT or SIGTERM is delivered to
+// The console's shutdown signals: the first SIGINT, SIGTERM or SIGHUP (the
+// terminal was closed) is delivered to
 // a queue with room for one signal instead of ending the process, so that the
 // reader can shut down in order. A second one, while that shutdown runs (a
 // submission being stored, a stuck file system), ends the process at once:
@@ -11,7 +12,7 @@
 
 namespace quorvel::app {
 
-// Starts catching SIGINT and SIGTERM. Before this call they keep their
+// Starts catching SIGINT, SIGTERM and SIGHUP. Before this call they keep their
 // default action. Call once per process.
 void SubscribeShutdownSignals();
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 namespace quorvel::reader {
 namespace {
@@ -16,7 +17,9 @@ char gBinPath[PATH_MAX];
 char gTmpDir[PATH_MAX];
 std::atomic<bool> gHasDir{false};
 std::atomic<pid_t> gChild{-1};
-struct sigaction gOldInt, gOldTerm;
+// Every signal that ends a start: Ctrl+C, termination, a closed terminal.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction gOld[std::size(kStopSignals)];
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
 void onSignal(int sig) {
@@ -32,8 +35,7 @@ class BlockSignals {
   BlockSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    for (int sig : kStopSignals) sigaddset(&set, sig);
     pthread_sigmask(SIG_BLOCK, &set, &old_);
   }
   ~BlockSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
@@ -69,16 +71,17 @@ StartGuard::StartGuard() {
   struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
-  sigaddset(&sa.sa_mask, SIGINT);
-  sigaddset(&sa.sa_mask, SIGTERM);
-  ::sigaction(SIGINT, &sa, &gOldInt);
-  ::sigaction(SIGTERM, &sa, &gOldTerm);
+  for (int sig : kStopSignals) sigaddset(&sa.sa_mask, sig);
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    ::sigaction(kStopSignals[i], &sa, &gOld[i]);
+  }
 }
 
 StartGuard::~StartGuard() {
   BlockSignals block;
-  ::sigaction(SIGINT, &gOldInt, nullptr);
-  ::sigaction(SIGTERM, &gOldTerm, nullptr);
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    ::sigaction(kStopSignals[i], &gOld[i], nullptr);
+  }
   if (!handedOver_) Forget();
 }
 

@@ -1,7 +1,7 @@
 // Keeps an interrupted start, or a reader ended by a second shutdown signal,
 // from leaving anything behind.
 //
-// While a StartGuard lives, SIGINT and SIGTERM first kill the tracked child
+// While a StartGuard lives, SIGINT, SIGTERM and SIGHUP first kill the tracked child
 // and remove the tracked extraction directory, then end the process as the
 // signal would have. Not reentrant: one Start at a time per process. After
 // HandOver the child and the directory stay tracked for EmergencyCleanup,

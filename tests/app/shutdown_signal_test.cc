@@ -22,14 +22,17 @@ namespace {
 // process's lifetime.
 
 TEST(ShutdownSignalDeathTest, FirstSignalIsQueued) {
-  EXPECT_EXIT(
-      {
-        SubscribeShutdownSignals();
-        raise(SIGTERM);
-        WaitForShutdownSignal();
-        _exit(7);
-      },
-      ::testing::ExitedWithCode(7), "");
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          SubscribeShutdownSignals();
+          raise(sig);
+          WaitForShutdownSignal();
+          _exit(7);
+        },
+        ::testing::ExitedWithCode(7), "")
+        << sig;
+  }
 }
 
 // A second signal during the shutdown ends the process by that signal, once
@@ -95,10 +98,10 @@ TEST(ShutdownSignalDeathTest, OtherSignalsKeepTheirDefault) {
   EXPECT_EXIT(
       {
         SubscribeShutdownSignals();
-        raise(SIGHUP);
+        raise(SIGUSR1);
         _exit(7);
       },
-      ::testing::KilledBySignal(SIGHUP), "");
+      ::testing::KilledBySignal(SIGUSR1), "");
 }
 
 }  // namespace
