@@ -1,5 +1,6 @@
 // Runs the built quorvel-reader as a process: what the user sees on the two
 // streams and the exit status.
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -38,18 +39,31 @@ class Program {
  public:
   // Runs `binary` with `args`, invoked as `argv0`; `home` empty means HOME unset.
   Program(std::vector<std::string> args, const std::string& home, std::string argv0 = kBinary,
-          const std::string& binary = kBinary) {
+          const std::string& binary = kBinary)
+      : Program(std::move(args), home, {}, std::move(argv0), binary) {}
+  // The same with `extraEnv` added and, unless empty, standard output going
+  // to `stdoutPath` (a FIFO, for instance) instead of a file of its own.
+  Program(std::vector<std::string> args, const std::string& home,
+          const std::vector<std::string>& extraEnv, std::string argv0 = kBinary,
+          const std::string& binary = kBinary, const std::string& stdoutPath = "") {
     std::string tmpl = ::testing::TempDir() + "quorvel-proc-XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) return;
     dir_ = tmpl;
 
     std::vector<std::string> env;
+    const auto overridden = [&](std::string_view kv) {
+      for (const std::string& x : extraEnv) {
+        if (kv.substr(0, kv.find('=') + 1) == x.substr(0, x.find('=') + 1)) return true;
+      }
+      return false;
+    };
     for (char** e = environ; *e != nullptr; ++e) {
       std::string_view kv = *e;
-      if (kv.starts_with("HOME=") || kv.starts_with("QUORVEL_DEBUG=")) continue;
+      if (kv.starts_with("HOME=") || kv.starts_with("QUORVEL_DEBUG=") || overridden(kv)) continue;
       env.emplace_back(kv);
     }
     if (!home.empty()) env.push_back("HOME=" + home);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
 
     args.insert(args.begin(), std::move(argv0));
     std::vector<char*> argv, envp;
@@ -61,7 +75,8 @@ class Program {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string stdoutTo = stdoutPath.empty() ? out() : stdoutPath;
+    posix_spawn_file_actions_addopen(&fa, 1, stdoutTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 2, err().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (posix_spawn(&pid_, binary.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
@@ -200,6 +215,77 @@ std::string between(const std::string& text, const std::string& before, char end
   return text.substr(at, text.find(end, at) - at);
 }
 
+// The reader's output pipe closes (the terminal or the log reader went
+// away): the reader goes on storing whole submissions and still ends
+// cleanly, leaving no copy of nym-client behind.
+TEST(Process, ClosedOutputPipeKeepsStoring) {
+  std::string tmpl = ::testing::TempDir() + "quorvel-pipe-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const std::string data = tmpl + "/data", tmp = tmpl + "/tmp", fifo = tmpl + "/out";
+  ASSERT_TRUE(quorvel::fs::MkdirAll(data, 0700));
+  ASSERT_TRUE(quorvel::fs::MkdirAll(tmp, 0700));
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int rd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(rd, 0);
+  Program r({"-data-dir", data, "-ws-port", std::to_string(freePort())}, data,
+            {"TMPDIR=" + tmp}, kBinary, kBinary, fifo);
+  ASSERT_TRUE(r.started());
+
+  std::string out;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (out.find("Press Ctrl+C to quit.\n") == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << out << r.stderrText();
+    ASSERT_FALSE(r.exited()) << out << r.stderrText();
+    char buf[4096];
+    ssize_t n = read(rd, buf, sizeof buf);
+    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+    if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(quorvel::e2e::WaitForSignalHandler(r.pid(), SIGTERM, std::chrono::seconds(10)));
+  close(rd);
+
+  const std::string address = between(out, "Nym inbox address: ", '\n');
+  const std::string key = between(out, "Public key (deploy in quorvel-server): ", '\n');
+  ASSERT_TRUE(quorvel::fs::WriteNewFile(tmpl + "/a.bin", "first", 0600));
+  ASSERT_TRUE(quorvel::fs::WriteNewFile(tmpl + "/b.bin", "second", 0600));
+  const std::string sender = QUORVEL_BINARY_DIR "/tools/send/quorvel-send";
+  Program send({"-to", address, "-key", key, "-m", "hello", tmpl + "/a.bin", tmpl + "/b.bin"},
+               data, sender, sender);
+  ASSERT_EQ(exitCode(send.wait()), 0) << send.stderrText();
+
+  const std::string inbox = data + "/quorvel-inbox";
+  const auto stored = [&] {
+    int n = 0;
+    for (const char* suffix : {"-a.bin", "-b.bin"}) {
+      DIR* d = opendir(inbox.c_str());
+      if (d == nullptr) return false;
+      while (dirent* e = readdir(d)) {
+        if (std::string_view(e->d_name).ends_with(suffix)) ++n;
+      }
+      closedir(d);
+    }
+    return n == 2;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!stored() && !r.exited() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(r.exited()) << "the reader ended: status " << r.wait() << r.stderrText();
+  ASSERT_TRUE(stored()) << r.stderrText();
+
+  r.signal(SIGTERM);
+  EXPECT_EQ(exitCode(r.wait()), 0) << r.stderrText();
+  DIR* d = opendir(tmp.c_str());
+  ASSERT_NE(d, nullptr);
+  std::vector<std::string> left;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] != '.') left.emplace_back(e->d_name);
+  }
+  closedir(d);
+  EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+  (void)quorvel::fs::RemoveAll(tmpl);
+}
+
 // A reader running against the nym-client it carries, past its banner.
 class Running : public ::testing::Test {
  protected:
@@ -253,6 +339,14 @@ class Running : public ::testing::Test {
   std::optional<Program> reader_;
   std::string banner_;
 };
+
+// A closed terminal ends the run as Ctrl+C does.
+TEST_F(Running, HangUpEndsRunWithZero) {
+  reader_->signal(SIGHUP);
+  EXPECT_EQ(exitCode(reader_->wait()), 0) << reader_->stderrText();
+  EXPECT_TRUE(reader_->stdoutText().ends_with(banner_ + "\nShutting down.\n"))
+      << reader_->stdoutText();
+}
 
 // Ctrl+C: the shutdown completes with status 0.
 TEST_F(Running, ShutdownSignalEndsRunWithZero) {
