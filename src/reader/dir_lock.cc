@@ -50,9 +50,8 @@ Status makeDataDir(const std::string& dataDir) {
   if (errno != ENOENT) return FailWrap("data dir", Error::Sys("stat", dataDir, errno));
   const std::string parent = path::Dir(dataDir);
   if (::stat(parent.c_str(), &st) != 0) {
-    return FailWrap(
-        fmt::format("data dir {} cannot be reached (is the drive mounted?)", dataDir),
-        Error::Sys("stat", parent, errno));
+    return FailWrap(fmt::format("data dir {} cannot be reached (is the drive mounted?)", dataDir),
+                    Error::Sys("stat", parent, errno));
   }
   if (::mkdir(dataDir.c_str(), 0700) != 0 && errno != EEXIST) {
     return FailWrap("data dir", Error::Sys("mkdir", dataDir, errno));

@@ -227,8 +227,8 @@ TEST(Process, ClosedOutputPipeKeepsStoring) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   int rd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(rd, 0);
-  Program r({"-data-dir", data, "-ws-port", std::to_string(freePort())}, data,
-            {"TMPDIR=" + tmp}, kBinary, kBinary, fifo);
+  Program r({"-data-dir", data, "-ws-port", std::to_string(freePort())}, data, {"TMPDIR=" + tmp},
+            kBinary, kBinary, fifo);
   ASSERT_TRUE(r.started());
 
   std::string out;
@@ -249,8 +249,8 @@ TEST(Process, ClosedOutputPipeKeepsStoring) {
   ASSERT_TRUE(quorvel::fs::WriteNewFile(tmpl + "/a.bin", "first", 0600));
   ASSERT_TRUE(quorvel::fs::WriteNewFile(tmpl + "/b.bin", "second", 0600));
   const std::string sender = QUORVEL_BINARY_DIR "/tools/send/quorvel-send";
-  Program send({"-to", address, "-key", key, "-m", "hello", tmpl + "/a.bin", tmpl + "/b.bin"},
-               data, sender, sender);
+  Program send({"-to", address, "-key", key, "-m", "hello", tmpl + "/a.bin", tmpl + "/b.bin"}, data,
+               sender, sender);
   ASSERT_EQ(exitCode(send.wait()), 0) << send.stderrText();
 
   const std::string inbox = data + "/quorvel-inbox";
@@ -367,8 +367,8 @@ TEST_F(Running, SecondReaderOnTheSameDirectoriesRefusedUntouched) {
     Program second(args, data_ + "/other-home");
     ASSERT_TRUE(second.started());
     EXPECT_EQ(exitCode(second.wait()), 1);
-    const std::string what = args[0] == "-data-dir" ? "data dir " + data_
-                                                    : "inbox " + data_ + "/quorvel-inbox";
+    const std::string what =
+        args[0] == "-data-dir" ? "data dir " + data_ : "inbox " + data_ + "/quorvel-inbox";
     EXPECT_EQ(second.stderrText(),
               "quorvel-reader: " + what + " is in use by another quorvel-reader\n");
   }
@@ -390,8 +390,8 @@ TEST_F(Running, SubmissionShownTerminalSafe) {
   // The second attachment's name is too long for the file system, so its
   // failure reaches standard error with the name in the system's message.
   const std::string longName = "\x1b]0;pwned\x07" + std::string(260, 'a');
-  const std::string message = "Hello\x1b[31m\n\nattachment -> /etc/x (1 bytes)\x9b\n---FILE:" +
-                              longName + "---\naGk=\n";
+  const std::string message =
+      "Hello\x1b[31m\n\nattachment -> /etc/x (1 bytes)\x9b\n---FILE:" + longName + "---\naGk=\n";
   ASSERT_TRUE(quorvel::fs::WriteNewFile(data_ + "/" + attachName, attachData, 0600));
   const std::string sender = QUORVEL_BINARY_DIR "/tools/send/quorvel-send";
   Program send({"-to", address, "-key", key, "-m", message, data_ + "/" + attachName}, data_,

@@ -61,9 +61,9 @@ TEST_F(DirLockTest, DataDirMadeOnlyInsideAnExistingParent) {
   const std::string missing = stick + "/quorvel";
   Status made = makeDataDir(missing);
   ASSERT_FALSE(made);
-  EXPECT_EQ(made.error().message(),
-            "data dir " + missing + " cannot be reached (is the drive mounted?): stat " + stick +
-                ": no such file or directory");
+  EXPECT_EQ(made.error().message(), "data dir " + missing +
+                                        " cannot be reached (is the drive mounted?): stat " +
+                                        stick + ": no such file or directory");
   EXPECT_TRUE(made.error().Is(std::errc::no_such_file_or_directory));
   struct stat st;
   EXPECT_NE(::stat((root_ + "/media").c_str(), &st), 0) << "a parent was created";

@@ -141,8 +141,9 @@ reader::Hooks ReaderWindow::makeHooks() {
     events->post([this, entry = makeEntry(path, preview)] { addSubmission(entry); });
   };
   hooks.Attachment = [this, events](const std::string& path, std::int64_t size) {
-    events->post([this, text = shown(fmt::format("attachment saved: {} ({} bytes)", path,
-                                                 size))] { setStatus(text); });
+    events->post([this, text = shown(fmt::format("attachment saved: {} ({} bytes)", path, size))] {
+      setStatus(text);
+    });
   };
   hooks.Error = [this, events](const Error& err) {
     events->post([this, text = shown("error: " + err.message())] { setStatus(text); });
