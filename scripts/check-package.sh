@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a configured build tree and checks it:
 # lintian reports no errors, the man pages render without warnings, and the
-# package holds the programs, man pages, desktop entry and icon.
+# package holds the programs, man pages, desktop entry, icon and user unit.
 #   scripts/check-package.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -26,7 +26,7 @@ for f in usr/bin/quorvel-reader usr/bin/quorvel-send \
   usr/share/man/man1/quorvel-reader.1.gz usr/share/man/man1/quorvel-send.1.gz \
   usr/share/applications/org.quorvel.quorvel-reader.desktop \
   usr/share/icons/hicolor/scalable/apps/quorvel-reader.svg \
-  usr/share/doc/quorvel-reader/copyright; do
+  usr/share/doc/quorvel-reader/copyright usr/lib/systemd/user/quorvel-reader.service; do
   if ! grep -q "\./$f\$" <<<"$contents"; then
     echo "package lacks $f"
     exit 1
