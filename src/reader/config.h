@@ -21,11 +21,19 @@ struct Config {
   bool Debug = false;       // log every received frame
 };
 
-// Five optional callbacks. The reader core calls Log and Error only through
-// logf and errorf, and the other three only after checking that they are set.
+// The link to nym-client, as the front ends show it.
+enum class LinkState {
+  kConnected,     // receiving submissions
+  kReconnecting,  // the connection or nym-client was lost; being restored
+  kStopped,       // receiving has ended for this run
+};
+
+// Optional callbacks. The reader core calls Log and Error only through
+// logf and errorf, and the others only after checking that they are set.
 //
 // Thread safety: during Start the hooks run on the thread that calls Start;
-// afterwards Log, Error, Submission and Attachment run on the receive task.
+// afterwards Log, Error, Submission, Attachment, Link and a changed address
+// run on the receive task.
 struct Hooks {
   // A progress message, already formatted, without a line end.
   std::function<void(const std::string& message)> Log;
@@ -37,6 +45,9 @@ struct Hooks {
   std::function<void(const std::string& path, std::int64_t size)> Attachment;
   // A failure the reader reports and survives.
   std::function<void(const quorvel::Error& err)> Error;
+  // The link to nym-client changed state; `detail` says why, in words for
+  // the operator (may be empty).
+  std::function<void(LinkState state, const std::string& detail)> Link;
 
   template <class... Args>
   void logf(fmt::format_string<Args...> format, Args&&... args) const {
@@ -44,6 +55,9 @@ struct Hooks {
   }
   void errorf(const quorvel::Error& err) const {
     if (Error) Error(err);
+  }
+  void linkf(LinkState state, const std::string& detail = {}) const {
+    if (Link) Link(state, detail);
   }
 };
 
