@@ -16,6 +16,7 @@
 
 #include "app/gui/event_thread.h"
 #include "common/fs.h"
+#include "common/quote.h"
 
 namespace quorvel::app {
 
