@@ -11,8 +11,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "common/fs.h"
 #include "common/path.h"
@@ -144,6 +147,18 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(o
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   pid_ = std::exchange(other.pid_, -1);
   return *this;
+}
+
+std::optional<std::string> ChildProcess::Ended() const {
+  if (pid_ <= 0) return std::nullopt;
+  siginfo_t info{};
+  int rc;
+  do {
+    rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0 || info.si_pid == 0) return std::nullopt;
+  if (info.si_code == CLD_EXITED) return fmt::format("exited with status {}", info.si_status);
+  return fmt::format("was killed by signal {} ({})", info.si_status, ::strsignal(info.si_status));
 }
 
 void ChildProcess::Kill() {

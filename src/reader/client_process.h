@@ -31,6 +31,10 @@ class ChildProcess {
   ~ChildProcess() = default;
 
   pid_t pid() const { return pid_; }
+  // How the child ended, as "exited with status 1" or "was killed by signal
+  // 9 (Killed)"; nothing while it runs. The child is not reaped: its pid
+  // stays its own until Kill.
+  std::optional<std::string> Ended() const;
   // Sends SIGKILL and reaps the child; a second call does nothing.
   void Kill();
 

@@ -6,9 +6,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
-#include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,7 @@ class WsConnection {
       kClosed,       // Close() was called
       kBroken,       // the stream is unusable (protocol violation, I/O error)
       kSkipped,      // one message was refused (too large); the next Read goes on
+      kTimedOut,     // ReadWithin ran out of time; the connection is given up
     };
     Kind kind;
     quorvel::Error err;
@@ -41,29 +43,56 @@ class WsConnection {
   virtual ~WsConnection() = default;
   // The next data message, text or binary alike.
   virtual std::expected<std::string, ReadError> Read() = 0;
+  // Read, failing with kTimedOut when the message has not come in whole
+  // within `limit`. After that failure Read ends with kEndOfStream.
+  virtual std::expected<std::string, ReadError> ReadWithin(std::chrono::milliseconds limit) = 0;
   // Sends `binary` as one binary message.
   virtual Status Write(std::string_view binary) = 0;
   // Ends the connection; idempotent, safe from any thread.
   virtual void Close() = 0;
 };
 
+// How long the TCP connection and the opening handshake may each take.
+inline constexpr std::chrono::milliseconds kHandshakeTimeout{10'000};
+// How long each frame may take while the inbox address is awaited.
+inline constexpr std::chrono::milliseconds kSelfAddressTimeout{30'000};
+
+// "30 s", or "250 ms" for a wait that is not whole seconds.
+std::string describeWait(std::chrono::milliseconds wait);
+
+// Checks that the dial makes; an empty one is skipped, and a failing one
+// ends the dial with its error.
+struct DialChecks {
+  // Before each try: fails once the program that is to listen has ended.
+  std::function<Status()> listenerAlive;
+  // Once a TCP connection stands, before the handshake: fails when the
+  // program listening there may not be trusted.
+  std::function<Status()> listenerTrusted;
+};
+
 // Up to 120 connection tries 500 ms apart; logs "Nym mixnet connection ready."
-Result<std::unique_ptr<WsConnection>> dialWS(const std::string& wsURL, const Hooks& hooks);
+Result<std::unique_ptr<WsConnection>> dialWS(const std::string& wsURL, const Hooks& hooks,
+                                             const DialChecks& checks);
 
 // Asks for the inbox address; returns "" after reporting a failure. Frames
-// that carry a received message and arrive before the answer are appended
-// to `early` in order, for the receive loop.
-std::string querySelfAddress(WsConnection& ws, const Hooks& hooks, std::deque<std::string>& early);
+// that arrive before the answer go to `onFrame` one by one as they come:
+// nym-client hands over the messages it kept before it answers.
+std::string querySelfAddress(WsConnection& ws, const Hooks& hooks,
+                             const std::function<void(std::string frame)>& onFrame,
+                             std::chrono::milliseconds timeout = kSelfAddressTimeout);
 
 struct ReceiveContext {
   WsConnection& ws;
   const Config& cfg;
   const Hooks& hooks;
   const PrivateKey& privKey;
-  std::deque<std::string>& early;  // frames to handle before reading
-  std::mutex& frameMu;             // held while one frame is handled
-  std::atomic<bool>& closing;      // set by Close before it closes ws
+  std::mutex& frameMu;         // held while one frame is handled
+  std::atomic<bool>& closing;  // set by Close before it closes ws
 };
+
+// Opens and stores the message one received frame carries, under frameMu;
+// other frames are dropped, and nothing is done once closing.
+void handleReceivedFrame(const ReceiveContext& ctx, std::string frame);
 
 // Receives, opens and stores messages until the connection ends. An end not
 // caused by Close is reported once through Error; after Close it returns

@@ -1,5 +1,6 @@
 #include "reader/instance.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "common/fs.h"
@@ -7,10 +8,27 @@
 #include "common/path.h"
 #include "reader/dir_lock.h"
 #include "reader/key_store.h"
+#include "reader/port_holder.h"
 #include "reader/start_guard.h"
 #include "reader/storage.h"
 
 namespace quorvel::reader {
+namespace {
+
+// Fails once nym-client has ended: it will never open its port.
+Status stillRunning(const ChildProcess& child, std::int64_t port) {
+  std::optional<std::string> ended = child.Ended();
+  if (!ended) return {};
+  const std::string holder =
+      port > 0 && port <= 65535 ? otherHolderOf(static_cast<std::uint16_t>(port), child.pid()) : "";
+  return Fail(fmt::format(
+      "nym-client {} before opening port {} on 127.0.0.1{}", *ended, port,
+      holder.empty()
+          ? "; a nym-client that cannot bind its port usually means another program holds it"
+          : ": " + holder));
+}
+
+}  // namespace
 
 Result<Config> resolveDefaults(Config cfg) {
   if (cfg.InboxID.empty()) cfg.InboxID = "quorvel-inbox";
@@ -59,9 +77,14 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks) {
   }
   guard.TrackChild(child->pid());
 
+  DialChecks checks;
+  checks.listenerAlive = [&] { return stillRunning(*child, cfg.WSPort); };
+  checks.listenerTrusted = [&] {
+    return checkListenerHeldBy(static_cast<std::uint16_t>(cfg.WSPort), child->pid());
+  };
   std::string wsURL = fmt::format("ws://127.0.0.1:{}", cfg.WSPort);
   hooks.logf("Connecting to Nym mixnet");
-  auto ws = dialWS(wsURL, hooks);
+  auto ws = dialWS(wsURL, hooks, checks);
   if (!ws) {
     child->Kill();
     (void)fs::RemoveAll(client.tmpDir);
@@ -69,33 +92,36 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks) {
     return Fail(std::move(ws).error());
   }
 
-  std::deque<std::string> early;
-  std::string selfAddr = querySelfAddress(**ws, hooks, early);
-  std::shared_ptr<Instance> inst(new Instance(
-      std::move(cfg), hooks, std::move(privKey), std::move(*child), std::move(client.tmpDir),
-      std::move(client.lock), std::move(*ws), selfAddr, std::move(early)));
+  std::shared_ptr<Instance> inst(new Instance(std::move(cfg), std::move(hooks), std::move(privKey),
+                                              std::move(*child), std::move(client.tmpDir),
+                                              std::move(client.lock), std::move(*ws)));
   inst->dirLocks_ = std::move(locks);
+  // Messages that waited for the reader come before the answer; each is
+  // stored as it comes, so that none waits in memory for the others.
+  inst->selfAddr_ = querySelfAddress(*inst->ws_, inst->hooks_, [&inst](std::string frame) {
+    handleReceivedFrame(inst->receiveContext(), std::move(frame));
+  });
   guard.HandOver();
-  if (!selfAddr.empty() && hooks.SelfAddress) hooks.SelfAddress(selfAddr);
+  if (!inst->selfAddr_.empty() && inst->hooks_.SelfAddress)
+    inst->hooks_.SelfAddress(inst->selfAddr_);
   return inst;
 }
 
 Instance::Instance(Config cfg, Hooks hooks, PrivateKey privKey, ChildProcess nymCmd,
-                   std::string nymBinDir, fs::UniqueFd nymBinLock, std::unique_ptr<WsConnection> ws,
-                   std::string selfAddr, std::deque<std::string> early)
-    : SelfAddr(std::move(selfAddr)),
-      cfg_(std::move(cfg)),
+                   std::string nymBinDir, fs::UniqueFd nymBinLock, std::unique_ptr<WsConnection> ws)
+    : cfg_(std::move(cfg)),
       hooks_(std::move(hooks)),
       privKey_(std::move(privKey)),
       nymCmd_(std::move(nymCmd)),
       nymBinDir_(std::move(nymBinDir)),
       nymBinLock_(std::move(nymBinLock)),
-      ws_(std::move(ws)),
-      early_(std::move(early)) {}
+      ws_(std::move(ws)) {}
 
-void Instance::ReceiveLoop() {
-  receiveLoop(ReceiveContext{*ws_, cfg_, hooks_, privKey_, early_, frameMu_, closing_});
+ReceiveContext Instance::receiveContext() {
+  return ReceiveContext{*ws_, cfg_, hooks_, privKey_, frameMu_, closing_};
 }
+
+void Instance::ReceiveLoop() { receiveLoop(receiveContext()); }
 
 void Instance::Close() {
   std::lock_guard closeLock(closeMu_);

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,13 +34,14 @@ class Instance {
   void ReceiveLoop();
 
   // The inbox address; empty when the query failed.
-  const std::string SelfAddr;
+  const std::string& SelfAddr() const { return selfAddr_; }
 
  private:
   friend Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks);
   Instance(Config cfg, Hooks hooks, PrivateKey privKey, ChildProcess nymCmd, std::string nymBinDir,
-           fs::UniqueFd nymBinLock, std::unique_ptr<WsConnection> ws, std::string selfAddr,
-           std::deque<std::string> early);
+           fs::UniqueFd nymBinLock, std::unique_ptr<WsConnection> ws);
+  // What the receive loop and the messages handed over at the start share.
+  ReceiveContext receiveContext();
 
   const Config cfg_;
   const Hooks hooks_;
@@ -51,8 +51,8 @@ class Instance {
   fs::UniqueFd nymBinLock_;  // released once nymBinDir_ is gone
   std::unique_ptr<WsConnection> ws_;
   std::vector<fs::UniqueFd> dirLocks_;  // data and inbox directory, for the whole run
+  std::string selfAddr_;  // set by Start before it returns the instance
 
-  std::deque<std::string> early_;  // received before the address answer; read by ReceiveLoop only
   std::mutex frameMu_;
   std::mutex closeMu_;
   std::atomic<bool> closing_{false};

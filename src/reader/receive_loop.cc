@@ -25,6 +25,7 @@ bool onReadError(const ReceiveContext& ctx, WsConnection::ReadError failure) {
       ctx.hooks.errorf(Error(kConnectionEnded));
       return false;
     case Kind::kBroken:
+    case Kind::kTimedOut:
       ctx.hooks.errorf(Error::Wrap("ws recv", std::move(failure.err)));
       ctx.hooks.errorf(Error(kConnectionEnded));
       return false;
@@ -57,25 +58,22 @@ void handleFrame(const ReceiveContext& ctx, std::string frame) {
 
 }  // namespace
 
+void handleReceivedFrame(const ReceiveContext& ctx, std::string frame) {
+  // Close waits for this lock before it wipes guarded memory, so a frame
+  // is opened either wholly before the wipe or not at all.
+  std::lock_guard lock(ctx.frameMu);
+  if (ctx.closing.load()) return;
+  handleFrame(ctx, std::move(frame));
+}
+
 void receiveLoop(ReceiveContext ctx) {
   for (;;) {
-    std::string frame;
-    if (!ctx.early.empty()) {
-      frame = std::move(ctx.early.front());
-      ctx.early.pop_front();
-    } else {
-      auto got = ctx.ws.Read();
-      if (!got) {
-        if (!onReadError(ctx, std::move(got).error())) return;
-        continue;
-      }
-      frame = std::move(*got);
+    auto got = ctx.ws.Read();
+    if (!got) {
+      if (!onReadError(ctx, std::move(got).error())) return;
+      continue;
     }
-    // Close waits for this lock before it wipes guarded memory, so a frame
-    // is opened either wholly before the wipe or not at all.
-    std::lock_guard lock(ctx.frameMu);
-    if (ctx.closing.load()) return;
-    handleFrame(ctx, std::move(frame));
+    handleReceivedFrame(ctx, std::move(*got));
   }
 }
 

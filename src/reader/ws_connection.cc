@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -71,49 +73,41 @@ class BeastConnection final : public WsConnection {
   BeastConnection() : ws_(ioc_) {}
   ~BeastConnection() override = default;
 
-  // Connects and makes the opening handshake; used before the connection is
-  // shared, so it may block on the stream directly.
-  Status Connect(const WsURL& url) {
+  // Opens the TCP connection; used before the connection is shared, like
+  // Handshake.
+  Status ConnectTCP(const WsURL& url, std::chrono::milliseconds limit) {
     beast::error_code ec;
     tcp::resolver resolver(ioc_);
     auto endpoints = resolver.resolve(url.host, url.port, ec);
     if (ec) return Fail(beastError(ec));
-    net::connect(ws_.next_layer(), endpoints, ec);
-    if (ec) return Fail(beastError(ec));
+    auto [connectEc, unused] = runOp(
+        [&](auto handler) { net::async_connect(ws_.next_layer(), endpoints, std::move(handler)); },
+        Clock::now() + limit);
+    if (connectEc) return Fail(timedOut_ ? timeoutError(limit) : beastError(connectEc));
+    return {};
+  }
+
+  // Makes the opening handshake on the open TCP connection.
+  Status Handshake(const WsURL& url, std::chrono::milliseconds limit) {
     ws_.set_option(websocket::stream_base::decorator(
         [](websocket::request_type& req) { req.set(beast::http::field::origin, kOrigin); }));
     // No limit in Beast: it would fail the whole connection, while Read
     // skips a message that is too large and goes on.
     ws_.read_message_max(0);
-    ws_.handshake(url.authority, url.target, ec);
-    if (ec) return Fail(beastError(ec));
+    auto [ec, unused] = runOp(
+        [&](auto handler) { ws_.async_handshake(url.authority, url.target, std::move(handler)); },
+        Clock::now() + limit);
+    if (ec) return Fail(timedOut_ ? timeoutError(limit) : beastError(ec));
     return {};
   }
 
-  std::expected<std::string, ReadError> Read() override {
-    Busy busy(*this);
-    if (!busy) return std::unexpected(closedError());
-    std::string msg;
-    std::size_t used = 0;
-    for (;;) {
-      if (used == msg.size()) {
-        // Capped one byte past the limit, so that a message too large shows
-        // without holding more of it.
-        msg.resize(std::min(std::max(msg.size() * 2, kFirstChunk), kMaxMessageSize + 1));
-      }
-      auto [ec, n] = runOp([&](auto handler) {
-        ws_.async_read_some(net::buffer(msg.data() + used, msg.size() - used), std::move(handler));
-      });
-      used += n;
-      if (ec) return std::unexpected(readError(ec));
-      if (used > kMaxMessageSize) {
-        std::string().swap(msg);
-        return std::unexpected(skipRest(used));
-      }
-      if (ws_.is_message_done()) break;
-    }
-    msg.resize(used);
-    return msg;
+  // True once an operation ran out of time; the stream is then unusable.
+  bool TimedOut() const { return timedOut_; }
+
+  std::expected<std::string, ReadError> Read() override { return read(std::nullopt); }
+
+  std::expected<std::string, ReadError> ReadWithin(std::chrono::milliseconds limit) override {
+    return read(limit);
   }
 
   Status Write(std::string_view binary) override {
@@ -138,6 +132,40 @@ class BeastConnection final : public WsConnection {
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
+  std::expected<std::string, ReadError> read(std::optional<std::chrono::milliseconds> limit) {
+    Busy busy(*this);
+    if (!busy) return std::unexpected(closedError());
+    if (timedOut_) return std::unexpected(gaveUpError());
+    std::optional<Clock::time_point> deadline;
+    if (limit) deadline = Clock::now() + *limit;
+    std::string msg;
+    std::size_t used = 0;
+    for (;;) {
+      if (used == msg.size()) {
+        // Capped one byte past the limit, so that a message too large shows
+        // without holding more of it.
+        msg.resize(std::min(std::max(msg.size() * 2, kFirstChunk), kMaxMessageSize + 1));
+      }
+      auto [ec, n] = runOp(
+          [&](auto handler) {
+            ws_.async_read_some(net::buffer(msg.data() + used, msg.size() - used),
+                                std::move(handler));
+          },
+          deadline);
+      used += n;
+      if (ec) return std::unexpected(readError(ec, limit));
+      if (used > kMaxMessageSize) {
+        std::string().swap(msg);
+        return std::unexpected(skipRest(used, deadline, limit));
+      }
+      if (ws_.is_message_done()) break;
+    }
+    msg.resize(used);
+    return msg;
+  }
+
   // Marks Read or Write in progress; false when the connection is closed.
   class Busy {
    public:
@@ -170,38 +198,71 @@ class BeastConnection final : public WsConnection {
   }
 
   // Starts one asynchronous operation and runs the io_context until it and
-  // anything posted meanwhile (a Close) have completed.
+  // anything posted meanwhile (a Close) have completed. Past the deadline the
+  // socket is closed, which ends the operation with an error.
   template <class Initiate>
-  std::pair<beast::error_code, std::size_t> runOp(Initiate&& initiate) {
+  std::pair<beast::error_code, std::size_t> runOp(Initiate&& initiate,
+                                                  std::optional<Clock::time_point> deadline = {}) {
     beast::error_code result;
     std::size_t transferred = 0;
-    initiate([&result, &transferred](beast::error_code ec, std::size_t n) {
-      result = ec;
-      transferred = n;
-    });
+    bool done = false;
+    net::steady_timer timer(ioc_);
+    if (deadline) {
+      timer.expires_at(*deadline);
+      timer.async_wait([this, &done](const beast::error_code& ec) {
+        if (ec || done) return;
+        timedOut_ = true;
+        closeSocket();
+      });
+    }
+    initiate(Completion{&result, &transferred, &done, &timer});
     ioc_.restart();
     ioc_.run();
     return {result, transferred};
   }
 
+  // The completion handler of runOp, for every signature in use.
+  struct Completion {
+    beast::error_code* result;
+    std::size_t* transferred;
+    bool* done;
+    net::steady_timer* timer;
+
+    void operator()(beast::error_code ec) const {
+      *result = ec;
+      *done = true;
+      timer->cancel();
+    }
+    void operator()(beast::error_code ec, std::size_t n) const {
+      *transferred = n;
+      (*this)(ec);
+    }
+    void operator()(beast::error_code ec, const tcp::endpoint&) const { (*this)(ec); }
+  };
+
   // Reads the rest of a message that is too large into a small buffer and
   // forgets it, so that the next Read starts at the following message.
-  ReadError skipRest(std::size_t total) {
+  ReadError skipRest(std::size_t total, std::optional<Clock::time_point> deadline,
+                     std::optional<std::chrono::milliseconds> limit) {
     std::string scratch(kFirstChunk, '\0');
     while (!ws_.is_message_done()) {
-      auto [ec, n] = runOp([&](auto handler) {
-        ws_.async_read_some(net::buffer(scratch.data(), scratch.size()), std::move(handler));
-      });
+      auto [ec, n] = runOp(
+          [&](auto handler) {
+            ws_.async_read_some(net::buffer(scratch.data(), scratch.size()), std::move(handler));
+          },
+          deadline);
       total += n;
-      if (ec) return readError(ec);
+      if (ec) return readError(ec, limit);
     }
     return ReadError{Kind::kSkipped,
                      Error(fmt::format("message of {} bytes exceeds the limit of {} bytes", total,
                                        kMaxMessageSize))};
   }
 
-  ReadError readError(const beast::error_code& ec) const {
+  ReadError readError(const beast::error_code& ec,
+                      std::optional<std::chrono::milliseconds> limit) const {
     if (closeRequested_.load()) return closedError();
+    if (timedOut_ && limit) return ReadError{Kind::kTimedOut, timeoutError(*limit)};
     if (ec == websocket::error::closed || ec == net::error::eof ||
         ec == net::error::connection_reset || ec == net::error::connection_aborted ||
         ec == net::error::broken_pipe) {
@@ -214,24 +275,45 @@ class BeastConnection final : public WsConnection {
     return ReadError{Kind::kClosed, Error("use of closed network connection")};
   }
 
+  static ReadError gaveUpError() {
+    return ReadError{Kind::kEndOfStream, Error("connection given up after a timeout")};
+  }
+
+  static Error timeoutError(std::chrono::milliseconds limit) {
+    return Error(fmt::format("no answer within {}", describeWait(limit)));
+  }
+
   net::io_context ioc_;  // declared first: destroyed after the stream
   websocket::stream<tcp::socket> ws_;
   std::mutex mu_;  // orders Close against the start and end of Read and Write
   bool busy_ = false;
   std::atomic<bool> closeRequested_{false};
+  bool timedOut_ = false;  // used by the stream's owner only
 };
 
 }  // namespace
 
 Result<std::unique_ptr<WsConnection>> dialWSWith(const std::string& wsURL, const Hooks& hooks,
-                                                 DialPolicy policy) {
+                                                 DialPolicy policy, const DialChecks& checks) {
   auto url = parseURL(wsURL);
   for (int i = 0; i < policy.tries; ++i) {
+    if (checks.listenerAlive) QV_RETURN_IF_ERROR(checks.listenerAlive());
     if (url) {
       auto conn = std::make_unique<BeastConnection>();
-      if (conn->Connect(*url)) {
-        hooks.logf("Nym mixnet connection ready.");
-        return std::unique_ptr<WsConnection>(std::move(conn));
+      if (auto tcp = conn->ConnectTCP(*url, policy.handshakeTimeout); !tcp) {
+        if (conn->TimedOut())
+          return FailWrap("nym-client websocket connect", std::move(tcp).error());
+      } else {
+        // Whoever listens there learns nothing from us before it passes.
+        if (checks.listenerTrusted) QV_RETURN_IF_ERROR(checks.listenerTrusted());
+        auto shake = conn->Handshake(*url, policy.handshakeTimeout);
+        if (shake) {
+          hooks.logf("Nym mixnet connection ready.");
+          return std::unique_ptr<WsConnection>(std::move(conn));
+        }
+        if (conn->TimedOut()) {
+          return FailWrap("nym-client websocket handshake", std::move(shake).error());
+        }
       }
     }
     std::this_thread::sleep_for(policy.pause);
@@ -239,8 +321,9 @@ Result<std::unique_ptr<WsConnection>> dialWSWith(const std::string& wsURL, const
   return Fail("nym-client websocket did not start in time");
 }
 
-Result<std::unique_ptr<WsConnection>> dialWS(const std::string& wsURL, const Hooks& hooks) {
-  return dialWSWith(wsURL, hooks, kDialPolicy);
+Result<std::unique_ptr<WsConnection>> dialWS(const std::string& wsURL, const Hooks& hooks,
+                                             const DialChecks& checks) {
+  return dialWSWith(wsURL, hooks, kDialPolicy, checks);
 }
 
 }  // namespace quorvel::reader

@@ -2,6 +2,7 @@
 // then waits until Close.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -35,10 +36,14 @@ class FakeConnection : public WsConnection {
   Item Read() override {
     std::unique_lock lock(mu_);
     cv_.wait(lock, [&] { return closed_ || !script_.empty(); });
-    if (closed_) return std::unexpected(ReadError{Kind::kClosed, quorvel::Error("closed")});
-    Item next = std::move(script_.front());
-    script_.pop_front();
-    return next;
+    return next();
+  }
+  Item ReadWithin(std::chrono::milliseconds limit) override {
+    std::unique_lock lock(mu_);
+    if (!cv_.wait_for(lock, limit, [&] { return closed_ || !script_.empty(); })) {
+      return std::unexpected(ReadError{Kind::kTimedOut, quorvel::Error("timed out")});
+    }
+    return next();
   }
   Status Write(std::string_view binary) override {
     std::lock_guard lock(mu_);
@@ -53,6 +58,13 @@ class FakeConnection : public WsConnection {
   }
 
  private:
+  Item next() {
+    if (closed_) return std::unexpected(ReadError{Kind::kClosed, quorvel::Error("closed")});
+    Item item = std::move(script_.front());
+    script_.pop_front();
+    return item;
+  }
+
   void push(Item item) {
     std::lock_guard lock(mu_);
     script_.push_back(std::move(item));

@@ -21,4 +21,12 @@ inline std::string BinaryFrame(std::string_view payload, std::uint8_t flag = 0) 
   return BinaryFrame(payload, flag, payload.size());
 }
 
+// A binary self-address answer: 0x02 and 96 bytes.
+inline std::string SelfAddressFrame() {
+  std::string f(97, '\0');
+  f[0] = '\x02';
+  for (int i = 1; i < 97; ++i) f[i] = static_cast<char>(i * 13);
+  return f;
+}
+
 }  // namespace quorvel::reader::testing

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -33,8 +32,9 @@ struct LoopEnv {
     if (!cfg.OutDir.empty()) std::filesystem::remove_all(cfg.OutDir, ignored);
   }
 
-  void Run(WsConnection& ws) {
-    receiveLoop(ReceiveContext{ws, cfg, hooks, key, early, frameMu, closing});
+  void Run(WsConnection& ws) { receiveLoop(Context(ws)); }
+  ReceiveContext Context(WsConnection& ws) {
+    return ReceiveContext{ws, cfg, hooks, key, frameMu, closing};
   }
   // The steps of Instance::Close that concern the receive loop.
   void Close(WsConnection& ws) {
@@ -48,7 +48,6 @@ struct LoopEnv {
   Hooks hooks = RecordingHooks(rec);
   Config cfg;
   PrivateKey key = TestKey();
-  std::deque<std::string> early;
   std::mutex frameMu;
   std::atomic<bool> closing{false};
 };

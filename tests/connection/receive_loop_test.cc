@@ -105,22 +105,6 @@ TEST_F(ReceiveLoop, CloseWhileWaitingEndsLoopSilently) {
   EXPECT_THAT(env.rec->Errors(), IsEmpty());
 }
 
-TEST_F(ReceiveLoop, EarlyFramesHandledFirst) {
-  env.early = {
-      "\x05"
-      "A",
-      "\x05"
-      "B"};
-  ws.Push(
-      "\x05"
-      "C");
-  ws.PushError(Kind::kEndOfStream, "eof");
-  env.Run(ws);
-  EXPECT_THAT(env.rec->Logs(), ElementsAre("[debug] frame: 2 bytes, lead=0x05: \"\\x05A\"",
-                                           "[debug] frame: 2 bytes, lead=0x05: \"\\x05B\"",
-                                           "[debug] frame: 2 bytes, lead=0x05: \"\\x05C\""));
-}
-
 TEST_F(ReceiveLoop, FrameLockHeldWhileAFrameIsHandled) {
   std::vector<bool> lockFree;
   env.hooks.Error = [&](const quorvel::Error&) {

@@ -1,9 +1,13 @@
 #include "reader/ws_connection.h"
 
+#include <sys/socket.h>
+
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -55,7 +59,7 @@ std::unique_ptr<WsConnection> dial(TestWsServer& server, const Hooks& hooks = {}
 TEST(DialWS, ConnectsWithLocalOriginAndNoSubprotocol) {
   TestWsServer server(drain);
   auto rec = std::make_shared<Recorded>();
-  auto conn = dialWS(server.URL(), RecordingHooks(rec));
+  auto conn = dialWS(server.URL(), RecordingHooks(rec), {});
   ASSERT_TRUE(conn) << conn.error().message();
   EXPECT_THAT(rec->Logs(), ElementsAre("Nym mixnet connection ready."));
   EXPECT_EQ(server.LastHandshake().origin, "http://localhost");
@@ -82,6 +86,75 @@ TEST(DialWS, GivesUpAfterTheLastTry) {
   ASSERT_FALSE(conn);
   EXPECT_EQ(conn.error().message(), "nym-client websocket did not start in time");
   EXPECT_THAT(rec->Logs(), IsEmpty());
+}
+
+// A TCP listener that takes connections and never says a word.
+class SilentListener {
+ public:
+  SilentListener() : acceptor_(ioc_, {net::ip::make_address("127.0.0.1"), 0}) {
+    thread_ = std::thread([this] {
+      for (;;) {
+        boost::system::error_code ec;
+        net::ip::tcp::socket s(ioc_);
+        acceptor_.accept(s, ec);
+        if (ec) return;
+        ++accepted_;
+        held_.push_back(std::move(s));
+      }
+    });
+  }
+  ~SilentListener() {
+    ::shutdown(acceptor_.native_handle(), SHUT_RDWR);
+    thread_.join();
+  }
+  std::string URL() const {
+    return "ws://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port());
+  }
+  int Accepted() const { return accepted_; }
+
+ private:
+  net::io_context ioc_;
+  net::ip::tcp::acceptor acceptor_;
+  std::vector<net::ip::tcp::socket> held_;
+  std::atomic<int> accepted_{0};
+  std::thread thread_;
+};
+
+TEST(DialWS, HandshakeWithoutAnswerEndsTheDial) {
+  SilentListener listener;
+  auto rec = std::make_shared<Recorded>();
+  auto conn = dialWSWith(listener.URL(), RecordingHooks(rec), {50, 10ms, 200ms});
+  ASSERT_FALSE(conn);
+  EXPECT_EQ(conn.error().message(), "nym-client websocket handshake: no answer within 200 ms");
+  EXPECT_EQ(listener.Accepted(), 1);
+  EXPECT_THAT(rec->Logs(), IsEmpty());
+}
+
+TEST(DialWS, ChecksEndTheDialWithTheirError) {
+  {
+    SCOPED_TRACE("listener gone");
+    TestWsServer server(drain, /*listen=*/false);
+    int asked = 0;
+    DialChecks checks;
+    checks.listenerAlive = [&]() -> Status {
+      return ++asked < 3 ? Status() : Fail("nym-client exited with status 1");
+    };
+    auto conn = dialWSWith(server.URL(), {}, {1000, 10ms}, checks);
+    ASSERT_FALSE(conn);
+    EXPECT_EQ(conn.error().message(), "nym-client exited with status 1");
+    EXPECT_EQ(asked, 3);
+  }
+  {
+    SCOPED_TRACE("listener not trusted: no handshake is made");
+    TestWsServer server(drain);
+    DialChecks checks;
+    checks.listenerAlive = [] { return Status(); };
+    checks.listenerTrusted = []() -> Status { return Fail("another program holds the port"); };
+    auto conn = dialWSWith(server.URL(), {}, {1000, 10ms}, checks);
+    ASSERT_FALSE(conn);
+    EXPECT_EQ(conn.error().message(), "another program holds the port");
+    EXPECT_EQ(server.LastHandshake().origin, "");
+  }
 }
 
 // One expected result of Read: a message, or a failure of `kind`.
@@ -185,13 +258,6 @@ TEST(WsConnectionClose, WithoutAPendingReadTheServerSeesTheEnd) {
   EXPECT_EQ(peerGone.get_future().wait_for(10s), std::future_status::ready);
 }
 
-std::string answerFrame() {
-  std::string f(97, '\0');
-  f[0] = '\x02';
-  for (int i = 1; i < 97; ++i) f[i] = static_cast<char>(i * 13);
-  return f;
-}
-
 TEST(QuerySelfAddressOverWS, AnswerAfterEarlyReceivedMessages) {
   const std::string early1 = BinaryFrame("first");
   const std::string early2 = R"({"type":"received","message":"aGk="})";
@@ -202,18 +268,36 @@ TEST(QuerySelfAddressOverWS, AnswerAfterEarlyReceivedMessages) {
     request.set_value({req, binary});
     send(ws, early1);
     send(ws, early2, /*text=*/true);
-    send(ws, answerFrame());
+    send(ws, SelfAddressFrame());
     drain(ws);
   });
   auto rec = std::make_shared<Recorded>();
   auto conn = dial(server);
   ASSERT_TRUE(conn);
-  std::deque<std::string> early;
-  std::string addr = querySelfAddress(*conn, RecordingHooks(rec), early);
-  EXPECT_EQ(addr, nym::FormatRecipient(answerFrame().substr(1)).value());
-  EXPECT_THAT(early, ElementsAre(early1, early2));
+  std::vector<std::string> handed;
+  std::string addr = querySelfAddress(*conn, RecordingHooks(rec),
+                                      [&](std::string frame) { handed.push_back(frame); });
+  EXPECT_EQ(addr, nym::FormatRecipient(SelfAddressFrame().substr(1)).value());
+  EXPECT_THAT(handed, ElementsAre(early1, early2));
   EXPECT_THAT(rec->Errors(), IsEmpty());
   EXPECT_EQ(request.get_future().get(), std::make_pair(std::string("\x03"), true));
+}
+
+// A peer that takes the request and never answers: the query gives up, the
+// failure is reported, and the receive loop that follows reports the end of
+// the connection once.
+TEST(QuerySelfAddressOverWS, NoAnswerEndsTheWait) {
+  TestWsServer server(drain);
+  LoopEnv env;
+  auto conn = dial(server);
+  ASSERT_TRUE(conn);
+  EXPECT_EQ(querySelfAddress(
+                *conn, env.hooks, [](std::string) {}, 200ms),
+            "");
+  EXPECT_THAT(env.rec->Errors(), ElementsAre("selfAddress recv: no answer within 200 ms"));
+  env.Run(*conn);
+  EXPECT_THAT(env.rec->Errors(),
+              ElementsAre("selfAddress recv: no answer within 200 ms", kConnectionEnded));
 }
 
 TEST(QuerySelfAddressOverWS, OtherFrameIsADecodeFailure) {
@@ -225,8 +309,7 @@ TEST(QuerySelfAddressOverWS, OtherFrameIsADecodeFailure) {
   auto rec = std::make_shared<Recorded>();
   auto conn = dial(server);
   ASSERT_TRUE(conn);
-  std::deque<std::string> early;
-  EXPECT_EQ(querySelfAddress(*conn, RecordingHooks(rec), early), "");
+  EXPECT_EQ(querySelfAddress(*conn, RecordingHooks(rec), [](std::string) {}), "");
   EXPECT_THAT(rec->Errors(),
               ElementsAre("selfAddress decode: not a self-address response (30 bytes, tag 0x00)"));
 }

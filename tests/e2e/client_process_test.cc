@@ -276,6 +276,41 @@ TEST_F(FakeClient, RunCommandLineWithDataDirectory) {
   child->Kill();  // a second call does nothing
 }
 
+TEST(ChildProcessEnded, TellsHowWithoutReaping) {
+  const struct {
+    int signal;  // 0: the child exits with status 3 by itself
+    const char* want;
+  } cases[] = {{0, "exited with status 3"}, {SIGTERM, "was killed by signal 15 (Terminated)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (c.signal == 0) ::_exit(3);
+      ::pause();
+      ::_exit(0);
+    }
+    ChildProcess child(pid);
+    if (c.signal != 0) {
+      EXPECT_EQ(child.Ended(), std::nullopt);
+      ::kill(pid, c.signal);
+    }
+    std::optional<std::string> ended;
+    for (int i = 0; i < 1000 && !(ended = child.Ended()); ++i) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    EXPECT_EQ(ended, c.want);
+    // Not reaped: the pid stays the child's, and asking again tells the same.
+    EXPECT_EQ(child.Ended(), c.want);
+    EXPECT_EQ(::kill(pid, 0), 0);
+    child.Kill();
+    errno = 0;
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    EXPECT_EQ(child.Ended(), std::nullopt);
+  }
+}
+
 TEST_F(FakeClient, ProgramThatCannotRun) {
   struct Case {
     const char* name;

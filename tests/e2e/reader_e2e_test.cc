@@ -1,12 +1,16 @@
 // The built quorvel-reader with the loopback client it carries, end to end:
 // submissions posted with quorvel-send arrive as files, bad frames are
 // dropped or reported, and no extraction directory or child is ever left.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include <fmt/format.h>
@@ -14,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
+#include "common/unique_fd.h"
 #include "mailbox/recipient_text.h"
 #include "process_helpers.h"
 #include "reader/client_process.h"
@@ -177,14 +182,99 @@ TEST_F(ReaderE2E, MessagePostedWhileNoReaderRunsIsDelivered) {
   ASSERT_FALSE(address.empty());
   StopReader();
 
+  // Handed over before the address answer, each is stored as it comes.
   std::string key = PublicKeyHex(home_ + "/.quorvel-reader/privkey.hex");
-  Send({"-to", address, "-key", key, "-m", "sent while offline"});
+  for (int i = 1; i <= 3; ++i) {
+    Send({"-to", address, "-key", key, "-m", fmt::format("sent while offline {}", i)});
+  }
   StartReader();
   // The same identity comes back with the same address.
   EXPECT_EQ(WaitForStart(), address);
-  EXPECT_EQ(ReadText(WaitForSubmission(1)), "sent while offline");
+  std::set<std::string> stored;
+  for (int i = 1; i <= 3; ++i) stored.insert(ReadText(WaitForSubmission(i)));
+  EXPECT_THAT(stored,
+              ElementsAre("sent while offline 1", "sent while offline 2", "sent while offline 3"));
   StopReader();
   EXPECT_EQ(ReadText(err()), "");
+  ExpectNothingLeft();
+}
+
+// A socket of this test listening on 127.0.0.1:<port>.
+fs::UniqueFd ListenOn(std::uint16_t port) {
+  fs::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_EQ(::listen(fd.get(), 16), 0);
+  return fd;
+}
+
+// Another program listens on the port first: the reader must not take it
+// for its nym-client, must say who holds the port, and must leave nothing.
+TEST_F(ReaderE2E, PortHeldByAnotherProgram) {
+  fs::UniqueFd squatter = ListenOn(port_);
+  StartReader();
+  std::optional<int> status = reader_->Wait(milliseconds(30000));
+  ASSERT_TRUE(status) << "the reader did not give up";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+  reader_.reset();
+  const std::string errText = ReadText(err());
+  EXPECT_THAT(errText,
+              HasSubstr(fmt::format("another program holds port {} on 127.0.0.1 (", port_)));
+  EXPECT_THAT(errText, HasSubstr(fmt::format(", pid {} (reader_e2e_test)", ::getpid())));
+  EXPECT_THAT(ReadText(out()), ::testing::Not(HasSubstr("connection ready")));
+  ExpectNothingLeft();
+}
+
+// A second reader, of another home directory, on the port the first one's
+// nym-client serves: it names that client and goes, the first runs on.
+TEST_F(ReaderE2E, SecondReaderOnTheSamePort) {
+  StartReader();
+  ASSERT_FALSE(WaitForStart().empty());
+
+  ScratchDir second;
+  const std::string secondTmp = second.Sub("tmp", true);
+  Env env = env_;
+  env.Set("HOME", second.Sub("home", true)).Set("TMPDIR", secondTmp);
+  const std::string secondId = id_ + "-second";
+  std::string out, err;
+  int status = RunToEnd({kReader, "-id", secondId, "-ws-port", std::to_string(port_)}, env, &out,
+                        &err, milliseconds(30000));
+  EXPECT_EQ(status, 1) << err;
+  EXPECT_THAT(err, HasSubstr(fmt::format("another program holds port {} on 127.0.0.1 (", port_)));
+  EXPECT_THAT(err, HasSubstr("(nym-client)"));
+  EXPECT_THAT(out, ::testing::Not(HasSubstr("Nym inbox address")));
+  EXPECT_THAT(ListDir(secondTmp), IsEmpty());
+  EXPECT_THAT(ProcessesWith("--id " + secondId), IsEmpty());
+
+  EXPECT_FALSE(reader_->Wait(milliseconds(0))) << "the first reader ended";
+  StopReader();
+  ExpectNothingLeft();
+}
+
+// nym-client ends before it opens its port: the reader stops dialling at
+// once and says how the client ended.
+TEST_F(ReaderE2E, ClientEndingDuringTheDialEndsTheStart) {
+  env_.Set("QUORVEL_LOOPBACK_PORT_DELAY_MS", "600000");
+  StartReader();
+  ASSERT_TRUE(WaitForText(out(), "Connecting to Nym mixnet\n", kStartTimeout)) << ReadText(err());
+  std::vector<pid_t> client;
+  for (int i = 0; i < 500 && (client = ProcessesWith("run --id " + id_)).empty(); ++i) {
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  ASSERT_EQ(client.size(), 1u);
+  ASSERT_EQ(::kill(client[0], SIGKILL), 0);
+  std::optional<int> status = reader_->Wait(milliseconds(10000));
+  ASSERT_TRUE(status) << "the reader went on dialling";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+  reader_.reset();
+  EXPECT_EQ(ReadText(err()),
+            fmt::format("quorvel-reader: nym-client was killed by signal 9 (Killed) before opening "
+                        "port {} on 127.0.0.1; a nym-client that cannot bind its port usually "
+                        "means another program holds it\n",
+                        port_));
   ExpectNothingLeft();
 }
 

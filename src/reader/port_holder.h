@@ -1,0 +1,48 @@
+// Who listens on a local TCP port, read from /proc: the sockets in state
+// LISTEN that a connection to 127.0.0.1:<port> can reach, their owners, and
+// whether a given process holds them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+
+namespace quorvel::reader {
+
+struct ListeningSocket {
+  std::uint64_t inode = 0;
+  uid_t uid = 0;
+
+  bool operator==(const ListeningSocket&) const = default;
+};
+
+// The LISTEN sockets on `port` at 127.0.0.1 or the any-address in the text of
+// /proc/net/tcp, or of /proc/net/tcp6 when `v6` is set (there :: and
+// ::ffff:127.0.0.1 count). Lines that cannot be read are skipped.
+std::vector<ListeningSocket> parseListeners(std::string_view table, bool v6, std::uint16_t port);
+
+// Both tables of this network namespace.
+Result<std::vector<ListeningSocket>> listenersOn(std::uint16_t port);
+
+// Whether process `pid` has the socket with `inode` among its descriptors.
+bool processHoldsSocket(pid_t pid, std::uint64_t inode);
+
+// "user NAME (uid N)", followed by ", pid P (COMM)" when a process holding
+// the socket can be seen (this user's own, or any as root).
+std::string describeHolder(const ListeningSocket& socket);
+
+// Succeeds when every socket listening on 127.0.0.1:<port> belongs to `pid`;
+// otherwise the error says that another program holds the port, naming it
+// where it can be seen.
+Status checkListenerHeldBy(std::uint16_t port, pid_t pid);
+
+// "another program holds port P on 127.0.0.1 (HOLDER)" for the first socket
+// on the port that `pid` does not hold, or "" when there is none.
+std::string otherHolderOf(std::uint16_t port, pid_t pid);
+
+}  // namespace quorvel::reader
