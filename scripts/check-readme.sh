@@ -15,8 +15,9 @@
 # cheap and say something; each must still appear in the README.
 #
 # Everything started here is stopped, and every scratch file removed, on any
-# exit. The reader listens on the README's default port, 1977, which must be
-# free.
+# exit. Every reader started here gets "-ws-port <a free port>" after the
+# README's arguments, so that a reader already running on the README's
+# default port (1977) is left alone.
 # shellcheck disable=SC2016 # the README's inline commands are quoted with backticks
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,14 +33,13 @@ fi
 unset NYM_HOME_DIR QUORVEL_DEBUG QUORVEL_LOOPBACK_PORT_DELAY_MS QUORVEL_LOOPBACK_FORM \
   QUORVEL_LOOPBACK_SENDER_TAG QUORVEL_LOOPBACK_FRAGMENT_BYTES QUORVEL_LOOPBACK_CLOSE_AFTER
 
-port=1977
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 start_timeout=1500 # a cold release build comes first
 run_timeout=1500
 stop_timeout=30
 delivery_timeout=30
 
-# One run at a time per tree: runs share build/release, build/official and
-# the port.
+# One run at a time per tree: runs share build/release and build/official.
 mkdir -p build
 exec 9>build/check-readme.lock
 flock -w "$start_timeout" 9 || { echo "check-readme: another run holds build/check-readme.lock" >&2; exit 1; }
@@ -283,7 +283,7 @@ for i in "${!commands[@]}"; do
   substitute "$written"
   say "\$ $bare"
   if [[ $bare =~ ^scripts/run\.sh($|[[:space:]]) ]]; then
-    start_reader "$cmd"
+    start_reader "$bare -ws-port $port"
   elif [[ $bare == *quorvel-send* ]]; then
     [ -n "$reader_pid" ] || fail "\"$bare\" needs a running reader, but none runs"
     # In a second terminal, as the same user: the reader's environment.
@@ -316,7 +316,8 @@ PY
   # The packaged reader writes out those bytes at its start and runs them.
   wait_port_free
   scratch_env official-run
-  start_bg "$work/official-run.log" env "${senv[@]}" "$work/official/usr/bin/quorvel-reader"
+  start_bg "$work/official-run.log" env "${senv[@]}" "$work/official/usr/bin/quorvel-reader" \
+    -ws-port "$port"
   wait_for_text "$pid" "$work/official-run.log" "Press Ctrl+C to quit." 120
   ! grep -qF "loopback stand-in" "$work/official-run.log" || fail "the official reader says it carries the loopback client"
   cmp -s "$standin" "$(ls -d "$work"/official-run/tmp/quorvel-reader-*)/nym-client" ||
@@ -368,7 +369,9 @@ shown '`quorvel-reader -data-dir /media/you/stick/quorvel`'
 wait_port_free
 scratch_env portable
 stick=$work/portable/stick/quorvel
-start_bg "$work/portable.log" env "${senv[@]}" "$prefix/bin/quorvel-reader" -data-dir "$stick"
+mkdir -p "$(dirname "$stick")" # the mounted stick
+start_bg "$work/portable.log" env "${senv[@]}" "$prefix/bin/quorvel-reader" -data-dir "$stick" \
+  -ws-port "$port"
 wait_for_text "$pid" "$work/portable.log" "Press Ctrl+C to quit." 120
 interrupt_reader "$pid" "$work/portable.log"
 for f in .quorvel-reader/privkey.hex .nym/clients/quorvel-inbox quorvel-inbox; do
@@ -380,7 +383,7 @@ say "\$ quorvel-reader -data-dir <scratch>: everything in it, nothing under HOME
 shown '`scripts/run.sh -gui`'
 wait_port_free
 scratch_env gui
-start_bg "$work/gui.log" env "${senv[@]}" xvfb-run -a scripts/run.sh -gui
+start_bg "$work/gui.log" env "${senv[@]}" xvfb-run -a scripts/run.sh -gui -ws-port "$port"
 deadline=$((SECONDS + 120))
 # The window's reader is up once its client listens with the key in place.
 until [ -f "$work/gui/home/.quorvel-reader/privkey.hex" ] && port_listened; do

@@ -17,6 +17,7 @@
 # script exit non-zero; copy it to fuzz/regressions/<target>/ once fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh fuzz >/dev/null
 
 usage() { sed -n '2,19s/^# \{0,1\}//p' "$0"; exit 2; }
 

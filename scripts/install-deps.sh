@@ -1,27 +1,47 @@
 #!/usr/bin/env bash
-# Installs every build and test dependency from Debian 12 packages.
-# Idempotent: packages already present are left alone, and apt is not
-# touched at all when nothing is missing.
+# Installs, from Debian 12 packages, what one use of this tree needs:
+#   scripts/install-deps.sh run          build and run the reader (the default)
+#   scripts/install-deps.sh test         build and run every test
+#   scripts/install-deps.sh fuzz         the libFuzzer campaigns (clang 19)
+#   scripts/install-deps.sh screenshot   the window's pictures under Xvfb
+# Several uses may be named at once. Idempotent: packages already present
+# are left alone, and apt is not touched at all when nothing is missing.
 set -euo pipefail
 
-packages=(
-  # toolchain
-  g++ cmake ninja-build pkg-config git clang-format ccache
-  # libraries
+run=(
+  g++ cmake ninja-build pkg-config ccache
   libssl-dev libsodium-dev libfmt-dev
   libboost1.81-dev libboost-json1.81-dev
   qt6-base-dev qt6-qpa-plugins
-  # tests and benchmarks
+)
+test=(
+  "${run[@]}" git clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  # fuzzing (libFuzzer ships with clang's runtime)
-  clang-19 libclang-rt-19-dev
-  # window screenshots and end-to-end runs of -gui
-  xvfb xauth x11-apps imagemagick
-  # process-level tests
-  procps util-linux iproute2 python3
-  # packaging checks
+  # runs of the window under a virtual X server
+  xvfb xauth
+  # process-level tests and fault injection
+  procps util-linux iproute2 python3 dosfstools
+  # the package and its man pages
   dpkg-dev lintian groff man-db
 )
+fuzz=("${run[@]}" clang-19 libclang-rt-19-dev)
+screenshot=("${run[@]}" xvfb xauth x11-apps imagemagick)
+
+[ $# -gt 0 ] || set -- run
+packages=()
+for use in "$@"; do
+  case $use in
+    run) packages+=("${run[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    screenshot) packages+=("${screenshot[@]}") ;;
+    *)
+      echo "install-deps: unknown use '$use' (run, test, fuzz, screenshot)" >&2
+      exit 2
+      ;;
+  esac
+done
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,7 +51,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: all ${#packages[@]} packages present"
+  echo "install-deps: all ${#packages[@]} packages for $* present"
   exit 0
 fi
 

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-scripts/install-deps.sh
+scripts/install-deps.sh test fuzz
 scripts/tsan.sh
 scripts/fuzz.sh "$seconds"
 echo "stress: ThreadSanitizer stress and ${seconds} s of fuzzing per target passed"

@@ -3,7 +3,7 @@
 # runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 build=build/test
 # -O1 and light debug info keep the sanitizer build quick and its stacks readable.
 cmake -S . -B "$build" -G Ninja -DQUORVEL_SANITIZE=ON -DQUORVEL_TESTS=ON \

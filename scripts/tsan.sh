@@ -5,6 +5,7 @@
 # other threads while the window runs, closes and is destroyed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh test >/dev/null
 build=${QUORVEL_TSAN_BUILD:-build-tsan}
 # Asio's fenced blocks use std::atomic_thread_fence, which ThreadSanitizer
 # cannot see (and g++ warns about); its scheduler's mutex orders the handlers
