@@ -51,7 +51,7 @@ class Instance {
   fs::UniqueFd nymBinLock_;  // released once nymBinDir_ is gone
   std::unique_ptr<WsConnection> ws_;
   std::vector<fs::UniqueFd> dirLocks_;  // data and inbox directory, for the whole run
-  std::string selfAddr_;  // set by Start before it returns the instance
+  std::string selfAddr_;                // set by Start before it returns the instance
 
   std::mutex frameMu_;
   std::mutex closeMu_;

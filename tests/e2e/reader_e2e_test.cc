@@ -150,7 +150,7 @@ TEST_F(ReaderE2E, DeliversSubmissionsAndLeavesNothingBehind) {
   ASSERT_TRUE(WaitForText(out(), "notes.txt (14 bytes)", kDeliveryTimeout));
   std::string stem = path.substr(0, path.size() - 4);
   EXPECT_EQ(ReadText(stem + "-notes.txt"), "attached bytes");
-  EXPECT_THAT(ReadText(out()), HasSubstr("  Hello\n  World\n"));
+  EXPECT_THAT(ReadText(out()), HasSubstr("  | Hello\n  | World\n"));
 
   StopReader();
   EXPECT_EQ(ReadText(err()), "");
