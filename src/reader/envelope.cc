@@ -1,7 +1,5 @@
 #include "reader/envelope.h"
 
-#include <openssl/crypto.h>
-
 #include <array>
 #include <cstdint>
 #include <span>
