@@ -55,7 +55,8 @@ class Buffer {
 // thread's first lease and kept: unlike a Buffer it stays writable and is
 // not registered, so a lease costs no allocation and no protection change.
 // The area is wiped when the lease ends. A second lease taken on a thread
-// while its first is held gets an area of its own, released with it.
+// while its first is held gets an area of its own, released with it. A
+// lease must end on the thread that took it.
 class Scratch {
  public:
   static constexpr std::size_t kSize = 64;
