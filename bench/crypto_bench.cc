@@ -1,8 +1,9 @@
 // Opening envelopes of 1 KiB, 1 MiB and 24 MiB with decryptMessage, each
-// next to the bare OpenSSL calls it is made of on the same bytes: X25519
-// derive, HKDF-SHA256, AES-256-GCM open into a fresh output buffer. The
-// difference is what the envelope code adds (guarded buffers, checks, the
-// result string).
+// next to the bare OpenSSL calls for the same steps on the same bytes, with
+// the key in OpenSSL's ordinary key object: X25519 derive, HKDF-SHA256,
+// AES-256-GCM open into a fresh output buffer. The difference is what the
+// envelope code adds (X25519 on libsodium from the guarded key, the guarded
+// scratch area, checks, the result string).
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
@@ -25,11 +26,13 @@ namespace {
 
 using quorvel::reader::PrivateKey;
 
-PrivateKey readerKey() {
+std::array<std::uint8_t, 32> readerKeyBytes() {
   std::array<std::uint8_t, 32> raw{};
   for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(i * 7 + 1);
-  return *PrivateKey::FromBytes(raw);
+  return raw;
 }
+
+PrivateKey readerKey() { return *PrivateKey::FromBytes(readerKeyBytes()); }
 
 std::string envelopeOf(const PrivateKey& key, std::size_t size) {
   std::string text(size, '\0');
@@ -54,6 +57,8 @@ void rawOpenSSL(benchmark::State& state, std::size_t size) {
   const PrivateKey key = readerKey();
   const std::string env = envelopeOf(key, size);
   const auto* bytes = reinterpret_cast<const unsigned char*>(env.data());
+  const std::array<std::uint8_t, 32> raw = readerKeyBytes();
+  EVP_PKEY* priv = EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, raw.data(), raw.size());
   EVP_KDF* hkdf = EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_HKDF, nullptr);
   EVP_CIPHER* gcm = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
   static const unsigned char salt[32] = {};
@@ -63,7 +68,7 @@ void rawOpenSSL(benchmark::State& state, std::size_t size) {
     unsigned char shared[32], aesKey[32];
     std::size_t sharedLen = sizeof shared;
     EVP_PKEY* eph = EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, bytes + 33, 32);
-    EVP_PKEY_CTX* dh = EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr);
+    EVP_PKEY_CTX* dh = EVP_PKEY_CTX_new_from_pkey(nullptr, priv, nullptr);
     ok &= EVP_PKEY_derive_init(dh) > 0 && EVP_PKEY_derive_set_peer(dh, eph) > 0 &&
           EVP_PKEY_derive(dh, shared, &sharedLen) > 0;
     EVP_PKEY_CTX_free(dh);
@@ -96,17 +101,29 @@ void rawOpenSSL(benchmark::State& state, std::size_t size) {
   if (!ok) state.SkipWithError("OpenSSL step failed");
   EVP_CIPHER_free(gcm);
   EVP_KDF_free(hkdf);
+  EVP_PKEY_free(priv);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-// One guarded buffer made and destroyed: decryptMessage makes two per call,
-// which is most of what it adds to the raw steps.
+// One guarded buffer made and destroyed, for comparison with the scratch
+// lease below.
 void guardedBuffer(benchmark::State& state) {
   for (auto _ : state) {
     std::array<std::uint8_t, 32> secret{1};
     auto buf = quorvel::guarded::Buffer::FromBytes(secret);
     if (!buf) state.SkipWithError(buf.error().message().c_str());
     benchmark::DoNotOptimize(buf->bytes().data());
+  }
+}
+
+// One lease of the thread's scratch area, written and wiped: what
+// decryptMessage takes per call for the shared value and the AES key.
+void scratchLease(benchmark::State& state) {
+  for (auto _ : state) {
+    auto scratch = quorvel::guarded::Scratch::Lease();
+    if (!scratch) state.SkipWithError(scratch.error().message().c_str());
+    scratch->bytes()[0] = 1;
+    benchmark::DoNotOptimize(scratch->bytes().data());
   }
 }
 
@@ -123,6 +140,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("Envelope/" + name + "/rawOpenSSL").c_str(), rawOpenSSL, size);
   }
   benchmark::RegisterBenchmark("Envelope/guardedBuffer", guardedBuffer);
+  benchmark::RegisterBenchmark("Envelope/scratchLease", scratchLease);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,7 @@
 // The key file reader: the input is written as the key file and loaded.
 // A file that is there is never rewritten; what loads is exactly the 64 hex
 // digits the file holds between white space, and text of that plain shape
-// always loads.
+// always loads unless it is longer than a key file may be.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -70,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (begin < end && isAsciiSpace(in[begin])) ++begin;
   while (end > begin && isAsciiSpace(in[end - 1])) --end;
   const std::string_view core = in.substr(begin, end - begin);
-  bool plain = core.size() == 64;
+  const bool tooLong = in.size() > reader::kMaxKeyFileSize;
+  if (tooLong) FUZZ_CHECK(!key.has_value());
+  bool plain = core.size() == 64 && !tooLong;
   for (char c : core) plain = plain && isHex(c);
   if (plain) FUZZ_CHECK(key.has_value());
 

@@ -94,6 +94,22 @@ Result<std::string> ReadFile(const std::string& p) {
   return out;
 }
 
+Result<std::size_t> ReadFileInto(const std::string& p, std::span<std::uint8_t> out) {
+  Fd f{::open(p.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return Fail(Error::Sys("open", p, errno));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::read(f.fd, out.data() + done, out.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(Error::Sys("read", p, errno));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 Status WriteAll(int fd, std::string_view data, std::string_view what) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());

@@ -4,6 +4,9 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +23,11 @@ Status RemoveAll(const std::string& p);
 
 // Reads the whole file.
 Result<std::string> ReadFile(const std::string& p);
+
+// Reads the file from its start into `out` until the file ends or `out` is
+// full, and returns the number of bytes read (out.size() when the file may
+// hold more). The bytes go nowhere but `out`, which may be guarded memory.
+Result<std::size_t> ReadFileInto(const std::string& p, std::span<std::uint8_t> out);
 
 // Creates a new file holding `data` with `mode`; never replaces an existing
 // entry (EEXIST). The data is flushed to disk before the call returns.

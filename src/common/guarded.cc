@@ -3,6 +3,7 @@
 #include <sodium.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -60,6 +61,20 @@ Registry& registry() {
   return *r;
 }
 
+// Counts Purge() calls: a buffer made before the latest one is gone, and its
+// owner must not read the address it still holds.
+std::atomic<std::uint64_t> purgeGeneration{0};
+
+// The calling thread's scratch area, freed when the thread ends.
+struct ThreadScratch {
+  std::uint8_t* area = nullptr;
+  bool leased = false;
+  ~ThreadScratch() {
+    if (area != nullptr) sodium_free(area);
+  }
+};
+thread_local ThreadScratch threadScratch;
+
 Status initSodium() {
   static const int rc = sodium_init();
   if (rc < 0) return Fail("sodium_init failed");
@@ -70,6 +85,7 @@ Status initSodium() {
 
 Buffer::Buffer(Buffer&& other) noexcept
     : id_(std::exchange(other.id_, 0)),
+      generation_(other.generation_),
       data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)) {}
 
@@ -77,6 +93,7 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept {
   if (this != &other) {
     Destroy();
     id_ = std::exchange(other.id_, 0);
+    generation_ = other.generation_;
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
   }
@@ -84,29 +101,52 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept {
 }
 
 Result<Buffer> Buffer::FromBytes(std::span<std::uint8_t> src) {
+  Result<Buffer> b = Make(src.size(), [src](std::span<std::uint8_t> dst) -> Status {
+    std::memcpy(dst.data(), src.data(), src.size());
+    return {};
+  });
+  sodium_memzero(src.data(), src.size());
+  return b;
+}
+
+Result<Buffer> Buffer::Make(std::size_t size,
+                            const std::function<Status(std::span<std::uint8_t>)>& fill) {
   Buffer b;
-  if (src.empty()) return b;
-  if (auto s = initSodium(); !s) {
-    sodium_memzero(src.data(), src.size());
-    return Fail(s.error());
-  }
+  if (size == 0) return b;
+  QV_RETURN_IF_ERROR(initSodium());
   Registry& r = registry();
-  std::lock_guard lock(r.mu);
-  void* p = obtain(r, src.size());
+  void* p = nullptr;
+  {
+    std::lock_guard lock(r.mu);
+    p = obtain(r, size);
+  }
   if (p == nullptr) {
     int err = errno;
-    sodium_memzero(src.data(), src.size());
     return FailWrap("guarded alloc", Error::FromErrno(err != 0 ? err : ENOMEM));
   }
-  std::memcpy(p, src.data(), src.size());
-  sodium_memzero(src.data(), src.size());
-  sodium_mprotect_readonly(p);
+  // A fresh block holds libsodium's filler bytes, a kept one zeros.
+  sodium_memzero(p, size);
+  // Filled outside the lock: `fill` may read a file. The block is nobody
+  // else's until it is registered below.
+  Status filled = fill({static_cast<std::uint8_t*>(p), size});
 
+  std::lock_guard lock(r.mu);
+  if (!filled) {
+    retire(r, p, size);
+    return Fail(std::move(filled).error());
+  }
+  sodium_mprotect_readonly(p);
   b.id_ = r.nextID++;
+  b.generation_ = purgeGeneration.load();
   b.data_ = static_cast<const std::uint8_t*>(p);
-  b.size_ = src.size();
-  r.blocks.emplace(b.id_, std::pair{p, src.size()});
+  b.size_ = size;
+  r.blocks.emplace(b.id_, std::pair{p, size});
   return b;
+}
+
+std::span<const std::uint8_t> Buffer::bytes() const {
+  if (data_ == nullptr || generation_ != purgeGeneration.load()) return {};
+  return {data_, size_};
 }
 
 void Buffer::Destroy() {
@@ -123,9 +163,42 @@ void Buffer::Destroy() {
   size_ = 0;
 }
 
+Result<Scratch> Scratch::Lease() {
+  ThreadScratch& t = threadScratch;
+  const bool second = t.leased;
+  std::uint8_t* p = second ? nullptr : t.area;
+  if (p == nullptr) {
+    QV_RETURN_IF_ERROR(initSodium());
+    p = static_cast<std::uint8_t*>(sodium_malloc(kSize));
+    if (p == nullptr) {
+      int err = errno;
+      return FailWrap("guarded alloc", Error::FromErrno(err != 0 ? err : ENOMEM));
+    }
+    sodium_memzero(p, kSize);
+    if (!second) t.area = p;
+  }
+  if (!second) t.leased = true;
+  return Scratch(p, second);
+}
+
+Scratch::Scratch(Scratch&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), own_(other.own_) {}
+
+void Scratch::Release() {
+  if (data_ == nullptr) return;
+  sodium_memzero(data_, kSize);
+  if (own_) {
+    sodium_free(data_);
+  } else {
+    threadScratch.leased = false;
+  }
+  data_ = nullptr;
+}
+
 void Purge() {
   Registry& r = registry();
   std::lock_guard lock(r.mu);
+  purgeGeneration.fetch_add(1);
   for (auto& [id, block] : r.blocks) sodium_free(block.first);
   r.blocks.clear();
   for (auto& [size, list] : r.spare) {

@@ -6,7 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/params.h>
-#include <openssl/proverr.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <climits>
@@ -44,7 +44,6 @@ Error authenticationFailed() { return Error("cipher: message authentication fail
 
 }  // namespace
 
-void EvpPkeyFree::operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
 void EvpCipherCtxFree::operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 
 Error opensslError(std::string_view what) {
@@ -61,35 +60,34 @@ Error opensslError(std::string_view what) {
   return Error(fmt::format("{}: {}", what, reason));
 }
 
-Result<EvpPkeyPtr> x25519PublicKey(std::span<const std::uint8_t> raw) {
+Status checkX25519PublicKey(std::span<const std::uint8_t> raw) {
   if (raw.size() != kX25519KeySize) {
     return Fail(
         fmt::format("x25519: public key must be {} bytes, got {}", kX25519KeySize, raw.size()));
   }
-  EvpPkeyPtr key(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, raw.data(), raw.size()));
-  if (!key) return Fail(opensslError("x25519 public key"));
-  return key;
+  return {};
 }
 
-Status x25519(EVP_PKEY* priv, EVP_PKEY* peer, std::span<std::uint8_t, kX25519KeySize> shared) {
-  std::unique_ptr<EVP_PKEY_CTX, EvpPkeyCtxFree> ctx(
-      EVP_PKEY_CTX_new_from_pkey(nullptr, priv, nullptr));
-  if (!ctx || EVP_PKEY_derive_init(ctx.get()) <= 0 ||
-      EVP_PKEY_derive_set_peer(ctx.get(), peer) <= 0) {
-    return Fail(opensslError("x25519"));
-  }
-  std::size_t len = shared.size();
-  if (EVP_PKEY_derive(ctx.get(), shared.data(), &len) <= 0 || len != shared.size()) {
-    OPENSSL_cleanse(shared.data(), shared.size());
-    // OpenSSL reports the all-zero result only as a failed derivation.
-    unsigned long e = ERR_peek_error();
-    if (ERR_GET_LIB(e) == ERR_LIB_PROV && ERR_GET_REASON(e) == PROV_R_FAILED_DURING_DERIVATION) {
-      ERR_clear_error();
-      return Fail("x25519: low-order public key gives an all-zero shared value");
-    }
-    return Fail(opensslError("x25519"));
+Status x25519(std::span<const std::uint8_t, kX25519KeySize> priv,
+              std::span<const std::uint8_t, kX25519KeySize> peer,
+              std::span<std::uint8_t, kX25519KeySize> shared) {
+  // Picks the fastest implementation for this CPU; safe to repeat.
+  static const bool ready = sodium_init() >= 0;
+  if (!ready) return Fail("x25519: sodium_init failed");
+  // libsodium fails exactly when the result would be all zeros (low-order
+  // and equivalent points), the case OpenSSL's derivation refuses too.
+  if (crypto_scalarmult(shared.data(), priv.data(), peer.data()) != 0) {
+    sodium_memzero(shared.data(), shared.size());
+    return Fail("x25519: low-order public key gives an all-zero shared value");
   }
   return {};
+}
+
+void x25519Base(std::span<const std::uint8_t, kX25519KeySize> priv,
+                std::span<std::uint8_t, kX25519KeySize> pub) {
+  // Fails only for an all-zero result, which no clamped scalar gives with
+  // the base point.
+  if (crypto_scalarmult_base(pub.data(), priv.data()) != 0) sodium_memzero(pub.data(), pub.size());
 }
 
 Status hkdfSha256(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> salt,

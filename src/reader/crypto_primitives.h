@@ -1,10 +1,11 @@
-// The three primitives an envelope is made of, over OpenSSL 3 libcrypto:
-// X25519 key agreement, HKDF-SHA256 and AES-256-GCM opening (12-byte nonce,
-// 16-byte tag, no additional data). decryptMessage is built from these and
-// the known-answer tests call them directly.
+// The three primitives an envelope is made of: X25519 key agreement (over
+// libsodium, which reads the private key where it lies, in guarded memory),
+// HKDF-SHA256 and AES-256-GCM opening (12-byte nonce, 16-byte tag, no
+// additional data) over OpenSSL 3 libcrypto. decryptMessage is built from
+// these and the known-answer tests call them directly.
 //
-// Thread safety: every call builds its own OpenSSL contexts; key objects
-// are only read. OpenSSL's error queue is per thread and left empty.
+// Thread safety: every call builds its own OpenSSL contexts; keys are only
+// read. OpenSSL's error queue is per thread and left empty.
 #pragma once
 
 #include <openssl/types.h>
@@ -25,11 +26,6 @@ inline constexpr std::size_t kAes256KeySize = 32;
 inline constexpr std::size_t kGcmNonceSize = 12;
 inline constexpr std::size_t kGcmTagSize = 16;
 
-struct EvpPkeyFree {
-  void operator()(EVP_PKEY* k) const;
-};
-using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, EvpPkeyFree>;
-
 struct EvpCipherCtxFree {
   void operator()(EVP_CIPHER_CTX* c) const;
 };
@@ -39,14 +35,23 @@ using EvpCipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, EvpCipherCtxFree>;
 // clears the thread's error queue.
 Error opensslError(std::string_view what);
 
-// An X25519 public key object from its 32-byte little-endian form. Every
-// 32-byte value is taken; the top bit of the last byte is ignored when the
-// key is used, and unreduced values are accepted.
-Result<EvpPkeyPtr> x25519PublicKey(std::span<const std::uint8_t> raw);
+// Checks an X25519 public key in its little-endian form: every 32-byte value
+// is taken; the top bit of the last byte is ignored when the key is used,
+// and unreduced values are accepted.
+Status checkX25519PublicKey(std::span<const std::uint8_t> raw);
 
-// shared = X25519(priv, peer). Fails when the result is all zeros, which a
-// low-order peer key gives. On failure `shared` holds zeros.
-Status x25519(EVP_PKEY* priv, EVP_PKEY* peer, std::span<std::uint8_t, kX25519KeySize> shared);
+// shared = X25519(priv, peer), the scalar clamped. `priv` is read in place
+// and copied nowhere but into `shared`, which the computation uses for the
+// clamped scalar before the result overwrites it: give it memory that may
+// hold the key. Fails when the result is all zeros, which a low-order peer
+// key gives. On failure `shared` holds zeros.
+Status x25519(std::span<const std::uint8_t, kX25519KeySize> priv,
+              std::span<const std::uint8_t, kX25519KeySize> peer,
+              std::span<std::uint8_t, kX25519KeySize> shared);
+
+// pub = X25519(priv, 9); `pub` is used like `shared` above.
+void x25519Base(std::span<const std::uint8_t, kX25519KeySize> priv,
+                std::span<std::uint8_t, kX25519KeySize> pub);
 
 // Fills `out` with HKDF-SHA256(ikm, salt, info). An empty salt stands for
 // the hash length of zeros, as RFC 5869 defines; more than 255 hash lengths

@@ -1,7 +1,5 @@
 #include "reader/envelope.h"
 
-#include <openssl/crypto.h>
-
 #include <array>
 #include <cstdint>
 #include <span>
@@ -32,31 +30,27 @@ Result<std::string> decryptMessage(std::string_view raw, const PrivateKey& priv)
     return Fail(fmt::format("packet too short ({} bytes)", raw.size()));
   }
   std::span<const std::uint8_t> bytes = asBytes(raw);
-  std::span<const std::uint8_t> ephPubBytes = bytes.subspan(kEphPubOffset, kX25519KeySize);
+  std::span<const std::uint8_t, kX25519KeySize> ephPub =
+      bytes.subspan<kEphPubOffset, kX25519KeySize>();
   std::span<const std::uint8_t> iv = bytes.subspan(kNonceOffset, kGcmNonceSize);
   std::span<const std::uint8_t> ciphertext = bytes.subspan(kCiphertextOffset);
 
-  QV_ASSIGN_OR_RETURN_WRAP(EvpPkeyPtr ephPub, x25519PublicKey(ephPubBytes), "ephemeral pubkey");
+  // The shared value and the AES key exist only in this thread's guarded
+  // scratch area, wiped when the lease ends on every way out.
+  QV_ASSIGN_OR_RETURN_WRAP(guarded::Scratch scratch, guarded::Scratch::Lease(), "ecdh");
+  std::span<std::uint8_t, kX25519KeySize> sharedSecret = scratch.bytes().first<kX25519KeySize>();
+  std::span<std::uint8_t, kAes256KeySize> aesKey =
+      scratch.bytes().subspan<kX25519KeySize, kAes256KeySize>();
+  static_assert(kX25519KeySize + kAes256KeySize <= guarded::Scratch::kSize);
 
-  // Each secret moves into guarded memory the moment it exists (FromBytes
-  // zeroes the ordinary copy). Declared in this order, aesBuf is destroyed
-  // before sharedBuf on every way out.
-  std::array<std::uint8_t, kX25519KeySize> sharedSecret{};
-  QV_RETURN_IF_ERROR_WRAP(x25519(priv.get(), ephPub.get(), sharedSecret), "ecdh");
-  QV_ASSIGN_OR_RETURN_WRAP(guarded::Buffer sharedBuf, guarded::Buffer::FromBytes(sharedSecret),
-                           "ecdh");
-
-  std::array<std::uint8_t, kAes256KeySize> aesKeyRaw{};
-  QV_RETURN_IF_ERROR_WRAP(
-      hkdfSha256(sharedBuf.bytes(), kHkdfSalt, asBytes(kEnvelopeInfo), aesKeyRaw), "hkdf");
-  QV_ASSIGN_OR_RETURN_WRAP(guarded::Buffer aesBuf, guarded::Buffer::FromBytes(aesKeyRaw), "hkdf");
-
-  QV_RETURN_IF_ERROR_WRAP(checkAes256Key(aesBuf.bytes()), "aes");
-  QV_ASSIGN_OR_RETURN_WRAP(EvpCipherCtxPtr gcm, newGcmOpener(aesBuf.bytes()), "gcm");
-  // The cipher context holds its own key schedule now; nothing reads the
-  // guarded buffers during the open, however long the text.
-  aesBuf.Destroy();
-  sharedBuf.Destroy();
+  QV_RETURN_IF_ERROR_WRAP(priv.Agree(ephPub, sharedSecret), "ecdh");
+  QV_RETURN_IF_ERROR_WRAP(hkdfSha256(sharedSecret, kHkdfSalt, asBytes(kEnvelopeInfo), aesKey),
+                          "hkdf");
+  QV_RETURN_IF_ERROR_WRAP(checkAes256Key(aesKey), "aes");
+  QV_ASSIGN_OR_RETURN_WRAP(EvpCipherCtxPtr gcm, newGcmOpener(aesKey), "gcm");
+  // The cipher context holds its own key schedule now; the scratch area is
+  // wiped before the open, however long the text.
+  scratch.Release();
 
   QV_ASSIGN_OR_RETURN_WRAP(std::string plaintext, gcmOpen(gcm.get(), iv, ciphertext), "gcm open");
   return plaintext;

@@ -17,8 +17,10 @@ inline constexpr std::size_t kEnvelopeHeaderSize = 33;
 inline constexpr std::size_t kEnvelopeMinSize = 78;
 inline constexpr std::string_view kEnvelopeInfo = "quorvel-v1";
 
-// Opens `raw` with `priv` and returns the submission text. Intermediate key
-// material lives in guarded buffers only while the call runs.
+// Opens `raw` with `priv` and returns the submission text. The shared value
+// and the AES key live only in the calling thread's guarded scratch area
+// (see guarded::Scratch), wiped before the text is decrypted and on every
+// failure. Calls on several threads at once are safe.
 Result<std::string> decryptMessage(std::string_view raw, const PrivateKey& priv);
 
 }  // namespace quorvel::reader

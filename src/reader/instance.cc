@@ -133,7 +133,9 @@ void Instance::Close() {
   if (!nymBinDir_.empty()) (void)fs::RemoveAll(nymBinDir_);
   untrackExtraction();
   nymBinLock_.Close();
-  // A decryption in progress reads guarded buffers: let it finish its frame.
+  // A decryption in progress reads guarded memory: let it finish its frame.
+  // The purge wipes the private key with the rest; any decryption after it
+  // fails ("ecdh: x25519: the private key has been wiped").
   std::lock_guard frameLock(frameMu_);
   guarded::Purge();
 }

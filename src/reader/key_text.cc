@@ -1,7 +1,5 @@
 #include "reader/key_text.h"
 
-#include <openssl/crypto.h>
-
 #include <fmt/format.h>
 
 namespace quorvel::reader {
@@ -22,37 +20,43 @@ Error invalidByte(char c) {
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> decodeHex(std::string_view text) {
-  std::vector<std::uint8_t> out;
-  out.reserve(text.size() / 2);  // no reallocation leaves stray copies behind
-  // What was decoded before a failure may be most of a key.
-  auto fail = [&out](Error e) {
-    OPENSSL_cleanse(out.data(), out.size());
-    return Fail(std::move(e));
-  };
+Result<std::size_t> checkHex(std::string_view text) {
   std::size_t i = 0;
   for (; i + 1 < text.size(); i += 2) {
-    int hi = hexValue(text[i]);
-    if (hi < 0) return fail(invalidByte(text[i]));
-    int lo = hexValue(text[i + 1]);
-    if (lo < 0) return fail(invalidByte(text[i + 1]));
-    out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+    if (hexValue(text[i]) < 0) return Fail(invalidByte(text[i]));
+    if (hexValue(text[i + 1]) < 0) return Fail(invalidByte(text[i + 1]));
   }
   if (i < text.size()) {
-    if (hexValue(text[i]) < 0) return fail(invalidByte(text[i]));
-    return fail(Error("hex: odd length hex string"));
+    if (hexValue(text[i]) < 0) return Fail(invalidByte(text[i]));
+    return Fail("hex: odd length hex string");
   }
+  return text.size() / 2;
+}
+
+void decodeHexInto(std::string_view text, std::span<std::uint8_t> out) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<std::uint8_t>(hexValue(text[2 * i]) << 4 | hexValue(text[2 * i + 1]));
+  }
+}
+
+Result<std::vector<std::uint8_t>> decodeHex(std::string_view text) {
+  QV_ASSIGN_OR_RETURN(std::size_t size, checkHex(text));
+  std::vector<std::uint8_t> out(size);
+  decodeHexInto(text, out);
   return out;
 }
 
-std::string encodeHex(std::span<const std::uint8_t> bytes) {
+void encodeHexInto(std::span<const std::uint8_t> bytes, std::span<char> out) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0x0f]);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out[2 * i] = kDigits[bytes[i] >> 4];
+    out[2 * i + 1] = kDigits[bytes[i] & 0x0f];
   }
+}
+
+std::string encodeHex(std::span<const std::uint8_t> bytes) {
+  std::string out(bytes.size() * 2, '\0');
+  encodeHexInto(bytes, out);
   return out;
 }
 

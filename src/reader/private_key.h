@@ -1,4 +1,13 @@
 // The reader's long-lived X25519 private key.
+//
+// The 32 private bytes live only in a guarded buffer (locked against
+// swapping, between guard pages, read-only, out of core dumps) for as long
+// as the key exists, and the key agreement reads them there: X25519 runs
+// on libsodium, which takes the scalar from wherever it lies. (OpenSSL's
+// key objects would keep it in OpenSSL's secure heap at best, which falls
+// back to the ordinary heap without a word when it is not set up or full,
+// and which guarded::Purge() cannot reach.) Purge() therefore wipes the key
+// along with every other guarded buffer, and the key is unusable after it.
 #pragma once
 
 #include <array>
@@ -7,29 +16,41 @@
 #include <span>
 
 #include "common/error.h"
-
-typedef struct evp_pkey_st EVP_PKEY;
+#include "common/guarded.h"
 
 namespace quorvel::reader {
 
 using PublicKeyBytes = std::array<std::uint8_t, 32>;
 
-// Holds its own copy of the 32 private bytes (inside OpenSSL's key object,
-// ordinary memory for the life of the run) and the public key. Copies share
-// the same key object; it is only read after construction, so a key may be
-// used from several threads at once.
+// Holds the private bytes in its own guarded buffer and the public key.
+// Copies share the buffer; it is only read after construction, so a key may
+// be used from several threads at once, but not while a guarded::Purge()
+// may run (see common/guarded.h).
 class PrivateKey {
  public:
-  // Fails unless `raw` holds exactly 32 bytes; every 32-byte value is taken
-  // (the scalar is clamped when used). `raw` is only read.
+  // An empty key: every agreement fails.
+  PrivateKey() = default;
+
+  // Copies `raw` into guarded memory. Fails unless `raw` holds exactly 32
+  // bytes; every 32-byte value is taken (the scalar is clamped when used).
+  // `raw` is only read.
   static Result<PrivateKey> FromBytes(std::span<const std::uint8_t> raw);
+
+  // Takes `raw` over as the key's memory, with the same check as FromBytes.
+  // On failure `raw` is destroyed.
+  static Result<PrivateKey> FromBuffer(guarded::Buffer raw);
 
   // X25519(private key, 9).
   const PublicKeyBytes& PublicKey() const { return pub_; }
-  EVP_PKEY* get() const { return key_.get(); }
+
+  // shared = X25519(private key, peer). Fails when the key has been purged
+  // (or is empty), and when the result is all zeros (a low-order peer key).
+  // `shared` also holds the clamped scalar while the computation runs, so it
+  // belongs in guarded memory. On failure `shared` holds zeros.
+  Status Agree(std::span<const std::uint8_t, 32> peer, std::span<std::uint8_t, 32> shared) const;
 
  private:
-  std::shared_ptr<EVP_PKEY> key_;
+  std::shared_ptr<const guarded::Buffer> key_;
   PublicKeyBytes pub_{};
 };
 

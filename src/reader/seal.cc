@@ -62,7 +62,7 @@ Status gcmSeal(std::span<const std::uint8_t> key, std::span<const std::uint8_t> 
 
 Result<std::string> Seal(std::span<const std::uint8_t> readerPub, std::string_view text,
                          const SealOptions& opts) {
-  QV_ASSIGN_OR_RETURN_WRAP(EvpPkeyPtr reader, x25519PublicKey(readerPub), "reader pubkey");
+  QV_RETURN_IF_ERROR_WRAP(checkX25519PublicKey(readerPub), "reader pubkey");
 
   Secret<kX25519KeySize> ephRaw;
   if (opts.ephemeralKey) {
@@ -73,7 +73,7 @@ Result<std::string> Seal(std::span<const std::uint8_t> readerPub, std::string_vi
   QV_ASSIGN_OR_RETURN_WRAP(PrivateKey eph, PrivateKey::FromBytes(ephRaw.bytes), "ephemeral key");
 
   Secret<kX25519KeySize> shared;
-  QV_RETURN_IF_ERROR_WRAP(x25519(eph.get(), reader.get(), shared.bytes), "ecdh");
+  QV_RETURN_IF_ERROR_WRAP(eph.Agree(readerPub.first<kX25519KeySize>(), shared.bytes), "ecdh");
   Secret<kAes256KeySize> aesKey;
   QV_RETURN_IF_ERROR_WRAP(
       hkdfSha256(shared.bytes, opts.salt,

@@ -1,14 +1,17 @@
 // Envelopes built by a second, independent implementation (libsodium's
 // X25519 and AES-256-GCM, HKDF written out from its HMAC-SHA256) must open
 // byte for byte, and every single-bit change after the header must fail,
-// except the top bit of the ephemeral key that X25519 ignores.
+// except the top bit of the ephemeral key that X25519 ignores. The reader's
+// X25519, on libsodium itself, is checked against OpenSSL's.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sodium.h>
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "reader/envelope.h"
 #include "reader/private_key.h"
@@ -115,6 +118,76 @@ TEST_F(Differential, EveryBitFlipAfterTheHeaderFailsButTheIgnoredOne) {
       }
     }
   }
+}
+
+// OpenSSL's X25519 derivation; nullopt where it refuses the peer value.
+std::optional<Key> opensslAgree(const Key& priv, const Key& peer, Key& pub) {
+  EVP_PKEY* k = EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, priv.data(), priv.size());
+  EVP_PKEY* p = EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, peer.data(), peer.size());
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, k, nullptr);
+  std::size_t pubLen = pub.size(), len = 32;
+  Key shared{};
+  bool ok = k != nullptr && p != nullptr && ctx != nullptr &&
+            EVP_PKEY_get_raw_public_key(k, pub.data(), &pubLen) > 0 &&
+            EVP_PKEY_derive_init(ctx) > 0 && EVP_PKEY_derive_set_peer(ctx, p) > 0 &&
+            EVP_PKEY_derive(ctx, shared.data(), &len) > 0;
+  EVP_PKEY_CTX_free(ctx);
+  EVP_PKEY_free(p);
+  EVP_PKEY_free(k);
+  if (!ok) return std::nullopt;
+  return shared;
+}
+
+TEST(X25519, AgreesWithOpenSSLOnEveryPeerValue) {
+  ASSERT_GE(sodium_init(), 0);
+  // Random values (half of them on the twist, half with the ignored top bit
+  // set), then the low-order points and the unreduced encodings, each also
+  // with the top bit set.
+  std::vector<Key> peers(500);
+  for (Key& k : peers) randombytes_buf(k.data(), k.size());
+  for (std::uint8_t first : {0x00, 0x01, 0xec, 0xed, 0xee, 0xff}) {
+    Key k{};
+    k[0] = first;
+    if (first >= 0xec) {  // p - 1, p, p + 1 and 2^255 - 1
+      std::fill(k.begin() + 1, k.end() - 1, 0xff);
+      k[31] = 0x7f;
+    }
+    peers.push_back(k);
+  }
+  peers.push_back({0xe0, 0xeb, 0x7a, 0x7c, 0x3b, 0x41, 0xb8, 0xae, 0x16, 0x56, 0xe3,
+                   0xfa, 0xf1, 0x9f, 0xc4, 0x6a, 0xda, 0x09, 0x8d, 0xeb, 0x9c, 0x32,
+                   0xb1, 0xfd, 0x86, 0x62, 0x05, 0x16, 0x5f, 0x49, 0xb8, 0x00});
+  peers.push_back({0x5f, 0x9c, 0x95, 0xbc, 0xa3, 0x50, 0x8c, 0x24, 0xb1, 0xd0, 0xb1,
+                   0x55, 0x9c, 0x83, 0xef, 0x5b, 0x04, 0x44, 0x5c, 0xc4, 0x58, 0x1c,
+                   0x8e, 0x86, 0xd8, 0x22, 0x4e, 0xdd, 0xd0, 0x9f, 0x11, 0x57});
+  for (std::size_t i = peers.size() - 8, end = peers.size(); i < end; ++i) {
+    Key high = peers[i];
+    high[31] |= 0x80;
+    peers.push_back(high);
+  }
+
+  int refused = 0;
+  for (const Key& peer : peers) {
+    std::string peerHex(2 * peer.size() + 1, '\0');
+    SCOPED_TRACE(sodium_bin2hex(peerHex.data(), peerHex.size(), peer.data(), peer.size()));
+    Key priv{}, pub{}, shared{};
+    randombytes_buf(priv.data(), priv.size());
+    std::optional<Key> theirs = opensslAgree(priv, peer, pub);
+    Result<PrivateKey> key = PrivateKey::FromBytes(priv);
+    ASSERT_TRUE(key) << key.error().message();
+    EXPECT_EQ(key->PublicKey(), pub);
+    Status ours = key->Agree(peer, shared);
+    ASSERT_EQ(ours.has_value(), theirs.has_value());
+    if (theirs) {
+      EXPECT_EQ(shared, *theirs);
+    } else {
+      EXPECT_EQ(ours.error().message(),
+                "x25519: low-order public key gives an all-zero shared value");
+      EXPECT_EQ(shared, Key{});
+      ++refused;
+    }
+  }
+  EXPECT_EQ(refused, 14);  // 0, 1, p - 1, p, p + 1 and the two of order 8, each twice
 }
 
 }  // namespace

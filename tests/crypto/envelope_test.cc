@@ -41,10 +41,10 @@ std::array<std::uint8_t, N> arrayOf(std::string_view hexText) {
 class Envelope : public testing::Test {
  protected:
   void SetUp() override {
-    liveAtStart_ = guarded::LiveCount();
     auto k = PrivateKey::FromBytes(arrayOf<32>(kReaderKey));
     ASSERT_TRUE(k);
     key_ = *k;
+    liveAtStart_ = guarded::LiveCount();  // the key's own buffer included
   }
   // No call leaves a guarded buffer behind, whatever its outcome.
   void TearDown() override { EXPECT_EQ(guarded::LiveCount(), liveAtStart_); }

@@ -80,6 +80,7 @@ TEST_F(KeyStore, AcceptedForms) {
       {"spaces and blank lines", "\n \t\n  " + kHex + "  \n\n\v\f"},
       {"U+00A0 and U+0085", "\u00a0" + kHex + "\u0085\u00a0\n"},
       {"wide spaces", "\u3000\u2028" + kHex + "\u200a\u205f"},
+      {"as long as a key file may be", kHex + std::string(kMaxKeyFileSize - kHex.size(), ' ')},
   };
   for (const auto& [name, content] : forms) {
     SCOPED_TRACE(name);
@@ -113,6 +114,10 @@ TEST_F(KeyStore, RefusedForms) {
       {kHex.substr(0, 32) + " " + kHex.substr(32), "privkey decode: hex: invalid byte: U+0020 ' '"},
       // A lone 0x85 byte is not UTF-8, so not the white space U+0085.
       {kHex + "\x85", "privkey decode: hex: invalid byte: U+0085"},
+      // Longer than any key file, whatever the bytes beyond the limit.
+      {kHex + std::string(kMaxKeyFileSize - kHex.size() + 1, '\n'),
+       "privkey load: key file is longer than 4096 bytes"},
+      {std::string(kMaxKeyFileSize + 1, 'g'), "privkey load: key file is longer than 4096 bytes"},
   };
   int n = 0;
   for (const auto& [content, message] : forms) {

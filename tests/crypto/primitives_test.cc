@@ -44,9 +44,9 @@ bool hasFlag(const json::object& t, std::string_view flag) {
 // X25519(priv, pub) through the same calls decryptMessage makes.
 Result<std::string> agree(std::span<const std::uint8_t> priv, std::span<const std::uint8_t> pub) {
   QV_ASSIGN_OR_RETURN(PrivateKey k, PrivateKey::FromBytes(priv));
-  QV_ASSIGN_OR_RETURN(EvpPkeyPtr peer, x25519PublicKey(pub));
+  QV_RETURN_IF_ERROR(checkX25519PublicKey(pub));
   std::array<std::uint8_t, kX25519KeySize> shared{};
-  QV_RETURN_IF_ERROR(x25519(k.get(), peer.get(), shared));
+  QV_RETURN_IF_ERROR(k.Agree(pub.first<kX25519KeySize>(), shared));
   return encodeHex(shared);
 }
 
