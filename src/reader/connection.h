@@ -17,6 +17,7 @@
 #include "common/error.h"
 #include "reader/config.h"
 #include "reader/frames.h"
+#include "reader/name_counters.h"
 #include "reader/private_key.h"
 
 namespace quorvel::reader {
@@ -63,6 +64,7 @@ struct ReceiveContext {
   std::deque<std::string>& early;  // frames to handle before reading
   std::mutex& frameMu;             // held while one frame is handled
   std::atomic<bool>& closing;      // set by Close before it closes ws
+  NameCounters& names;             // free-name counters of the task's submissions
 };
 
 // Receives, opens and stores messages until the connection ends. An end not

@@ -89,7 +89,8 @@ Instance::Instance(Config cfg, Hooks hooks, PrivateKey privKey, ChildProcess nym
       early_(std::move(early)) {}
 
 void Instance::ReceiveLoop() {
-  receiveLoop(ReceiveContext{*ws_, cfg_, hooks_, privKey_, early_, frameMu_, closing_});
+  NameCounters names;
+  receiveLoop(ReceiveContext{*ws_, cfg_, hooks_, privKey_, early_, frameMu_, closing_, names});
 }
 
 void Instance::Close() {

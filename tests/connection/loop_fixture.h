@@ -34,7 +34,7 @@ struct LoopEnv {
   }
 
   void Run(WsConnection& ws) {
-    receiveLoop(ReceiveContext{ws, cfg, hooks, key, early, frameMu, closing});
+    receiveLoop(ReceiveContext{ws, cfg, hooks, key, early, frameMu, closing, names});
   }
   // The steps of Instance::Close that concern the receive loop.
   void Close(WsConnection& ws) {
@@ -51,6 +51,7 @@ struct LoopEnv {
   std::deque<std::string> early;
   std::mutex frameMu;
   std::atomic<bool> closing{false};
+  NameCounters names;
 };
 
 inline constexpr char kConnectionEnded[] =
