@@ -19,6 +19,8 @@ packages=(
   xvfb xauth x11-apps imagemagick
   # process-level tests
   procps util-linux iproute2 python3
+  # a vfat image for the storage test of names the file system refuses
+  dosfstools
   # packaging checks
   dpkg-dev lintian groff man-db
 )
