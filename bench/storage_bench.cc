@@ -1,6 +1,8 @@
 // Storing a 24 MiB submission text with attachments, next to writing and
 // flushing the same output bytes with plain system calls, and the extra peak
-// memory the store needs beyond its input.
+// memory the store needs beyond its input. Also one submission of 20,000
+// empty attachments of one name, which costs the name search and the
+// attachment limit rather than bytes.
 //
 // Memory is measured twice around one store made before the timed loop:
 // - heap: every operator new/delete of this binary is counted (sizes from
@@ -239,7 +241,36 @@ void BM_PlainWriteAndSync(benchmark::State& state) {
   state.counters["input_MiB"] = static_cast<double>(input.size()) / kMiB;
 }
 
+// "hi" and 20,000 lines "---FILE:a---": kMaxAttachments empty files named
+// ts-a, ts-a-1, ... and the whole text, the rest counted only. CPU time is
+// the figure to watch: a name search from counter 0 for every file is
+// quadratic in the files of one name.
+void BM_SaveManyEmptyAttachments(benchmark::State& state) {
+  std::string input = "hi";
+  for (int i = 0; i < 20000; ++i) input += "\n---FILE:a---";
+  const std::string dir = scratchDir();
+  int errors = 0;
+  int attachments = 0;
+  qr::Hooks hooks;
+  hooks.Attachment = [&](const std::string&, std::int64_t) { ++attachments; };
+  hooks.Error = [&](const quorvel::Error& e) {
+    if (!e.message().starts_with("submission ")) ++errors;  // the whole-text line is expected
+  };
+  for (auto _ : state) {
+    qr::saveSubmission(dir, hooks, input);
+    state.PauseTiming();
+    emptyDir(dir);
+    state.ResumeTiming();
+  }
+  (void)quorvel::fs::RemoveAll(dir);
+  if (errors > 0) state.SkipWithError("storage reported an error");
+  state.counters["input_KiB"] = static_cast<double>(input.size()) / 1024;
+  state.counters["attachments"] =
+      static_cast<double>(attachments) / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_SaveSubmission)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveManyEmptyAttachments)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PlainWriteAndSync)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)

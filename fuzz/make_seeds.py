@@ -113,7 +113,10 @@ for i, s in enumerate([
         "msg" + att("/", b"slash") + att("//", b"slashes"), "msg" + att("..", b"dots") + att(".", b"dot"),
         "msg" + att("a.txt", b"one") + att("a.txt", b"two") + att("1.txt", b"three"),
         "x" * 201, "  hi\n", "msg" + att("\u00a0a b\t", b"s"), "msg" + att("x" * 300, b"long"),
-        "msg\n---FILE:a---\n\u00a0aGVsbG8=\u3000\n", "msg" + att(".profile", b"p") + att(".profile", b"q")]):
+        "msg\n---FILE:a---\n\u00a0aGVsbG8=\u3000\n", "msg" + att(".profile", b"p") + att(".profile", b"q"),
+        "Dear editor,\n---FILE:see below\nThe documents prove it.",
+        "msg\n---FILE:---\nlost?" + att("a:b?.txt", b"x"),
+        "msg" + "\n---FILE:a---" * 1003]):
     put("storage", f"seed{i}", s)
 
 # Envelopes: even first byte opens the rest, odd seals it.

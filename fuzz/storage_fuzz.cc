@@ -2,7 +2,9 @@
 // so that names collide with files already there. Nothing may be created
 // outside the inbox, no hook may name a path outside it, no file that was
 // there may change, and every file stored must be reported and hold what
-// the report says.
+// the report says. At most kMaxAttachments attachments are stored, and when
+// anything of the text is not stored as message or attachment, the whole
+// text is kept beside the text file and said so in one Error line.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -152,16 +154,64 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(submissions.size() == 1);
   const std::size_t marker = plaintext.find("\n---FILE:");
   FUZZ_CHECK(readFile(d.inbox + "/" + submissions[0].name) == plaintext.substr(0, marker));
-  for (const std::string& e : errors) {
-    FUZZ_CHECK(e.starts_with("attachment decode \"") || e.starts_with("save attachment \""));
+  FUZZ_CHECK(attachments.size() <= static_cast<std::size_t>(reader::kMaxAttachments));
+
+  // What the text holds beyond the message, read here on its own: blocks,
+  // and lines that belong to none.
+  std::size_t blocks = 0;
+  bool stray = false;
+  if (marker != std::string_view::npos) {
+    std::string_view section = plaintext.substr(marker + 1);
+    bool inBlock = false;
+    for (std::size_t at = 0;;) {
+      std::size_t end = section.find('\n', at);
+      std::string_view line = section.substr(at, end == std::string_view::npos ? end : end - at);
+      if (line.size() >= 11 && line.starts_with("---FILE:") && line.ends_with("---")) {
+        inBlock = line.size() > 11;
+        if (inBlock) ++blocks;
+      }
+      if (!inBlock && !line.empty()) stray = true;
+      if (end == std::string_view::npos) break;
+      at = end + 1;
+    }
   }
+
+  // Every error line of an attachment is followed by the whole-text line,
+  // which is the last and comes exactly when something was not stored.
+  const std::string wholePrefix =
+      "submission " + d.inbox + "/" + submissions[0].name + " not stored whole (";
+  const std::string keptIn = "; whole text kept in " + d.inbox + "/";
+  std::string wholeName;
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    const std::string& e = errors[i];
+    if (i + 1 < errors.size()) {
+      FUZZ_CHECK(e.starts_with("attachment decode \"") || e.starts_with("save attachment \""));
+    } else {
+      FUZZ_CHECK(e.starts_with(wholePrefix));
+      const std::size_t at = e.find(keptIn);
+      FUZZ_CHECK(at != std::string::npos);
+      wholeName = e.substr(at + keptIn.size());
+    }
+  }
+  const bool incomplete =
+      stray || blocks > static_cast<std::size_t>(reader::kMaxAttachments) || !errors.empty();
+  FUZZ_CHECK(incomplete == !wholeName.empty());
   if (marker == std::string_view::npos) FUZZ_CHECK(attachments.empty() && errors.empty());
+  FUZZ_CHECK(blocks == attachments.size() + (errors.empty() ? 0 : errors.size() - 1) +
+                           (blocks > static_cast<std::size_t>(reader::kMaxAttachments)
+                                ? blocks - reader::kMaxAttachments
+                                : 0));
+  if (!wholeName.empty()) {
+    FUZZ_CHECK(wholeName.find(".complete") != std::string::npos);
+    FUZZ_CHECK(readFile(d.inbox + "/" + wholeName) == plaintext);
+  }
 
   // Exactly the reported files were added, regular files holding what was
   // reported, and no temporary is left behind.
   std::set<std::string> expected;
   for (const auto& [name, content] : preexisting()) expected.insert(name);
   for (const auto& s : submissions) FUZZ_CHECK(expected.insert(s.name).second);
+  if (!wholeName.empty()) FUZZ_CHECK(expected.insert(wholeName).second);
   for (const auto& a : attachments) {
     FUZZ_CHECK(expected.insert(a.name).second);
     const stdfs::path p = d.inbox + "/" + a.name;

@@ -18,6 +18,7 @@
 #include "common/error.h"
 #include "reader/config.h"
 #include "reader/frames.h"
+#include "reader/name_counters.h"
 #include "reader/private_key.h"
 
 namespace quorvel::reader {
@@ -88,6 +89,7 @@ struct ReceiveContext {
   const PrivateKey& privKey;
   std::mutex& frameMu;         // held while one frame is handled
   std::atomic<bool>& closing;  // set by Close before it closes ws
+  NameCounters& names;         // free-name counters of the task's submissions
 };
 
 // Opens and stores the message one received frame carries, under frameMu;

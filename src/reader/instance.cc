@@ -118,7 +118,7 @@ Instance::Instance(Config cfg, Hooks hooks, PrivateKey privKey, ChildProcess nym
       ws_(std::move(ws)) {}
 
 ReceiveContext Instance::receiveContext() {
-  return ReceiveContext{*ws_, cfg_, hooks_, privKey_, frameMu_, closing_};
+  return ReceiveContext{*ws_, cfg_, hooks_, privKey_, frameMu_, closing_, names_};
 }
 
 void Instance::ReceiveLoop() { receiveLoop(receiveContext()); }

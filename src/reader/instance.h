@@ -16,6 +16,7 @@
 #include "reader/client_process.h"
 #include "reader/config.h"
 #include "reader/connection.h"
+#include "reader/name_counters.h"
 #include "reader/private_key.h"
 
 namespace quorvel::reader {
@@ -53,6 +54,9 @@ class Instance {
   std::vector<fs::UniqueFd> dirLocks_;  // data and inbox directory, for the whole run
   std::string selfAddr_;                // set by Start before it returns the instance
 
+  // Free-name counters of the stored submissions: used by Start for the
+  // messages that waited, then by the receive task alone.
+  NameCounters names_;
   std::mutex frameMu_;
   std::mutex closeMu_;
   std::atomic<bool> closing_{false};

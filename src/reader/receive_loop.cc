@@ -53,7 +53,12 @@ void handleFrame(const ReceiveContext& ctx, std::string frame) {
     return;
   }
   payload.reset();
-  saveSubmission(ctx.cfg.OutDir, ctx.hooks, *plaintext);
+  // A Close ends the submission after the file at hand, so that it does not
+  // wait for the frame lock while a large submission is stored.
+  StorageEnv storage;
+  storage.names = &ctx.names;
+  storage.stopRequested = [&ctx] { return ctx.closing.load(); };
+  saveSubmission(ctx.cfg.OutDir, ctx.hooks, *plaintext, storage);
 }
 
 }  // namespace

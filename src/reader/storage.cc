@@ -1,7 +1,7 @@
 #include "reader/storage.h"
 
 #include <cstdint>
-#include <ctime>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -9,38 +9,33 @@
 #include "common/path.h"
 #include "common/quote.h"
 #include "common/text.h"
+#include "reader/storage_names.h"
 #include "reader/storage_write.h"
 #include "reader/submission_text.h"
 
 namespace quorvel::reader {
 namespace {
 
-// "YYYYMMDD-HHMMSS" in UTC.
-std::string timestamp(std::chrono::system_clock::time_point t) {
-  std::time_t secs = std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count();
-  std::tm tm{};
-  ::gmtime_r(&secs, &tm);
-  return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", tm.tm_year + 1900, tm.tm_mon + 1,
-                     tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-}
-
-std::string textName(const std::string& ts, std::uint64_t n) {
-  if (n == 0) return ts + ".txt";
-  return fmt::format("{}-{}.txt", ts, n);
-}
-
-// ts-<safeName>, then ts-<stem>-<n><extension>. The extension starts at the
-// last dot unless that dot opens or closes the name (".profile", "notes.");
-// such names and those without a dot get the counter at the end.
-std::string attachmentName(const std::string& ts, std::string_view safeName, std::uint64_t n) {
-  // A name of slashes alone cleans to "/", which is no element of its own.
-  if (safeName == "/") safeName = {};
-  if (n == 0) return fmt::format("{}-{}", ts, safeName);
-  std::size_t dot = safeName.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || dot + 1 == safeName.size()) {
-    return fmt::format("{}-{}-{}", ts, safeName, n);
+// The counters of the environment, or ones of this submission alone.
+class Names {
+ public:
+  Names(const StorageEnv& env, const std::string& ts) : names_(env.names ? *env.names : own_) {
+    names_.setStamp(ts);
   }
-  return fmt::format("{}-{}-{}{}", ts, safeName.substr(0, dot), n, safeName.substr(dot));
+  NameCounters& operator*() { return names_; }
+
+ private:
+  NameCounters own_;
+  NameCounters& names_;
+};
+
+bool stopRequested(const StorageEnv& env) { return env.stopRequested && env.stopRequested(); }
+
+// Reports a stored file whose directory could not be flushed.
+void reportNotDurable(const Hooks& hooks, StoredFile& stored) {
+  if (!stored.notDurable) return;
+  hooks.errorf(Error::Wrap("stored " + stored.path + ", but it may not survive a crash",
+                           std::move(*stored.notDurable)));
 }
 
 Result<std::string> decodeData(std::string_view data) {
@@ -52,21 +47,85 @@ Result<std::string> decodeData(std::string_view data) {
   return base64::Decode(joinLines(trimmed));
 }
 
-void storeAttachment(const std::string& outDir, const Hooks& hooks, const std::string& ts,
-                     const AttachmentBlock& block, const StorageEnv& env) {
+// False when the block was reported as not stored.
+bool storeAttachment(const std::string& outDir, const Hooks& hooks, const std::string& ts,
+                     const AttachmentBlock& block, const StorageEnv& env, NameCounters& names) {
   auto raw = decodeData(block.data);
   if (!raw) {
     hooks.errorf(Error::Wrap("attachment decode " + Quote(block.name), std::move(raw).error()));
-    return;
+    return false;
   }
   std::string safeName = path::Base(path::Clean(block.name));
-  auto stored = storeNewFile(*env.fs, outDir, *raw,
-                             [&](std::uint64_t n) { return attachmentName(ts, safeName, n); });
+  auto stored = storeNewFile(
+      *env.fs, outDir, *raw, [&](std::uint64_t n) { return attachmentName(ts, safeName, n); },
+      names);
   if (!stored) {
     hooks.errorf(Error::Wrap("save attachment " + Quote(block.name), std::move(stored).error()));
+    return false;
+  }
+  if (hooks.Attachment) hooks.Attachment(stored->path, static_cast<std::int64_t>(raw->size()));
+  reportNotDurable(hooks, *stored);
+  return true;
+}
+
+SectionOutcome storeSection(const std::string& outDir, const Hooks& hooks, const std::string& ts,
+                            std::string_view fileSection, const StorageEnv& env,
+                            NameCounters& names) {
+  SectionOutcome out;
+  BlockReader blocks(fileSection);
+  int handled = 0;
+  while (auto block = blocks.next()) {
+    if (handled == kMaxAttachments) {
+      ++out.overLimit;
+      continue;
+    }
+    if (stopRequested(env)) {
+      out.stopped = true;
+      return out;
+    }
+    ++handled;
+    if (!storeAttachment(outDir, hooks, ts, *block, env, names)) ++out.failed;
+  }
+  out.strayText = blocks.strayText();
+  return out;
+}
+
+std::string plural(int n, std::string_view what) {
+  return fmt::format("{} {}{}", n, what, n == 1 ? "" : "s");
+}
+
+// "text outside the attachments, 2 attachments not stored, ..."
+std::string whatWasNotStored(const SectionOutcome& out) {
+  std::vector<std::string> parts;
+  if (out.strayText) parts.emplace_back("text outside the attachments");
+  if (out.failed > 0) parts.push_back(plural(out.failed, "attachment") + " not stored");
+  if (out.overLimit > 0) {
+    parts.push_back(fmt::format("{} over the limit of {} skipped",
+                                plural(out.overLimit, "attachment"), kMaxAttachments));
+  }
+  if (out.stopped) parts.emplace_back("stopped by shutdown before the last attachment");
+  std::string joined;
+  for (const auto& p : parts) joined += (joined.empty() ? "" : ", ") + p;
+  return joined;
+}
+
+// Keeps the whole submission text beside its text file at `textPath` and
+// says so in one Error line.
+void keepWholeText(const std::string& outDir, const Hooks& hooks, const std::string& textPath,
+                   std::string_view plaintext, const SectionOutcome& out, const StorageEnv& env,
+                   NameCounters& names) {
+  const std::string textFile = path::Base(textPath);
+  const std::string what =
+      fmt::format("submission {} not stored whole ({})", textPath, whatWasNotStored(out));
+  auto stored = storeNewFile(
+      *env.fs, outDir, plaintext, [&](std::uint64_t n) { return wholeTextName(textFile, n); },
+      names);
+  if (!stored) {
+    hooks.errorf(Error::Wrap(what + "; whole text not kept", std::move(stored).error()));
     return;
   }
-  if (hooks.Attachment) hooks.Attachment(*stored, static_cast<std::int64_t>(raw->size()));
+  hooks.errorf(Error(what + "; whole text kept in " + stored->path));
+  reportNotDurable(hooks, *stored);
 }
 
 }  // namespace
@@ -78,26 +137,30 @@ void saveSubmission(const std::string& outDir, const Hooks& hooks, std::string_v
 void saveSubmission(const std::string& outDir, const Hooks& hooks, std::string_view plaintext,
                     const StorageEnv& env) {
   const std::string ts = timestamp(env.now());
+  Names names(env, ts);
   const SubmissionParts parts = splitSubmission(plaintext);
-  auto stored =
-      storeNewFile(*env.fs, outDir, parts.body, [&](std::uint64_t n) { return textName(ts, n); });
+  auto stored = storeNewFile(
+      *env.fs, outDir, parts.body, [&](std::uint64_t n) { return textName(ts, n); }, *names);
   if (!stored) {
     hooks.errorf(Error::Wrap("save submission", std::move(stored).error()));
     return;
   }
-  if (hooks.Submission) hooks.Submission(*stored, makePreview(parts.body));
-  if (!parts.fileSection.empty()) saveAttachments(outDir, hooks, ts, parts.fileSection, env);
+  if (hooks.Submission) hooks.Submission(stored->path, makePreview(parts.body));
+  reportNotDurable(hooks, *stored);
+  if (parts.fileSection.empty()) return;
+  SectionOutcome out = storeSection(outDir, hooks, ts, parts.fileSection, env, *names);
+  if (!out.complete()) keepWholeText(outDir, hooks, stored->path, plaintext, out, env, *names);
 }
 
-void saveAttachments(const std::string& outDir, const Hooks& hooks, const std::string& ts,
-                     std::string_view fileSection) {
-  saveAttachments(outDir, hooks, ts, fileSection, StorageEnv{});
+SectionOutcome saveAttachments(const std::string& outDir, const Hooks& hooks, const std::string& ts,
+                               std::string_view fileSection) {
+  return saveAttachments(outDir, hooks, ts, fileSection, StorageEnv{});
 }
 
-void saveAttachments(const std::string& outDir, const Hooks& hooks, const std::string& ts,
-                     std::string_view fileSection, const StorageEnv& env) {
-  BlockReader blocks(fileSection);
-  while (auto block = blocks.next()) storeAttachment(outDir, hooks, ts, *block, env);
+SectionOutcome saveAttachments(const std::string& outDir, const Hooks& hooks, const std::string& ts,
+                               std::string_view fileSection, const StorageEnv& env) {
+  Names names(env, ts);
+  return storeSection(outDir, hooks, ts, fileSection, env, *names);
 }
 
 }  // namespace quorvel::reader

@@ -1,6 +1,6 @@
 // The file-system calls that submission storage makes, behind one seam so
-// that a test can make any single call fail, and the clock it stamps
-// submissions with.
+// that a test can make any single call fail, the clock it stamps submissions
+// with, and what it keeps from one submission to the next.
 //
 // Thread safety: the real implementation keeps no state and may be shared.
 #pragma once
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "reader/name_counters.h"
 
 namespace quorvel::reader {
 
@@ -39,13 +40,18 @@ class StorageFs {
 // The system calls themselves.
 StorageFs& realStorageFs();
 
-// What storage depends on besides its arguments: the file system and the
-// current time.
+// What storage depends on besides its arguments.
 struct StorageEnv {
   StorageFs* fs = &realStorageFs();
   std::function<std::chrono::system_clock::time_point()> now = [] {
     return std::chrono::system_clock::now();
   };
+  // Where the searches for free names start, shared by the submissions of
+  // one receive task; without it each submission starts afresh.
+  NameCounters* names = nullptr;
+  // Asked between files; once it answers true the submission ends after the
+  // file at hand. Unset means never.
+  std::function<bool()> stopRequested;
 };
 
 }  // namespace quorvel::reader

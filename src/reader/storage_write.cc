@@ -15,17 +15,28 @@
 namespace quorvel::reader {
 namespace {
 
+// The search among the names of one family, from its counter on.
 Result<std::string> moveToFreeName(StorageFs& fs, const std::string& dir, const std::string& tmp,
-                                   const NameCandidates& candidates) {
-  for (std::uint64_t n = 0;; ++n) {
-    std::string p = path::Join({dir, candidates(n)});
+                                   const NameCandidates& candidates, NameCounters& counters) {
+  std::uint64_t& next = counters.next(candidates(0));
+  for (;; ++next) {
+    std::string p = path::Join({dir, candidates(next)});
     QV_ASSIGN_OR_RETURN(bool taken, fs.exists(p));
     if (taken) continue;
     Status moved = fs.moveNoReplace(tmp, p);
-    if (moved) return p;
+    if (moved) {
+      ++next;
+      return p;
+    }
     // Someone took the name between the query and the move.
     if (!moved.error().Is(std::errc::file_exists)) return Fail(std::move(moved).error());
   }
+}
+
+// vfat and exFAT answer a name they do not take with EINVAL from rename and
+// EPERM from the link tried after it.
+bool refusedName(const Error& err) {
+  return err.Is(std::errc::invalid_argument) || err.Is(std::errc::operation_not_permitted);
 }
 
 bool isTempName(std::string_view name) {
@@ -36,8 +47,8 @@ bool isTempName(std::string_view name) {
 
 }  // namespace
 
-Result<std::string> storeNewFile(StorageFs& fs, const std::string& dir, std::string_view data,
-                                 const NameCandidates& candidates) {
+Result<StoredFile> storeNewFile(StorageFs& fs, const std::string& dir, std::string_view data,
+                                const NameCandidates& candidates, NameCounters& counters) {
   std::string tmp = path::Join({dir, std::string(kTempPrefix) + "XXXXXX"});
   QV_ASSIGN_OR_RETURN(int fd, fs.createTemp(tmp));
   Status written = fs.writeAll(fd, data, tmp);
@@ -48,18 +59,34 @@ Result<std::string> storeNewFile(StorageFs& fs, const std::string& dir, std::str
     return Fail(std::move(written).error());
   }
 
-  auto placed = moveToFreeName(fs, dir, tmp, candidates);
+  auto placed = moveToFreeName(fs, dir, tmp, candidates, counters);
+  if (!placed && refusedName(placed.error())) {
+    // Only a refusal of the final name, not a temporary gone missing.
+    NameCandidates portable = [&](std::uint64_t n) { return portableName(candidates(n)); };
+    auto tmpThere = fs.exists(tmp);
+    if (tmpThere && *tmpThere && portable(0) != candidates(0)) {
+      placed = moveToFreeName(fs, dir, tmp, portable, counters);
+    }
+  }
   if (!placed) {
     (void)fs.remove(tmp);
-    return placed;
+    return Fail(std::move(placed).error());
   }
-  if (Status synced = fs.syncDir(dir); !synced) {
-    // The entry might not survive a crash; take it back rather than report a
-    // file that may vanish.
-    (void)fs.remove(*placed);
-    return Fail(std::move(synced).error());
+  StoredFile stored{std::move(*placed), std::nullopt};
+  // The file is whole and in place; only its name may not survive a crash.
+  // Keeping it loses nothing, taking it back would lose the file now.
+  if (Status synced = fs.syncDir(dir); !synced) stored.notDurable = std::move(synced).error();
+  return stored;
+}
+
+std::string portableName(std::string name) {
+  constexpr std::string_view kRefused = "\"*/:<>?\\|";
+  for (char& c : name) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f || kRefused.find(c) != std::string_view::npos) c = '_';
   }
-  return placed;
+  for (auto it = name.rbegin(); it != name.rend() && (*it == '.' || *it == ' '); ++it) *it = '_';
+  return name;
 }
 
 void removeStaleTemporaries(const std::string& outDir) {

@@ -58,6 +58,7 @@ std::optional<AttachmentBlock> BlockReader::next() {
       block.name = headerName(text(*line));
       break;
     }
+    if (line->end > line->begin) stray_ = true;
   }
   std::optional<Line> first, last;
   while (true) {

@@ -34,6 +34,9 @@ class BlockReader {
  public:
   explicit BlockReader(std::string_view fileSection) : section_(fileSection) {}
   std::optional<AttachmentBlock> next();
+  // Whether a line read so far that belongs to no block holds anything: a
+  // header with an empty name does, an empty line does not.
+  bool strayText() const { return stray_; }
 
  private:
   struct Line {
@@ -44,6 +47,7 @@ class BlockReader {
   std::string_view section_;
   std::size_t pos_ = 0;  // start of the next line
   bool done_ = false;    // the last line has been read
+  bool stray_ = false;
 };
 
 // `data` with its line feeds removed.

@@ -34,7 +34,7 @@ struct LoopEnv {
 
   void Run(WsConnection& ws) { receiveLoop(Context(ws)); }
   ReceiveContext Context(WsConnection& ws) {
-    return ReceiveContext{ws, cfg, hooks, key, frameMu, closing};
+    return ReceiveContext{ws, cfg, hooks, key, frameMu, closing, names};
   }
   // The steps of Instance::Close that concern the receive loop.
   void Close(WsConnection& ws) {
@@ -50,6 +50,7 @@ struct LoopEnv {
   PrivateKey key = TestKey();
   std::mutex frameMu;
   std::atomic<bool> closing{false};
+  NameCounters names;
 };
 
 inline constexpr char kConnectionEnded[] =

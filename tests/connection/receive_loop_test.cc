@@ -121,5 +121,22 @@ TEST_F(ReceiveLoop, FrameLockHeldWhileAFrameIsHandled) {
   EXPECT_THAT(lockFree, ElementsAre(false, true));
 }
 
+TEST_F(ReceiveLoop, CloseEndsASubmissionAfterTheFileAtHand) {
+  auto envelope = Seal(env.key.PublicKey(), "m\n---FILE:a---\nYQ==\n---FILE:b---\nYg==");
+  ASSERT_TRUE(envelope) << envelope.error().message();
+  ws.Push(BinaryFrame(*envelope));
+  ws.PushError(Kind::kClosed, "closed");
+  int attachments = 0;
+  env.hooks.Attachment = [&](const std::string&, std::int64_t) {
+    ++attachments;
+    env.closing = true;  // Close's first step, while the first attachment is stored
+  };
+  env.Run(ws);
+  EXPECT_EQ(attachments, 1);
+  auto errors = env.rec->Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_THAT(errors[0], ::testing::HasSubstr("(stopped by shutdown before the last attachment)"));
+}
+
 }  // namespace
 }  // namespace quorvel::reader::testing

@@ -93,11 +93,15 @@ TEST_F(DiskFull, ReportedOnceLeavesNothingAndRecoversWhenFreed) {
   EXPECT_THAT(events_, IsEmpty());
   EXPECT_THAT(e2e::ListDir(inbox_), ElementsAre("filler"));
 
-  // The text fits, its attachment does not: the text stays, alone.
+  // The text fits, its attachment does not, nor does the whole text: the
+  // text stays, alone.
   store("short", bigFile);
-  ASSERT_EQ(errors_.size(), 1u);
+  ASSERT_EQ(errors_.size(), 2u);
   EXPECT_THAT(errors_[0].message(), StartsWith("save attachment \"big.bin\": "));
   EXPECT_THAT(errors_[0].message(), HasSubstr(noSpace));
+  EXPECT_THAT(errors_[1].message(), HasSubstr("not stored whole (1 attachment not stored); "
+                                              "whole text not kept: "));
+  EXPECT_TRUE(errors_[1].Is(std::errc::no_space_on_device));
   EXPECT_THAT(events_, ElementsAre("submission " + kTs + ".txt"));
   EXPECT_THAT(e2e::ListDir(inbox_), ElementsAre(kTs + ".txt", "filler"));
 

@@ -32,11 +32,15 @@ TEST_F(StorageTest, DurableBeforeReported) {
 }
 
 TEST_F(StorageTest, EveryFailingCallIsReportedAndLeavesNoTrace) {
+  std::vector<std::string> ops;
   FaultFs counting;
+  counting.trace = &ops;
   saveSubmission(inbox_, hooks(), kTwoAttachments, env(&counting));
   const int perFile = counting.calls / 3;
   ASSERT_EQ(counting.calls, 21) << "a successful store makes seven calls per file";
 
+  const Files all = {{"{T}.txt", "m"}, {"{T}-a", "a"}, {"{T}-b", "b"}};
+  const Events reported = {"submission {T}.txt|m", "attachment {T}-a|1", "attachment {T}-b|1"};
   const struct {
     const char* error;
     Files files;
@@ -44,28 +48,46 @@ TEST_F(StorageTest, EveryFailingCallIsReportedAndLeavesNoTrace) {
   } phases[] = {
       {"save submission: ", {}, {}},
       {"save attachment \"a\": ",
-       {{"{T}.txt", "m"}, {"{T}-b", "b"}},
+       {{"{T}.txt", "m"}, {"{T}-b", "b"}, {"{T}.complete.txt", kTwoAttachments}},
        {"submission {T}.txt|m", "attachment {T}-b|1"}},
       {"save attachment \"b\": ",
-       {{"{T}.txt", "m"}, {"{T}-a", "a"}},
+       {{"{T}.txt", "m"}, {"{T}-a", "a"}, {"{T}.complete.txt", kTwoAttachments}},
        {"submission {T}.txt|m", "attachment {T}-a|1"}},
   };
+  const char* stored[] = {"{T}.txt", "{T}-a", "{T}-b"};
   for (int n = 1; n <= counting.calls; ++n) {
-    SCOPED_TRACE("failing call " + std::to_string(n));
+    SCOPED_TRACE("failing call " + std::to_string(n) + " " + ops[n - 1]);
     resetInbox();
     FaultFs faulty;
     faulty.failAt = n;
     saveSubmission(inbox_, hooks(), kTwoAttachments, env(&faulty));
-    const auto& phase = phases[(n - 1) / perFile];
-    ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_TRUE(errors_[0].message().starts_with(phase.error)) << errors_[0].message();
+    const int file = (n - 1) / perFile;
+    ASSERT_FALSE(errors_.empty());
     EXPECT_TRUE(errors_[0].Is(std::errc::io_error));
     Events others;
     for (const auto& e : events_) {
       if (!e.starts_with("error ")) others.push_back(e);
     }
-    EXPECT_EQ(others, expand(phase.events));
-    EXPECT_EQ(files(), expand(phase.files));  // no temporaries, nothing unreported
+    if (ops[n - 1] == "syncDir") {
+      // The file is in place: it is kept and reported, with a warning.
+      EXPECT_EQ(files(), expand(all));
+      EXPECT_EQ(others, expand(reported));
+      ASSERT_EQ(errors_.size(), 1u);
+      EXPECT_TRUE(errors_[0].message().starts_with("stored " + inbox_ + "/" + expand(stored[file]) +
+                                                   ", but it may not survive a crash: "))
+          << errors_[0].message();
+    } else {
+      const auto& phase = phases[file];
+      EXPECT_TRUE(errors_[0].message().starts_with(phase.error)) << errors_[0].message();
+      EXPECT_EQ(others, expand(phase.events));
+      EXPECT_EQ(files(), expand(phase.files));  // no temporaries, nothing unreported
+      if (file > 0) {
+        ASSERT_EQ(errors_.size(), 2u);
+        EXPECT_EQ(events_.back(), expand(keptWhole("1 attachment not stored")));
+      } else {
+        EXPECT_EQ(errors_.size(), 1u);
+      }
+    }
 
     // The next submission is stored as usual.
     events_.clear();
@@ -73,6 +95,21 @@ TEST_F(StorageTest, EveryFailingCallIsReportedAndLeavesNoTrace) {
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_TRUE(events_[0].starts_with("submission ")) << events_[0];
   }
+}
+
+TEST_F(StorageTest, WholeTextThatCannotBeKeptIsSaid) {
+  // The text file goes in; nothing after it can be created.
+  FaultFs faulty;
+  Hooks h = hooks();
+  h.Submission = [&](const std::string&, const std::string&) { faulty.failOps = {"createTemp"}; };
+  saveSubmission(inbox_, h, "m\n---FILE:a---\nYQ==", env(&faulty));
+  ASSERT_EQ(errors_.size(), 2u);
+  EXPECT_TRUE(errors_[0].message().starts_with("save attachment \"a\": "));
+  EXPECT_TRUE(errors_[1].message().starts_with(
+      "submission " + inbox_ + "/" + kTs +
+      ".txt not stored whole (1 attachment not stored); whole text not kept: injected "))
+      << errors_[1].message();
+  EXPECT_TRUE(errors_[1].Is(std::errc::io_error));
 }
 
 TEST_F(StorageTest, StatusQueryThatKeepsFailingEndsTheSubmission) {

@@ -1,8 +1,10 @@
 // A StorageFs that passes every call to the real one, logs it, and can make
-// chosen calls fail with an errno of the test's choice.
+// chosen calls fail with an errno of the test's choice, refuse names as vfat
+// does, or skip the flushes where only names are under test.
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,12 @@ class FaultFs final : public StorageFs {
   int failErrno = EIO;
   std::vector<std::string>* trace = nullptr;  // receives each operation's name
   int calls = 0;
+  // Moves to a name for which this is true fail with refuseErrno, as vfat's
+  // do for names with characters it does not take (EINVAL from rename, then
+  // EPERM from link).
+  std::function<bool(const std::string& name)> refusesName;
+  int refuseErrno = EPERM;
+  bool skipSyncs = false;
 
   Result<bool> exists(const std::string& p) override {
     if (fails("exists")) return injected(p);
@@ -32,6 +40,7 @@ class FaultFs final : public StorageFs {
   }
   Status sync(int fd, const std::string& p) override {
     if (fails("sync")) return injected(p);
+    if (skipSyncs) return {};
     return real().sync(fd, p);
   }
   Status close(int fd, const std::string& p) override {
@@ -43,6 +52,9 @@ class FaultFs final : public StorageFs {
   }
   Status moveNoReplace(const std::string& from, const std::string& to) override {
     if (fails("moveNoReplace")) return injected(to);
+    if (refusesName && refusesName(to.substr(to.rfind('/') + 1))) {
+      return Fail(Error::Sys("link", from + " " + to, refuseErrno));
+    }
     return real().moveNoReplace(from, to);
   }
   Status remove(const std::string& p) override {
@@ -51,6 +63,7 @@ class FaultFs final : public StorageFs {
   }
   Status syncDir(const std::string& d) override {
     if (fails("syncDir")) return injected(d);
+    if (skipSyncs) return {};
     return real().syncDir(d);
   }
 

@@ -14,6 +14,8 @@ struct FormatCase {
   std::string text;
   Files files;
   Events events;
+  // What was not stored, when the whole text has to be kept beside the files.
+  const char* notStored = nullptr;
 };
 
 TEST_F(StorageTest, SubmissionTextGivesFilesAndHookCalls) {
@@ -35,11 +37,23 @@ TEST_F(StorageTest, SubmissionTextGivesFilesAndHookCalls) {
       {"header without closing dashes",
        "hi\n---FILE:a.txt\naGVsbG8=",
        {{"{T}.txt", "hi"}},
-       {"submission {T}.txt|hi"}},
+       {"submission {T}.txt|hi"},
+       "text outside the attachments"},
       {"header ending in CR is data",
        "hi\n---FILE:a.txt---\r\naGVsbG8=",
        {{"{T}.txt", "hi"}},
-       {"submission {T}.txt|hi"}},
+       {"submission {T}.txt|hi"},
+       "text outside the attachments"},
+      {"a marker line that is no header keeps the letter",
+       "Dear editor,\n---FILE:see below\nThe documents prove it.",
+       {{"{T}.txt", "Dear editor,"}},
+       {"submission {T}.txt|Dear editor,"},
+       "text outside the attachments"},
+      {"text between the marker and the first header",
+       "hi\n---FILE:x\nnote\n---FILE:a---\nYQ==",
+       {{"{T}.txt", "hi"}, {"{T}-a", "a"}},
+       {"submission {T}.txt|hi", "attachment {T}-a|1"},
+       "text outside the attachments"},
       {"data over lines with CRs",
        "hi\n---FILE:a---\naGVs\r\nbG8=\r\n\n---FILE:b---\naG\nVsbG8=",
        {{"{T}.txt", "hi"}, {"{T}-a", "hello"}, {"{T}-b", "hello"}},
@@ -49,16 +63,19 @@ TEST_F(StorageTest, SubmissionTextGivesFilesAndHookCalls) {
        {{"{T}.txt", "hi"}, {"{T}-b.txt", "world"}},
        {"submission {T}.txt|hi",
         "error attachment decode \"bad.bin\": illegal base64 data at input byte 4",
-        "attachment {T}-b.txt|5"}},
+        "attachment {T}-b.txt|5"},
+       "1 attachment not stored"},
       {"decode error offset counts the joined lines",
        "hi\n---FILE:m---\naGVs\nbG8 =",
        {{"{T}.txt", "hi"}},
        {"submission {T}.txt|hi",
-        "error attachment decode \"m\": illegal base64 data at input byte 7"}},
+        "error attachment decode \"m\": illegal base64 data at input byte 7"},
+       "1 attachment not stored"},
       {"missing padding",
        "hi\n---FILE:m---\naGVsbG8",
        {{"{T}.txt", "hi"}},
-       {"submission {T}.txt|hi", "error attachment decode \"m\": illegal base64 data *"}},
+       {"submission {T}.txt|hi", "error attachment decode \"m\": illegal base64 data *"},
+       "1 attachment not stored"},
       {"empty attachments",
        "hi\n---FILE:e1---\n---FILE:e2---",
        {{"{T}.txt", "hi"}, {"{T}-e1", ""}, {"{T}-e2", ""}},
@@ -66,22 +83,34 @@ TEST_F(StorageTest, SubmissionTextGivesFilesAndHookCalls) {
       {"empty name ends the block before it and opens none",
        "hi\njunk\n---FILE:a---\nYQ==\n---FILE:---\naGVsbG8=\n---FILE:c---\nYw==",
        {{"{T}.txt", "hi\njunk"}, {"{T}-a", "a"}, {"{T}-c", "c"}},
-       {"submission {T}.txt|hi\njunk", "attachment {T}-a|1", "attachment {T}-c|1"}},
+       {"submission {T}.txt|hi\njunk", "attachment {T}-a|1", "attachment {T}-c|1"},
+       "text outside the attachments"},
       {"Unicode white space around data, one character broken over two lines",
        "hi\n---FILE:u---\n\xc2\n\xa0 aGVs\nbG8=\xe3\x80\x80\n\xe2\x80\n\xa8",
        {{"{T}.txt", "hi"}, {"{T}-u", "hello"}},
        {"submission {T}.txt|hi", "attachment {T}-u|5"}},
-      {"NUL in a name is refused, not cut short",
+      {"NUL in a name is replaced, not cut short",
        "hi\n---FILE:" + nul + "---\nYQ==",
+       {{"{T}.txt", "hi"}, {"{T}-a_b", "a"}},
+       {"submission {T}.txt|hi", "attachment {T}-a_b|1"}},
+      {"two failures and stray text in one line",
+       "hi\n---FILE:---\nx\n---FILE:a---\n!\n---FILE:b---\n?",
        {{"{T}.txt", "hi"}},
-       {"submission {T}.txt|hi", "error save attachment \"a\\x00b\": stat *"}},
+       {"submission {T}.txt|hi", "error attachment decode \"a\": *",
+        "error attachment decode \"b\": *"},
+       "text outside the attachments, 2 attachments not stored"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     resetInbox();
     save(c.text);
-    EXPECT_EQ(files(), expand(c.files));
+    Files wantFiles = expand(c.files);
     Events want = expand(c.events);
+    if (c.notStored) {
+      wantFiles[kTs + ".complete.txt"] = c.text;
+      want.push_back(expand(keptWhole(c.notStored)));
+    }
+    EXPECT_EQ(files(), wantFiles);
     ASSERT_EQ(events_.size(), want.size()) << ::testing::PrintToString(events_);
     for (std::size_t i = 0; i < want.size(); ++i) {
       if (want[i].ends_with('*')) {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "fault_fs.h"
@@ -144,6 +145,96 @@ TEST_F(StorageTest, DefaultClockStampsTheCurrentUtcSecond) {
   EXPECT_TRUE(name.ends_with(".txt") && name.size() == 19) << name;
   EXPECT_LE(before, name.substr(0, 15));
   EXPECT_GE(after, name.substr(0, 15));
+}
+
+// A name family costs one status query per file, across the submissions that
+// share the counters, instead of one per name taken before.
+TEST_F(StorageTest, FreeNameSearchResumesWhereTheFamilyLeftOff) {
+  std::string text = "m";
+  for (int i = 0; i < 50; ++i) text += "\n---FILE:a---";
+  std::vector<std::string> ops;
+  FaultFs traced;
+  traced.trace = &ops;
+  traced.skipSyncs = true;
+  saveSubmission(inbox_, hooks(), text, env(&traced));
+  saveSubmission(inbox_, hooks(), text, env(&traced));
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), "exists"), 102);
+  EXPECT_EQ(files().size(), 102u);
+  EXPECT_EQ(events_[51], expand("submission {T}-1.txt|m"));
+  EXPECT_EQ(events_.back(), expand("attachment {T}-a-99|0"));
+
+  // Names stay exclusive when the counters lag behind the directory, and a
+  // name freed by hand is not handed out again within the second.
+  writeFile(inbox_ + "/" + kTs + "-2.txt", "by hand");
+  ASSERT_EQ(::unlink((inbox_ + "/" + kTs + ".txt").c_str()), 0);
+  events_.clear();
+  save("n");
+  EXPECT_EQ(events_, expand(Events{"submission {T}-3.txt|n"}));
+  EXPECT_EQ(files()[kTs + "-2.txt"], "by hand");
+}
+
+TEST(NameCounters, ForgetEarlierStampsAndStayBounded) {
+  NameCounters names;
+  names.setStamp("20240102-030405");
+  names.next("20240102-030405.txt") = 7;
+  names.setStamp("20240102-030405");
+  EXPECT_EQ(names.next("20240102-030405.txt"), 7u);
+  names.setStamp("20240102-030406");
+  EXPECT_EQ(names.size(), 0u);
+  for (std::size_t i = 0; i < 3 * kMaxNameFamilies; ++i) names.next(std::to_string(i)) = 1;
+  EXPECT_LE(names.size(), kMaxNameFamilies);
+}
+
+// vfat and exFAT refuse some characters; the attachment is stored under a
+// name with them replaced, still never over another file.
+TEST_F(StorageTest, NamesTheFileSystemRefusesGetPortableForms) {
+  const auto vfatRefuses = [](const std::string& name) {
+    return name.find_first_of("\"*:<>?\\|\x01") != std::string::npos || name.ends_with('.') ||
+           name.ends_with(' ');
+  };
+  const struct {
+    const char* name;
+    int refuseErrno;
+    const char* stored;
+  } cases[] = {
+      {"a:b?.txt", EPERM, "{T}-a_b_.txt"},
+      {"a:b?.txt", EINVAL, "{T}-a_b_.txt"},
+      {"q\"<>|*\x01.", EPERM, "{T}-q_______"},
+      {"notes. ", EPERM, "{T}-notes__"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetInbox();
+    FaultFs vfat;
+    vfat.refusesName = vfatRefuses;
+    vfat.refuseErrno = c.refuseErrno;
+    saveSubmission(inbox_, hooks(), std::string("m\n---FILE:") + c.name + "---\nYQ==", env(&vfat));
+    EXPECT_EQ(files(), expand(Files{{"{T}.txt", "m"}, {c.stored, "a"}}));
+    EXPECT_EQ(events_,
+              expand(Events{"submission {T}.txt|m", std::string("attachment ") + c.stored + "|1"}));
+  }
+
+  // A portable form that is taken gets a counter.
+  resetInbox();
+  writeFile(inbox_ + "/" + kTs + "-a_b", "old");
+  FaultFs vfat;
+  vfat.refusesName = vfatRefuses;
+  saveSubmission(inbox_, hooks(), "m\n---FILE:a:b---\nYQ==\n---FILE:a:b---\nYg==", env(&vfat));
+  EXPECT_EQ(
+      files(),
+      expand(Files{{"{T}.txt", "m"}, {"{T}-a_b", "old"}, {"{T}-a_b-1", "a"}, {"{T}-a_b-2", "b"}}));
+}
+
+TEST_F(StorageTest, RefusedNameWithNothingToReplaceIsNotStored) {
+  FaultFs refusing;
+  refusing.refusesName = [](const std::string& name) { return name.ends_with("-a"); };
+  saveSubmission(inbox_, hooks(), "m\n---FILE:a---\nYQ==", env(&refusing));
+  ASSERT_EQ(errors_.size(), 2u);
+  EXPECT_TRUE(errors_[0].message().starts_with("save attachment \"a\": link "));
+  EXPECT_TRUE(errors_[0].Is(std::errc::operation_not_permitted));
+  EXPECT_EQ(events_.back(), expand(keptWhole("1 attachment not stored")));
+  EXPECT_EQ(files(),
+            expand(Files{{"{T}.txt", "m"}, {"{T}.complete.txt", "m\n---FILE:a---\nYQ=="}}));
 }
 
 }  // namespace

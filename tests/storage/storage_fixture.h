@@ -1,5 +1,7 @@
-// A scratch inbox per test, a fixed clock, and hooks that record what storage
-// reports, with paths shown relative to the inbox and the time stamp as {T}.
+// A scratch inbox per test, a fixed clock, name counters shared by the test's
+// submissions as by a receive task's, and hooks that record what storage
+// reports, with paths shown relative to the inbox (as "<inbox>/" inside error
+// messages) and the time stamp as {T}.
 #pragma once
 
 #include <dirent.h>
@@ -57,6 +59,7 @@ class StorageTest : public ::testing::Test {
     ASSERT_EQ(::mkdir(inbox_.c_str(), 0700), 0);
     events_.clear();
     errors_.clear();
+    names_ = NameCounters{};
   }
 
   Hooks hooks() {
@@ -68,7 +71,12 @@ class StorageTest : public ::testing::Test {
       events_.push_back("attachment " + relative(path) + "|" + std::to_string(size));
     };
     h.Error = [this](const Error& err) {
-      events_.push_back("error " + err.message());
+      std::string m = err.message();
+      const std::string dir = inbox_ + "/";
+      for (auto at = m.find(dir); at != std::string::npos; at = m.find(dir)) {
+        m.replace(at, dir.size(), "<inbox>/");
+      }
+      events_.push_back("error " + m);
       errors_.push_back(err);
     };
     return h;
@@ -78,6 +86,7 @@ class StorageTest : public ::testing::Test {
     StorageEnv e;
     e.fs = fs;
     e.now = [] { return kFixedTime; };
+    e.names = &names_;
     return e;
   }
 
@@ -113,6 +122,14 @@ class StorageTest : public ::testing::Test {
   std::string inbox_;
   std::vector<std::string> events_;
   std::vector<Error> errors_;
+  NameCounters names_;
 };
+
+// The Error line of a submission stored as {T}.txt that was not stored whole,
+// `reasons` saying why, with its whole text kept in {T}.complete.txt.
+inline std::string keptWhole(const std::string& reasons) {
+  return "error submission <inbox>/{T}.txt not stored whole (" + reasons +
+         "); whole text kept in <inbox>/{T}.complete.txt";
+}
 
 }  // namespace quorvel::reader::testing
