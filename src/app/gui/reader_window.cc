@@ -315,6 +315,7 @@ void ReaderWindow::startWith(const StartFn& start) {
     if (running->receiveLoop) receiver_ = std::thread(std::move(running->receiveLoop));
   }
   show();
+  events_->scrollToBottom();  // the start's events came in while there was nothing to scroll
 }
 
 void ReaderWindow::showInbox(const RunningReader& running) {
