@@ -1,11 +1,12 @@
 // Opening the window on a large inbox: 10,000 submissions of 1 KiB text with
 // two attachments each, all named in the index. Measures the time from
 // building the window to the first paint of the submission list, and the
-// resident memory the open window holds beyond the process before it.
+// resident memory the open window holds beyond a window on an empty inbox.
 //
 // The inbox is made once, in a directory under $TMPDIR, before the timed
 // runs. Each iteration builds a new window on it, shows it off screen and
 // runs the event loop until the list's viewport has painted.
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -76,29 +77,47 @@ class PaintWatch : public QObject {
   }
 };
 
+// Builds a window on `dir`, shows it and returns once its list has painted.
+std::unique_ptr<quorvel::app::ReaderWindow> openWindow(const std::string& dir,
+                                                       const std::string& stateDir) {
+  auto window = std::make_unique<quorvel::app::ReaderWindow>();
+  window->startWith([&](quorvel::reader::Hooks) -> quorvel::Result<quorvel::app::RunningReader> {
+    return quorvel::app::RunningReader{.outDir = dir, .stateDir = stateDir};
+  });
+  auto* list = window->findChild<QListView*>("list");
+  PaintWatch watch;
+  list->viewport()->installEventFilter(&watch);
+  while (!watch.painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  list->viewport()->removeEventFilter(&watch);
+  return window;
+}
+
 void BM_OpenLargeInbox(benchmark::State& state) {
   static Inbox inbox;
+  // A window on an empty inbox first: what Qt itself loads (fonts, style)
+  // is not counted against the inbox.
+  const std::string empty = inbox.root + "/empty";
+  (void)quorvel::fs::MkdirAll(empty, 0700);
+  openWindow(empty, "").reset();
+  QCoreApplication::processEvents();
   const long rssBefore = statusKiB("VmRSS");
   long rssOpen = 0;
+  long trimmed = 0;
   for (auto _ : state) {
-    auto window = std::make_unique<quorvel::app::ReaderWindow>();
-    window->startWith([&](quorvel::reader::Hooks) -> quorvel::Result<quorvel::app::RunningReader> {
-      return quorvel::app::RunningReader{.outDir = inbox.dir, .stateDir = inbox.state};
-    });
-    auto* list = window->findChild<QListView*>("list");
-    PaintWatch watch;
-    list->viewport()->installEventFilter(&watch);
-    while (!watch.painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    auto window = openWindow(inbox.dir, inbox.state);
     state.PauseTiming();
     rssOpen = std::max(rssOpen, statusKiB("VmRSS"));
+    malloc_trim(0);
+    trimmed = std::max(trimmed, statusKiB("VmRSS"));
+    auto* list = window->findChild<QListView*>("list");
     if (list->model()->rowCount() >= kSubmissions) state.SkipWithError("every row was loaded");
-    list->viewport()->removeEventFilter(&watch);
     window.reset();
     QCoreApplication::processEvents();
     state.ResumeTiming();
   }
   state.counters["rss_open_MiB"] = static_cast<double>(rssOpen) / 1024.0;
   state.counters["rss_growth_MiB"] = static_cast<double>(rssOpen - rssBefore) / 1024.0;
+  state.counters["rss_trimmed_growth_MiB"] = static_cast<double>(trimmed - rssBefore) / 1024.0;
   state.counters["submissions"] = kSubmissions;
 }
 BENCHMARK(BM_OpenLargeInbox)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
