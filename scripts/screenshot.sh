@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Takes docs/window.png: the desktop window after a real start with the
-# loopback client that the build carries and two submissions sent with
-# quorvel-send. Runs under a virtual X server, so it needs no display, and
-# checks on the way that closing the window closes the reader (exit status 0,
-# client stopped, its directory removed).
+# Takes the README's pictures of the desktop window after a real start with
+# the loopback client that the build carries: docs/window.png shows an inbox
+# with submissions of an earlier run (one already read) and two sent with
+# quorvel-send, the selected one with its attachment; docs/open-warning.png
+# shows the warning before an attachment opens. Runs under a virtual X
+# server, so it needs no display, and checks on the way that closing the
+# window closes the reader (exit status 0, client stopped, its directory
+# removed).
 #
 # QUORVEL_BUILD_DIR names an existing build to use; otherwise a release build
 # is made in build/release.
@@ -126,6 +129,18 @@ elif cmd == "click":  # x and y on the screen; with no window manager the window
     xtst.XTestFakeButtonEvent(dpy, 1, 1, 0)
     xtst.XTestFakeButtonEvent(dpy, 1, 0, 0)
     x11.XSync(dpy, 0)
+elif cmd == "key":  # one key by its X keysym name, to the window that has the focus
+    xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    wait_window(title, 5)
+    code = x11.XKeysymToKeycode(dpy, x11.XStringToKeysym(sys.argv[3].encode()))
+    xtst.XTestFakeKeyEvent(dpy, code, 1, 0)
+    xtst.XTestFakeKeyEvent(dpy, code, 0, 0)
+    x11.XSync(dpy, 0)
 elif cmd == "close":
     win = wait_window(title, 5)
     ev = ClientMessage()
@@ -166,30 +181,55 @@ kill -INT "$reader_pid"
 wait "$reader_pid"
 reader_pid=
 
+# Submissions of an earlier run, as the reader stores and indexes them; the
+# older one has been read.
+state=$data/.quorvel-reader
+printf 'Tip about the harbour contracts. More next week.\n' >"$inbox/20250310-081500.txt"
+printf 'Second batch: invoices attached.\nThey match the dates I mentioned.\n' \
+  >"$inbox/20250312-191204.txt"
+printf 'Date,Amount\n2025-02-01,12000\n' >"$inbox/20250312-191204-invoices.csv"
+chmod 600 "$inbox"/2025031*
+printf '1\t20250310-081500.txt\t\tend\n1\t20250312-191204.txt\t\t20250312-191204-invoices.csv\tend\n' \
+  >>"$state/inbox-index"
+printf '20250310-081500.txt\n' >"$state/read-marks"
+
 # The window on the same data directory: same key, same address.
-"$reader" -gui -data-dir "$data" -ws-port "$port" >"$work/gui.log" 2>&1 &
+"$reader" -gui -no-notify -data-dir "$data" -ws-port "$port" >"$work/gui.log" 2>&1 &
 reader_pid=$!
 x11 wait "$title" 90 >/dev/null
 
 printf 'Meeting notes from the third floor.\nAll names removed.\n' >"$work/notes.txt"
 "$send" -to "$addr" -key "$pubkey" \
   -m $'Hello,\nthe documents you asked about are attached to my next message.'
-wait_for 30 count_submissions 1
+wait_for 30 count_submissions 3
 sleep 1.1  # a new second: its own time stamp rather than a collision counter
 "$send" -to "$addr" -key "$pubkey" \
   -m $'Here they are. The second page shows the dates.\nPlease confirm when you have them.' \
   "$work/notes.txt"
-wait_for 30 count_submissions 2
+wait_for 30 count_submissions 5  # the second one's text and its attachment notes.txt
 sleep 1
 
-# Select the newest row (the top one), so the content pane shows its text.
-x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-127}" ||
+# Select the newest row (the top one), so the content pane shows its text and
+# its attachment.
+x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-175}" ||
   echo "screenshot: could not click the list; the picture shows no selection" >&2
 sleep 0.5
 
 mkdir -p docs
 import -window "$(x11 wait "$title" 5)" docs/window.png
 echo "screenshot: wrote docs/window.png"
+
+# "Open..." on the attachment: the warning comes first, and Escape cancels it.
+x11 click "$title" "${QUORVEL_SCREENSHOT_OPEN_X:-360}" "${QUORVEL_SCREENSHOT_OPEN_Y:-443}"
+x11 wait "Open attachment?" 10 >/dev/null
+sleep 0.5
+# The dialog is a window of its own: the picture is the screen, cut to the
+# main window (which sits at 0,0 with no window manager).
+import -window root docs/open-warning.png
+convert docs/open-warning.png -crop 900x560+0+0 +repage docs/open-warning.png
+echo "screenshot: wrote docs/open-warning.png"
+x11 key "Open attachment?" Escape
+sleep 0.5
 
 # Closing the window closes the reader and ends the program with status 0.
 client_pids=$(ps -o pid= --ppid "$reader_pid" || true)

@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
 
   if (options.gui) {
 #if QUORVEL_HAVE_GUI
-    quorvel::app::runGUI(cfg);
+    // The window joins the receive task before it returns: the process ends
+    // normally.
+    quorvel::app::runGUI(cfg, {.notify = !options.noNotify});
     return 0;
 #else
     (void)quorvel::fs::WriteAll(STDERR_FILENO, "quorvel-reader: built without the desktop window\n",

@@ -19,6 +19,8 @@ void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options) {
                   "instead of $HOME \u2014 for portable/USB use, no trace left on the host)");
   flags.BoolVar(&options.gui, "gui", false,
                 "launch the graphical reader instead of the headless/CLI mode");
+  flags.BoolVar(&options.noNotify, "no-notify", false,
+                "with -gui: no desktop notification when a submission arrives");
 }
 
 }  // namespace quorvel::app

@@ -10,9 +10,10 @@ namespace quorvel::app {
 struct ReaderOptions {
   reader::Config config;
   bool gui = false;
+  bool noNotify = false;
 };
 
-// Registers -key, -id, -ws-port, -out, -data-dir and -gui on `flags`, storing
+// Registers -key, -id, -ws-port, -out, -data-dir, -gui and -no-notify on `flags`, storing
 // into `options`, which must outlive `flags`.
 void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options);
 

@@ -16,6 +16,7 @@
 #include "reader/client_process.h"
 #include "reader/config.h"
 #include "reader/connection.h"
+#include "reader/key_text.h"
 #include "reader/name_counters.h"
 #include "reader/private_key.h"
 
@@ -31,6 +32,10 @@ class Instance {
   void Close();
   // The inbox directory in use.
   const std::string& OutDir() const { return cfg_.OutDir; }
+  // The key file in use; its directory holds the reader's own state.
+  const std::string& KeyFile() const { return cfg_.KeyFile; }
+  // The public key the operator deploys, as 64 lower-case hex digits.
+  std::string PublicKeyHex() const { return encodeHex(privKey_.PublicKey()); }
   // Handles received frames until the connection ends.
   void ReceiveLoop();
 

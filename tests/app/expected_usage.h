@@ -15,6 +15,8 @@ inline std::string readerUsage(const std::string& program) {
          "    \tnym-client identity id (default \"quorvel-inbox\")\n"
          "  -key string\n"
          "    \tpath to X25519 private key file (hex, 32 bytes); generated if missing\n"
+         "  -no-notify\n"
+         "    \twith -gui: no desktop notification when a submission arrives\n"
          "  -out string\n"
          "    \tdirectory to save submissions (default: ~/quorvel-inbox, or "
          "<data-dir>/quorvel-inbox)\n"

@@ -24,6 +24,7 @@ struct ReaderFlags {
   std::string& dataDir = options.config.DataDir;
   std::int64_t& wsPort = options.config.WSPort;
   bool& gui = options.gui;
+  bool& noNotify = options.noNotify;
   FlagSet set{"quorvel-reader"};
 
   ReaderFlags() { RegisterReaderOptions(set, options); }
@@ -61,6 +62,7 @@ struct Want {
   std::string key = "", id = "quorvel-inbox", out = "", dataDir = "";
   std::int64_t wsPort = 1977;
   bool gui = false;
+  bool noNotify = false;
   std::vector<std::string> rest = {};
 };
 
@@ -79,6 +81,7 @@ TEST(Flags, ParsesValues) {
       {{"-id", "a", "-id=b"}, {.id = "b"}},
       {{"-gui"}, {.gui = true}},
       {{"-gui", "-gui=false"}, {.gui = false}},
+      {{"-gui", "-no-notify"}, {.gui = true, .noNotify = true}},
       {{"-ws-port=0"}, {.wsPort = 0}},
       {{"-ws-port", "1"}, {.wsPort = 1}},
       {{"-ws-port", "0xffff"}, {.wsPort = 65535}},
@@ -96,6 +99,7 @@ TEST(Flags, ParsesValues) {
     EXPECT_EQ(f.dataDir, c.want.dataDir) << args;
     EXPECT_EQ(f.wsPort, c.want.wsPort) << args;
     EXPECT_EQ(f.gui, c.want.gui) << args;
+    EXPECT_EQ(f.noNotify, c.want.noNotify) << args;
     EXPECT_EQ(f.set.Args(), c.want.rest) << args;
   }
 }

@@ -20,15 +20,16 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
-#include <QListView>
+#include <QListWidget>
 #include <QTimer>
 
 #include "app/gui/reader_window.h"
-#include "app/gui/submission_model.h"
 #include "common/base64.h"
+#include "common/fs.h"
+#include "common/path.h"
 #include "fake_connection.h"
 #include "loop_fixture.h"
 #include "reader/seal.h"
@@ -83,35 +84,37 @@ class SentLog {
   std::vector<std::vector<std::string>> rows_;
 };
 
-// The window's hooks, each call first noted in `sent` on the calling thread.
+// The window's hooks, each call first noted in `sent` on the calling thread
+// as the event line the window should show for it.
 reader::Hooks noting(const reader::Hooks& window, SentLog& sent, int sender) {
   reader::Hooks h;
   h.Log = [window, &sent, sender](const std::string& message) {
-    sent.add(sender, "status " + message);
+    sent.add(sender, message);
     window.Log(message);
   };
   h.SelfAddress = [window, &sent, sender](const std::string& address) {
-    sent.add(sender, "addr " + address);
+    sent.add(sender, "Inbox address: " + address);
     window.SelfAddress(address);
   };
   h.Submission = [window, &sent, sender](const std::string& path, const std::string& preview) {
-    sent.addRow(sender, "row " + makeEntry(path, preview).label.toStdString(), path);
+    sent.addRow(sender, "New submission: " + path::Base(path), path);
     window.Submission(path, preview);
   };
   h.Attachment = [window, &sent, sender](const std::string& path, std::int64_t size) {
-    sent.add(sender, fmt::format("status attachment saved: {} ({} bytes)", path, size));
+    sent.add(sender, fmt::format("Attachment saved: {} ({} bytes)", path::Base(path), size));
     window.Attachment(path, size);
   };
   h.Error = [window, &sent, sender](const Error& err) {
-    sent.add(sender, "status error: " + err.message());
+    sent.add(sender, "error: " + err.message());
     window.Error(err);
   };
   return h;
 }
 
-// Notes each change the window shows, in the order it shows them. The window
-// runs its posted changes through a child object of its own, the one child
-// that is neither a widget, nor a layout, nor the model; the filter sees each
+// Notes each change the window shows, in the order it shows them: every
+// change adds one line to the event list. The window runs its posted changes
+// through a child object of its own, the one child that is neither a widget,
+// a layout, the model, the folder watch nor a timer; the filter sees each
 // change arrive there before it runs, so no change runs before the one ahead
 // of it is noted, and calling sample() afterwards notes the last. (Filtering
 // on that child rather than on the event leaves the event unread until its
@@ -119,12 +122,15 @@ reader::Hooks noting(const reader::Hooks& window, SentLog& sent, int sender) {
 class WindowWatch : public QObject {
  public:
   explicit WindowWatch(ReaderWindow& window)
-      : status_(window.findChild<QLabel*>("statusLabel")),
-        addr_(window.findChild<QLineEdit*>("addrEntry")),
-        model_(qobject_cast<SubmissionModel*>(window.findChild<QListView*>("list")->model())),
-        last_(state()) {
+      : events_(window.findChild<QListWidget*>("events")),
+        model_(window.findChild<QListView*>("list")->model()),
+        last_(events_->count()) {
     for (QObject* child : window.children()) {
-      if (child->isWidgetType() || child == model_ || qobject_cast<QLayout*>(child)) continue;
+      if (child->isWidgetType() || qobject_cast<QLayout*>(child) ||
+          qobject_cast<QAbstractItemModel*>(child) || qobject_cast<QFileSystemWatcher*>(child) ||
+          qobject_cast<QTimer*>(child)) {
+        continue;
+      }
       EXPECT_EQ(runner_, nullptr) << "a second candidate for the change runner";
       runner_ = child;
     }
@@ -139,22 +145,17 @@ class WindowWatch : public QObject {
   // Notes the change since the last sample, if any. Event thread only, and
   // only while the window lives.
   void sample() {
-    State now = state();
-    if (now.rows != last_.rows) {
-      // Each change is a row of its own; two at once mean one went unseen.
-      seen_.push_back(now.rows == last_.rows + 1 ? "row " + label(0) : "rows jumped");
-    } else if (now.addr != last_.addr) {
-      seen_.push_back("addr " + now.addr.toStdString());
-    } else if (now.status != last_.status) {
-      seen_.push_back("status " + now.status.toStdString());
+    const int now = events_->count();
+    if (now == last_ + 1) {
+      seen_.push_back(events_->item(now - 1)->text().mid(10).toStdString());
+    } else if (now != last_) {
+      seen_.push_back("events jumped");  // two at once: one went unseen
     }
-    last_ = std::move(now);
+    last_ = now;
   }
   const std::vector<std::string>& seen() const { return seen_; }
-  SubmissionModel& model() const { return *model_; }
-  std::string label(int row) const {
-    return model_->data(model_->index(row), Qt::DisplayRole).toString().toStdString();
-  }
+  // The inbox rows; none before a start.
+  const QAbstractItemModel* model() const { return model_; }
 
  protected:
   bool eventFilter(QObject* receiver, QEvent*) override {
@@ -163,18 +164,10 @@ class WindowWatch : public QObject {
   }
 
  private:
-  struct State {
-    QString status;
-    QString addr;
-    int rows;
-  };
-  State state() const { return {status_->text(), addr_->text(), model_->rowCount()}; }
-
   QObject* runner_ = nullptr;
-  QLabel* status_;
-  QLineEdit* addr_;
-  SubmissionModel* model_;
-  State last_;
+  QListWidget* events_;
+  QAbstractItemModel* model_;
+  int last_;
   std::vector<std::string> seen_;
 };
 
@@ -291,21 +284,30 @@ TEST(WindowHooks, ReceiveTaskChangesArriveInOrder) {
     std::vector<std::string> changes = sent.changes(0);
     ASSERT_EQ(watch.seen(), changes) << "round " << round;
     // Every kind of change the receive task makes was among them.
-    for (const char* kind :
-         {"status [debug] frame: ", "row ", "status attachment saved: ",
-          "status error: decrypt failed: ", "status error: nym-client connection closed"}) {
+    for (const char* kind : {"[debug] frame: ", "New submission: ", "Attachment saved: ",
+                             "error: decrypt failed: ", "error: nym-client connection closed"}) {
       EXPECT_TRUE(std::any_of(changes.begin(), changes.end(), [&](const std::string& c) {
         return c.starts_with(kind);
       })) << kind;
     }
-    // Newest first, each row naming the file the reader stored.
-    std::vector<std::string> paths = sent.rowPaths(0);
-    ASSERT_EQ(watch.model().rowCount(), static_cast<int>(paths.size()));
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-      const SubmissionEntry* entry = watch.model().entryAt(static_cast<int>(paths.size() - 1 - i));
-      ASSERT_NE(entry, nullptr);
-      EXPECT_EQ(entry->path, paths[i]);
+    // Every stored text becomes a row of the inbox.
+    const QAbstractItemModel* model = watch.model();
+    ASSERT_NE(model, nullptr);
+    QStringList previews;
+    for (const std::string& path : sent.rowPaths(0)) {
+      Result<std::string> text = fs::ReadFile(path);
+      ASSERT_TRUE(text) << path;
+      previews << QString::fromStdString(text->substr(0, text->find('\n')));
     }
+    EXPECT_TRUE(runEventLoopUntil([&] {
+      QStringList rows;
+      for (int r = 0; r < model->rowCount(); ++r) rows << model->index(r, 0).data().toString();
+      return std::all_of(previews.begin(), previews.end(), [&](const QString& p) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const QString& r) { return r.contains(p); });
+      });
+    })) << "round "
+        << round;
   }
 }
 
@@ -333,13 +335,6 @@ TEST(WindowHooks, PlainThreadChangesArriveInOrder) {
     ASSERT_EQ(watch.seen().size(), total);
     for (int t = 1; t <= kThreads; ++t) {
       ASSERT_EQ(seenFrom(watch.seen(), t), sent.changes(t)) << "round " << round << " thread " << t;
-      // Each thread's rows, oldest first, are the ones it sent.
-      std::vector<std::string> paths;
-      for (int row = watch.model().rowCount() - 1; row >= 0; --row) {
-        const std::string& path = watch.model().entryAt(row)->path;
-        if (senderOf(path) == t) paths.push_back(path);
-      }
-      EXPECT_EQ(paths, sent.rowPaths(t)) << "thread " << t;
     }
   }
 }

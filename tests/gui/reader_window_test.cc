@@ -1,76 +1,162 @@
 #include "app/gui/reader_window.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QFont>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPlainTextEdit>
-#include <QScrollBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
 
+#include "app/gui/elided_label.h"
+#include "app/gui/quit_signals.h"
 #include "common/fs.h"
+#include "common/path.h"
 
 namespace quorvel::app {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A window built as runGUI builds it, its hooks, and a directory for
-// submission files.
+struct Calls {
+  QStringList opened, folders, warned;
+  std::vector<int> notified;
+};
+
+class FakeOpener : public DesktopOpener {
+ public:
+  explicit FakeOpener(Calls& calls) : calls_(calls) {}
+  bool openFile(const QString& file) override {
+    calls_.opened << file;
+    return true;
+  }
+  bool showFolder(const QString& dir) override {
+    calls_.folders << dir;
+    return true;
+  }
+
+ private:
+  Calls& calls_;
+};
+
+class FakeNotifier : public Notifier {
+ public:
+  explicit FakeNotifier(Calls& calls) : calls_(calls) {}
+  void submissionArrived(int newCount) override { calls_.notified.push_back(newCount); }
+
+ private:
+  Calls& calls_;
+};
+
+const std::string kPublicKey(64, 'a');
+
+// A window built as runGUI builds it, with fake desktop seams, its hooks, an
+// inbox directory and a state directory.
 class ReaderWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/quorvel-gui-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    root_ = tmpl;
+    dir_ = root_ + "/inbox";
+    state_ = root_ + "/state";
+    ASSERT_TRUE(fs::MkdirAll(dir_, 0700));
+    window_.setOpener(std::make_unique<FakeOpener>(calls_));
+    window_.setNotifier(std::make_unique<FakeNotifier>(calls_));
+    window_.setOpenWarning([this](QWidget*, const QString& name) {
+      calls_.warned << name;
+      return acceptWarning_;
+    });
   }
-  void TearDown() override { (void)fs::RemoveAll(dir_); }
+  void TearDown() override { (void)fs::RemoveAll(root_); }
 
-  QLabel* label(const char* name) { return window_.findChild<QLabel*>(name); }
-  QString status() { return label("statusLabel")->text(); }
-  QLineEdit* addrEntry() { return window_.findChild<QLineEdit*>("addrEntry"); }
-  QListView* list() { return window_.findChild<QListView*>("list"); }
-  QPlainTextEdit* content() { return window_.findChild<QPlainTextEdit*>("content"); }
+  template <class W = QLabel>
+  W* child(const char* name) {
+    W* w = window_.findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QString status() { return child("statusLabel")->text(); }
+  QListView* list() { return child<QListView>("list"); }
+  QPlainTextEdit* content() { return child<QPlainTextEdit>("content"); }
+  QListWidget* attachments() { return child<QListWidget>("attachments"); }
+  // The events without their times.
+  QStringList events() {
+    QStringList out;
+    auto* e = child<QListWidget>("events");
+    for (int i = 0; i < e->count(); ++i) out << e->item(i)->text().mid(10);
+    return out;
+  }
   QStringList rows() {
     QStringList out;
     QAbstractItemModel* model = list()->model();
-    for (int r = 0; r < model->rowCount(); ++r) out << model->index(r, 0).data().toString();
+    for (int r = 0; model != nullptr && r < model->rowCount(); ++r) {
+      out << model->index(r, 0).data().toString();
+    }
     return out;
   }
-  int selectedRow() {
-    QModelIndexList selected = list()->selectionModel()->selectedIndexes();
-    return selected.size() == 1 ? selected.first().row() : -1;
+  bool bold(int row) {
+    return list()->model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold();
   }
-  // Selects a row the way a user does: a click on it.
   void clickRow(int row) {
     QRect rect = list()->visualRect(list()->model()->index(row, 0));
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
   }
-  // A stored submission: its text file, then the hook.
-  std::string submit(const std::string& name, const std::string& text) {
-    std::string path = dir_ + "/" + name;
-    EXPECT_TRUE(fs::WriteNewFile(path, text, 0600));
-    hooks_.Submission(path, text);
-    return path;
+  void put(const std::string& name, const std::string& data) {
+    ASSERT_TRUE(fs::WriteNewFile(path::Join({dir_, name}), data, 0600));
   }
-  void startOK(std::function<void()> close = nullptr) {
+  // A stored submission: its files, then the hooks the reader calls.
+  void submit(const std::string& name, const std::string& text, const std::string& ts = {},
+              std::vector<std::string> files = {}) {
+    put(name, text);
+    hooks_.Submission(path::Join({dir_, name}), text);
+    for (const std::string& f : files) {
+      put(ts + "-" + f, "data of " + f);
+      hooks_.Attachment(path::Join({dir_, ts + "-" + f}), 8 + static_cast<std::int64_t>(f.size()));
+    }
+  }
+  void startOK(
+      std::function<void()> close = nullptr, std::function<void()> loop = [] {}) {
     window_.startWith([&](reader::Hooks) -> Result<RunningReader> {
-      return RunningReader{.outDir = dir_, .receiveLoop = [] {}, .close = std::move(close)};
+      return RunningReader{.outDir = dir_,
+                           .stateDir = state_,
+                           .keyFile = state_ + "/privkey.hex",
+                           .publicKeyHex = kPublicKey,
+                           .newKey = newKey_,
+                           .loopback = true,
+                           .receiveLoop = std::move(loop),
+                           .close = std::move(close)};
     });
   }
+  // Lets the window take in what the hooks reported.
+  static void settle() { QTest::qWait(50); }
+  void showAndWait() {
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+  }
 
-  std::string dir_;
+  std::string root_, dir_, state_;
+  Calls calls_;
+  bool acceptWarning_ = false;
+  bool newKey_ = false;
   ReaderWindow window_;
   reader::Hooks hooks_ = window_.makeHooks();
 };
@@ -78,24 +164,35 @@ class ReaderWindowTest : public ::testing::Test {
 TEST_F(ReaderWindowTest, InitialWidgets) {
   EXPECT_EQ(window_.windowTitle(), "Quorvel Reader");
   EXPECT_EQ(window_.size(), QSize(900, 560));
-  EXPECT_EQ(label("titleLabel")->text(), "Quorvel Reader");
-  EXPECT_TRUE(label("titleLabel")->font().bold());
-  EXPECT_FALSE(label("titleLabel")->wordWrap());
+  EXPECT_EQ(child("titleLabel")->text(), "Quorvel Reader");
+  EXPECT_TRUE(child("titleLabel")->font().bold());
   EXPECT_EQ(status(), "Starting...");
-  EXPECT_TRUE(label("statusLabel")->wordWrap());
-  EXPECT_EQ(label("addrCaption")->text(), "Nym inbox address");
-  EXPECT_EQ(addrEntry()->text(), "");
-  EXPECT_EQ(addrEntry()->placeholderText(), "Nym inbox address will appear here once connected");
-  EXPECT_TRUE(addrEntry()->isReadOnly());
-  EXPECT_EQ(label("outDirLabel")->text(), "");
-  EXPECT_FALSE(label("outDirLabel")->wordWrap());
-  EXPECT_EQ(label("listHeading")->text(), "Submissions");
-  EXPECT_EQ(label("contentHeading")->text(), "Content");
-  EXPECT_EQ(list()->model()->rowCount(), 0);
-  EXPECT_EQ(content()->toPlainText(), "");
+  EXPECT_EQ(child("listHeading")->text(), "Submissions");
+  EXPECT_EQ(child("contentHeading")->text(), "Content");
+  EXPECT_EQ(child("eventsHeading")->text(), "Events");
   EXPECT_TRUE(content()->isReadOnly());
-  EXPECT_EQ(content()->wordWrapMode(), QTextOption::WordWrap);
+  EXPECT_FALSE(child("newKeyNotice")->isVisibleTo(&window_));
   EXPECT_FALSE(window_.isVisible());
+}
+
+// Screen readers name every control, and each is reached from the keyboard.
+TEST_F(ReaderWindowTest, EveryControlHasAnAccessibleNameAndTakesFocus) {
+  startOK();
+  QList<QWidget*> controls;
+  for (auto* w : window_.findChildren<QAbstractButton*>()) controls << w;
+  for (auto* w : window_.findChildren<QAbstractItemView*>()) controls << w;
+  for (auto* w : window_.findChildren<QPlainTextEdit*>()) controls << w;
+  controls << child<ElidedLabel>("keyLabel") << child<ElidedLabel>("addrLabel");
+  ASSERT_GE(controls.size(), 9);
+  for (QWidget* w : controls) {
+    EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+    if (qobject_cast<QLabel*>(w) == nullptr) {
+      EXPECT_NE(w->focusPolicy() & Qt::TabFocus, 0) << w->objectName().toStdString();
+    }
+  }
+  for (auto* b : window_.findChildren<QPushButton*>()) {
+    EXPECT_TRUE(b->text().contains('&')) << "no keyboard mnemonic: " << b->text().toStdString();
+  }
 }
 
 TEST_F(ReaderWindowTest, LabelsNeverReadMarkup) {
@@ -103,119 +200,215 @@ TEST_F(ReaderWindowTest, LabelsNeverReadMarkup) {
   for (QLabel* l : window_.findChildren<QLabel*>()) {
     EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->objectName().toStdString();
   }
-  EXPECT_EQ(status(), "error: <b>bold</b> &amp; <img src=x>");
+  EXPECT_EQ(events().last(), "error: <b>bold</b> &amp; <img src=x>");
 }
 
 TEST_F(ReaderWindowTest, SplitStartsAtThirtyFivePercent) {
-  window_.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
-  QList<int> sizes = window_.findChild<QSplitter*>("split")->sizes();
+  showAndWait();
+  QList<int> sizes = child<QSplitter>("split")->sizes();
   ASSERT_EQ(sizes.size(), 2);
-  double left = double(sizes[0]) / (sizes[0] + sizes[1]);
-  EXPECT_NEAR(left, 0.35, 0.01);
+  EXPECT_NEAR(double(sizes[0]) / (sizes[0] + sizes[1]), 0.35, 0.01);
 }
 
-TEST_F(ReaderWindowTest, HookStatusLines) {
+TEST_F(ReaderWindowTest, StartShowsTheWholeInboxKeyAndNotices) {
+  put("20240101-090000.txt", "from an earlier run");
+  put("20240101-090000-scan.pdf", "12345");
+  put("20250101-090000.txt", "also earlier");
+  newKey_ = true;
+  startOK();
+  EXPECT_EQ(rows(), QStringList({"2025-01-01 09:00:00  also earlier",
+                                 "2024-01-01 09:00:00  from an earlier run  [1 attachment]"}));
+  EXPECT_EQ(child("newCountLabel")->text(), "2 new submissions");
+  EXPECT_EQ(window_.windowTitle(), "Quorvel Reader");
+
+  EXPECT_EQ(child<ElidedLabel>("keyLabel")->fullText().toStdString(), kPublicKey);
+  QTest::mouseClick(child<QPushButton>("copyKey"), Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), kPublicKey);
+
+  EXPECT_TRUE(child("loopbackNotice")->isVisibleTo(&window_));
+  EXPECT_TRUE(child("loopbackNotice")->text().contains("loopback stand-in"));
+  const QString notice = child("newKeyNotice")->text();
+  EXPECT_TRUE(child("newKeyNotice")->isVisibleTo(&window_));
+  EXPECT_TRUE(notice.contains(QString::fromStdString(state_ + "/privkey.hex")))
+      << notice.toStdString();
+  EXPECT_TRUE(notice.contains("back it up")) << notice.toStdString();
+
+  // An address wider than the window: both ends in view, copied whole.
+  showAndWait();
+  const std::string address = "Head" + std::string(400, 'x') + "@Tail";
+  hooks_.SelfAddress(address);
+  auto* addr = child<ElidedLabel>("addrLabel");
+  EXPECT_TRUE(addr->text().startsWith("Head")) << addr->text().toStdString();
+  EXPECT_TRUE(addr->text().endsWith("@Tail")) << addr->text().toStdString();
+  EXPECT_LE(addr->fontMetrics().horizontalAdvance(addr->text()), addr->width());
+  QTest::mouseClick(child<QPushButton>("copyAddr"), Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), address);
+}
+
+TEST_F(ReaderWindowTest, EventsStayWithTimesAndTheConnectionHasItsOwnLine) {
+  startOK();
   hooks_.Log("Connecting to Nym mixnet");
-  EXPECT_EQ(status(), "Connecting to Nym mixnet");
-
   hooks_.SelfAddress("Id.Enc@Gw");
-  EXPECT_EQ(addrEntry()->text(), "Id.Enc@Gw");
-  EXPECT_EQ(addrEntry()->cursorPosition(), 0);
   EXPECT_EQ(status(), "Connected -- waiting for submissions.");
-
-  submit("20240501-101500.txt", "first");
-  submit("20240501-101501.txt", "second\nline");
-  submit("20240501-101502.txt", "third");
-  EXPECT_EQ(rows(), QStringList({"20240501-101502  third", "20240501-101501  second line",
-                                 "20240501-101500  first"}));
-  EXPECT_EQ(status(), "3 submission(s) received.");
-
-  hooks_.Attachment("/in/20240501-101502-a.bin", 12);
-  EXPECT_EQ(status(), "attachment saved: /in/20240501-101502-a.bin (12 bytes)");
-  hooks_.Error(Error::Wrap("save attachment \"x\"", Error("disk full")));
-  EXPECT_EQ(status(), "error: save attachment \"x\": disk full");
-  submit("20240501-101503.txt", "fourth");
-  EXPECT_EQ(status(), "4 submission(s) received.");
+  hooks_.Link(reader::LinkState::kReconnecting, "nym-client exited");
+  hooks_.Error(Error("save attachment \"a\x1b[2J\xe2\x80\xae\": disk full"));
+  hooks_.Log("Nym mixnet connection ready.");
+  EXPECT_EQ(status(), "Reconnecting to nym-client... nym-client exited");
+  hooks_.Link(reader::LinkState::kConnected, "");
+  submit("20250101-090000.txt", "hello", "20250101-090000", {"a.bin"});
+  hooks_.Link(reader::LinkState::kStopped, "");
+  EXPECT_EQ(status(), "Stopped -- not receiving submissions.");
+  EXPECT_EQ(events(), QStringList({
+                          "Connecting to Nym mixnet",
+                          "Inbox address: Id.Enc@Gw",
+                          "Reconnecting to nym-client... nym-client exited",
+                          "error: save attachment \"a\\x1b[2J<U+202E>\": disk full",
+                          "Nym mixnet connection ready.",
+                          "Connected -- waiting for submissions.",
+                          "New submission: 20250101-090000.txt",
+                          "Attachment saved: 20250101-090000-a.bin (13 bytes)",
+                          "Stopped -- not receiving submissions.",
+                      }));
+  auto* e = child<QListWidget>("events");
+  EXPECT_TRUE(QTime::fromString(e->item(0)->text().left(8), "HH:mm:ss").isValid())
+      << e->item(0)->text().toStdString();
 }
 
-TEST_F(ReaderWindowTest, SelectedRowShowsItsFile) {
-  std::string bad = submit("20240501-101500.txt", "caf\xc3\xa9 \xff\nline two");
-  std::string gone = submit("20240501-101501.txt", "soon deleted");
-  window_.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
-
+TEST_F(ReaderWindowTest, SelectingMarksReadAndItCanBeMarkedNewAgain) {
+  put("20250101-090000.txt", "first\ttext \xe2\x80\x8b hidden");
+  put("20250101-090001.txt", "second");
+  startOK();
+  showAndWait();
+  ASSERT_TRUE(bold(1));
   clickRow(1);
-  EXPECT_EQ(content()->toPlainText(), QString::fromUtf8("caf\xc3\xa9 \xef\xbf\xbd\nline two"));
+  EXPECT_EQ(content()->toPlainText(), "first\ttext <U+200B> hidden");
+  EXPECT_FALSE(bold(1));
+  EXPECT_TRUE(bold(0));
+  EXPECT_EQ(child("newCountLabel")->text(), "1 new submission");
 
-  ASSERT_EQ(unlink(gone.c_str()), 0);
+  list()->setFocus();
+  QTest::keyClick(list(), Qt::Key_U, Qt::ControlModifier);
+  EXPECT_TRUE(bold(1));
+  EXPECT_EQ(child("newCountLabel")->text(), "2 new submissions");
+  EXPECT_EQ(window_.windowTitle(), "Quorvel Reader");
+}
+
+TEST_F(ReaderWindowTest, NewSubmissionsArriveOnTopAndLeaveTheSelection) {
+  put("20250101-090000.txt", "older");
+  startOK();
+  showAndWait();
   clickRow(0);
-  Result<std::string> readErr = fs::ReadFile(gone);
-  ASSERT_FALSE(readErr);
-  EXPECT_EQ(content()->toPlainText().toStdString(),
-            "error reading " + gone + ": " + readErr.error().message());
-  EXPECT_NE(readErr.error().message().find(gone), std::string::npos);
-}
-
-TEST_F(ReaderWindowTest, NewRowLeavesSelectionAndContent) {
-  submit("20240501-101500.txt", "older");
-  window_.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
-
-  // Before anything is selected a new row selects nothing and shows nothing.
-  submit("20240501-101501.txt", "newer");
-  EXPECT_EQ(selectedRow(), -1);
-  EXPECT_EQ(content()->toPlainText(), "");
-
-  clickRow(1);
-  ASSERT_EQ(content()->toPlainText(), "older");
-  submit("20240501-101502.txt", "newest");
-  EXPECT_EQ(selectedRow(), 2);
-  EXPECT_EQ(rows().at(2), "20240501-101500  older");
+  submit("20250101-090001.txt", "newer");
+  settle();
+  EXPECT_EQ(rows().first(), "2025-01-01 09:00:01  newer");
+  EXPECT_EQ(list()->currentIndex().row(), 1);
   EXPECT_EQ(content()->toPlainText(), "older");
 }
 
-TEST_F(ReaderWindowTest, EntriesAreReadOnlyButScrollable) {
-  std::string text;
-  for (int i = 0; i < 500; ++i) text += "line " + std::to_string(i) + "\n";
-  submit("20240501-101500.txt", text);
-  window_.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+TEST_F(ReaderWindowTest, DeletedByHandShowsAsGoneAndOpensNoNeighbour) {
+  put("20250101-090000.txt", "stays");
+  put("20250101-090001.txt", "deleted soon");
+  startOK();
+  showAndWait();
   clickRow(0);
-  QScrollBar* bar = content()->verticalScrollBar();
-  EXPECT_TRUE(bar->isEnabled());
-  EXPECT_GT(bar->maximum(), 0);
-  EXPECT_TRUE(content()->isEnabled());
-  EXPECT_TRUE(content()->isReadOnly());
+  ASSERT_EQ(content()->toPlainText(), "deleted soon");
+  ASSERT_EQ(unlink((dir_ + "/20250101-090001.txt").c_str()), 0);
+  // The folder watch picks it up.
+  QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 1, 10000);
+  EXPECT_EQ(content()->toPlainText(), "This submission was deleted from the inbox folder.");
+  EXPECT_TRUE(bold(0)) << "the remaining row was not opened";
+}
 
-  // An address wider than the entry can still be walked and selected.
-  hooks_.SelfAddress(std::string(300, 'A'));
-  EXPECT_TRUE(addrEntry()->isEnabled());
-  addrEntry()->selectAll();
-  EXPECT_EQ(addrEntry()->selectedText().size(), 300);
-  QTest::keyClicks(addrEntry(), "x");
-  EXPECT_EQ(addrEntry()->text(), QString(300, 'A'));
+TEST_F(ReaderWindowTest, AttachmentsOpenOnlyAfterTheWarning) {
+  submit("20250101-090000.txt", "see files", "20250101-090000", {"a.pdf", "b\xe2\x80\xaegpj.exe"});
+  startOK();
+  showAndWait();
+  clickRow(0);
+  ASSERT_EQ(attachments()->count(), 2);
+  EXPECT_EQ(attachments()->item(0)->text(), "20250101-090000-a.pdf  (13 bytes)");
+  EXPECT_EQ(attachments()->item(1)->text(), "20250101-090000-b<U+202E>gpj.exe  (19 bytes)");
+  EXPECT_TRUE(calls_.opened.isEmpty()) << "nothing opens by itself";
+
+  auto* open = child<QPushButton>("openButton");
+  QTest::mouseClick(open, Qt::LeftButton);  // declined
+  EXPECT_EQ(calls_.warned, QStringList({"20250101-090000-a.pdf"}));
+  EXPECT_TRUE(calls_.opened.isEmpty());
+
+  acceptWarning_ = true;
+  QTest::mouseClick(open, Qt::LeftButton);
+  const QString a = QString::fromStdString(dir_ + "/20250101-090000-a.pdf");
+  EXPECT_EQ(calls_.opened, QStringList({a}));
+  QTest::mouseClick(open, Qt::LeftButton);  // once per file
+  EXPECT_EQ(calls_.warned.size(), 2);
+  EXPECT_EQ(calls_.opened, QStringList({a, a}));
+
+  acceptWarning_ = false;
+  attachments()->setCurrentRow(1);
+  QTest::keyClick(attachments(), Qt::Key_Return);  // the keyboard asks too
+  EXPECT_EQ(calls_.warned.last(), "20250101-090000-b<U+202E>gpj.exe");
+  EXPECT_EQ(calls_.opened.size(), 2);
+
+  QTest::mouseClick(child<QPushButton>("folderButton"), Qt::LeftButton);
+  EXPECT_EQ(calls_.folders, QStringList({QString::fromStdString(dir_)}));
+  EXPECT_EQ(calls_.warned.size(), 3);
+}
+
+TEST_F(ReaderWindowTest, WarningNamesTheRiskAndDefaultsToCancel) {
+  EXPECT_TRUE(openWarningText("x.pdf").contains("anonymous source"));
+  EXPECT_TRUE(openWarningDetail().contains("offline"));
+  EXPECT_TRUE(openWarningDetail().contains("disposable virtual machine"));
+  bool opened = true;
+  QTimer::singleShot(0, [] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_Return);  // the default button
+  });
+  opened = askBeforeOpening(&window_, "x.pdf");
+  EXPECT_FALSE(opened);
+}
+
+TEST_F(ReaderWindowTest, UnseenArrivalNotifiesWithTheCountOnly) {
+  startOK();
+  window_.hide();  // not the active window
+  submit("20250101-090000.txt", "secret preview", "20250101-090000", {"leak.pdf"});
+  settle();
+  EXPECT_EQ(calls_.notified, (std::vector<int>{1}));
+  // A burst is one notification.
+  submit("20250101-090001.txt", "another");
+  submit("20250101-090002.txt", "and another");
+  settle();
+  EXPECT_EQ(calls_.notified, (std::vector<int>{1, 3}));
+  // Seen as it arrives: no notification.
+  window_.show();
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  submit("20250101-090003.txt", "in view");
+  settle();
+  EXPECT_EQ(calls_.notified, (std::vector<int>{1, 3}));
+  for (int n : {1, 2, 7}) {
+    const QString body = notificationBody(n);
+    EXPECT_TRUE(body.contains(QString::number(n))) << body.toStdString();
+    for (const char* secret : {"secret", "leak", "20250101", "bytes"}) {
+      EXPECT_FALSE(body.contains(secret) || notificationSummary().contains(secret));
+    }
+  }
 }
 
 TEST_F(ReaderWindowTest, HooksFromAnotherThreadArePostedInOrder) {
-  std::string first = dir_ + "/20240501-101500.txt";
-  std::string second = dir_ + "/20240501-101501.txt";
+  startOK();
+  put("20240501-101500.txt", "one");
   std::thread receiver([&] {
-    hooks_.Submission(first, "one");
-    hooks_.Attachment(dir_ + "/20240501-101500-a.bin", 3);
-    hooks_.Submission(second, "two");
+    hooks_.Submission(dir_ + "/20240501-101500.txt", "one");
     hooks_.Error(Error("recv: broken"));
     hooks_.Log("frame dump");
   });
   receiver.join();
-
-  // Nothing changed on the receive task itself.
-  EXPECT_EQ(status(), "Starting...");
-  EXPECT_EQ(list()->model()->rowCount(), 0);
-
+  EXPECT_TRUE(events().isEmpty()) << "nothing changed on the receive task itself";
   QCoreApplication::processEvents();
-  EXPECT_EQ(rows(), QStringList({"20240501-101501  two", "20240501-101500  one"}));
-  EXPECT_EQ(status(), "frame dump");
+  EXPECT_EQ(events(), QStringList({"New submission: 20240501-101500.txt", "error: recv: broken",
+                                   "frame dump"}));
+  settle();
+  EXPECT_EQ(rows(), QStringList({"2024-05-01 10:15:00  one"}));
 }
 
 TEST_F(ReaderWindowTest, HiddenUntilStartReturns) {
@@ -223,45 +416,43 @@ TEST_F(ReaderWindowTest, HiddenUntilStartReturns) {
   std::promise<void> looped;
   window_.startWith([&](reader::Hooks hooks) -> Result<RunningReader> {
     visibleDuringStart = window_.isVisible();
-    // Changes made during the start apply at once, before any event loop.
-    hooks.Log("Connecting to Nym mixnet");
-    EXPECT_EQ(status(), "Connecting to Nym mixnet");
+    hooks.Log("Connecting to Nym mixnet");  // applies at once, before any event loop
+    EXPECT_EQ(events(), QStringList({"Connecting to Nym mixnet"}));
     hooks.SelfAddress("Id.Enc@Gw");
-    return RunningReader{.outDir = "/home/u/quorvel-inbox",
-                         .receiveLoop = [&] { looped.set_value(); },
-                         .close = [] {}};
+    return RunningReader{.outDir = dir_, .receiveLoop = [&] { looped.set_value(); }};
   });
   EXPECT_FALSE(visibleDuringStart);
   EXPECT_TRUE(window_.isVisible());
   EXPECT_EQ(status(), "Connected -- waiting for submissions.");
-  EXPECT_EQ(addrEntry()->text(), "Id.Enc@Gw");
-  EXPECT_EQ(label("outDirLabel")->text(), "Submissions saved to: /home/u/quorvel-inbox");
+  EXPECT_EQ(child<ElidedLabel>("addrLabel")->fullText(), "Id.Enc@Gw");
+  EXPECT_EQ(child("outDirLabel")->text().toStdString(), "Submissions saved to: " + dir_);
   EXPECT_EQ(looped.get_future().wait_for(30s), std::future_status::ready);
 }
 
 TEST_F(ReaderWindowTest, FailedStartStillShowsWindow) {
-  bool visibleDuringStart = true;
   window_.startWith([&](reader::Hooks) -> Result<RunningReader> {
-    visibleDuringStart = window_.isVisible();
     return FailWrap("mkdir outDir", Error("mkdir /x: permission denied"));
   });
-  EXPECT_FALSE(visibleDuringStart);
   EXPECT_TRUE(window_.isVisible());
-  EXPECT_EQ(status(), "failed to start: mkdir outDir: mkdir /x: permission denied");
-  EXPECT_EQ(label("outDirLabel")->text(), "");
-  EXPECT_EQ(addrEntry()->text(), "");
-
+  EXPECT_EQ(status(), "Failed to start: mkdir outDir: mkdir /x: permission denied");
+  EXPECT_EQ(child("outDirLabel")->text(), "");
   EXPECT_TRUE(window_.close());
-  EXPECT_FALSE(window_.isVisible());
 }
 
-TEST_F(ReaderWindowTest, ClosingClosesTheReaderOnce) {
+// Closing closes the reader once and waits for the receive loop to end.
+TEST_F(ReaderWindowTest, ClosingClosesTheReaderAndJoinsTheLoop) {
   int closes = 0;
-  startOK([&] { ++closes; });
-  EXPECT_EQ(closes, 0);
+  std::promise<void> closed;
+  std::atomic<bool> loopEnded{false};
+  startOK([&] { ++closes, closed.set_value(); },
+          [&] {
+            closed.get_future().wait();
+            std::this_thread::sleep_for(200ms);  // still letting go
+            loopEnded = true;
+          });
   EXPECT_TRUE(window_.close());
   EXPECT_EQ(closes, 1);
-  EXPECT_FALSE(window_.isVisible());
+  EXPECT_TRUE(loopEnded);
   window_.close();
   EXPECT_EQ(closes, 1);
 }
@@ -273,6 +464,15 @@ TEST_F(ReaderWindowTest, ClosingTheWindowEndsTheEventLoop) {
   EXPECT_EQ(QApplication::exec(), 0);
 }
 
+TEST_F(ReaderWindowTest, ShutdownSignalClosesTheWindow) {
+  startOK();
+  QuitSignals quit([this] { window_.close(); });
+  for (int sig : {SIGTERM}) {
+    ASSERT_EQ(::raise(sig), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_.isVisible(), 10000);
+  }
+}
+
 TEST_F(ReaderWindowTest, HooksOutliveTheWindow) {
   auto window = std::make_unique<ReaderWindow>();
   reader::Hooks hooks = window->makeHooks();
@@ -280,6 +480,7 @@ TEST_F(ReaderWindowTest, HooksOutliveTheWindow) {
   std::thread late([&] {
     hooks.Submission("/in/1.txt", "late");
     hooks.Error(Error("late"));
+    hooks.Link(reader::LinkState::kStopped, "late");
   });
   late.join();
   hooks.Log("late");

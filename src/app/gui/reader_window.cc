@@ -1,34 +1,45 @@
 #include "app/gui/reader_window.h"
 
-#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
-#include <QFont>
-#include <QFormLayout>
+#include <QDateTime>
+#include <QFileSystemWatcher>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/gui/elided_label.h"
 #include "app/gui/event_thread.h"
 #include "common/fs.h"
+#include "common/path.h"
 #include "common/quote.h"
 
 namespace quorvel::app {
 
 namespace {
 
+constexpr int kRescanDelayMs = 150;
+
 QString fromBytes(std::string_view bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// Names, paths and error messages as the reader's lines show them: control
-// characters and invisible reordering characters made visible, so that a
-// name cannot hide its real ending.
+// Names, paths, texts and error messages as the reader's lines show them:
+// control characters and invisible reordering characters made visible, so
+// that a name cannot hide its real ending.
 QString shown(std::string_view bytes) { return fromBytes(TerminalSafe(bytes)); }
 
 // Paths, previews and error messages carry submitters' bytes: no label may
@@ -41,14 +52,49 @@ QLabel* plainLabel(const QString& text, const char* name, QWidget* parent) {
   return label;
 }
 
-// A pane with a heading on top and `body` taking the rest.
+// A pane with a heading on top and `body` taking the rest; the heading
+// names the body for screen readers.
 QWidget* headedPane(const QString& heading, const char* headingName, QWidget* body) {
   auto* pane = new QWidget;
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(plainLabel(heading, headingName, pane));
+  QLabel* label = plainLabel(heading, headingName, pane);
+  label->setBuddy(body);
+  body->setAccessibleName(heading);
+  layout->addWidget(label);
   layout->addWidget(body, 1);
   return pane;
+}
+
+QPushButton* button(const QString& text, const char* name, const QString& accessible,
+                    QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setAccessibleName(accessible);
+  return b;
+}
+
+QString linkText(reader::LinkState state, const std::string& detail) {
+  QString text;
+  switch (state) {
+    case reader::LinkState::kConnected:
+      text = QStringLiteral("Connected -- waiting for submissions.");
+      break;
+    case reader::LinkState::kReconnecting:
+      text = QStringLiteral("Reconnecting to nym-client...");
+      break;
+    case reader::LinkState::kStopped:
+      text = QStringLiteral("Stopped -- not receiving submissions.");
+      break;
+  }
+  if (!detail.empty()) text += QStringLiteral(" ") + shown(detail);
+  return text;
+}
+
+QString newCountText(int count) {
+  if (count == 0) return QStringLiteral("No new submissions");
+  if (count == 1) return QStringLiteral("1 new submission");
+  return QStringLiteral("%1 new submissions").arg(count);
 }
 
 }  // namespace
@@ -56,13 +102,24 @@ QWidget* headedPane(const QString& heading, const char* headingName, QWidget* bo
 ReaderWindow::ReaderWindow(QWidget* parent)
     : QWidget(parent),
       eventThread_(std::make_shared<EventThread>(this)),
-      submissions_(new SubmissionModel(this)),
       statusLabel_(plainLabel(QStringLiteral("Starting..."), "statusLabel", this)),
-      addrEntry_(new QLineEdit(this)),
+      newCountLabel_(plainLabel(QString(), "newCountLabel", this)),
+      keyLabel_(new ElidedLabel(this)),
+      copyKey_(
+          button(QStringLiteral("Copy &key"), "copyKey", QStringLiteral("Copy public key"), this)),
+      addrLabel_(new ElidedLabel(this)),
+      copyAddr_(button(QStringLiteral("Copy &address"), "copyAddr",
+                       QStringLiteral("Copy inbox address"), this)),
+      loopbackNotice_(plainLabel(QString(), "loopbackNotice", this)),
+      newKeyNotice_(plainLabel(QString(), "newKeyNotice", this)),
       outDirLabel_(plainLabel(QString(), "outDirLabel", this)),
       list_(new QListView),
       content_(new QPlainTextEdit),
-      split_(new QSplitter(Qt::Horizontal)) {
+      attachments_(new AttachmentPanel),
+      events_(new QListWidget),
+      split_(new QSplitter(Qt::Horizontal)),
+      watcher_(new QFileSystemWatcher(this)),
+      rescanTimer_(new QTimer(this)) {
   setWindowTitle(QStringLiteral("Quorvel Reader"));
   resize(900, 560);
 
@@ -73,55 +130,140 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
   statusLabel_->setWordWrap(true);
+  statusLabel_->setAccessibleName(QStringLiteral("Connection"));
+  newCountLabel_->setAccessibleName(QStringLiteral("New submissions"));
+  updateNewCount(0);
 
-  // The two entries show text that cannot be edited. They are read-only
-  // rather than disabled: a disabled Qt entry can be neither scrolled nor
-  // copied from, which would hide most of an inbox address (wider than the
-  // window) and the tail of a long submission.
-  addrEntry_->setObjectName("addrEntry");
-  addrEntry_->setPlaceholderText(
-      QStringLiteral("Nym inbox address will appear here once connected"));
-  addrEntry_->setReadOnly(true);
+  // The key and the address are shown whole or with their middle elided,
+  // never cut at the end, and the Copy buttons copy them whole.
+  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  keyLabel_->setObjectName("keyLabel");
+  keyLabel_->setFont(fixed);
+  keyLabel_->setAccessibleName(QStringLiteral("Public key"));
+  keyLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  addrLabel_->setObjectName("addrLabel");
+  addrLabel_->setFont(fixed);
+  addrLabel_->setAccessibleName(QStringLiteral("Nym inbox address"));
+  addrLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  addrLabel_->setFullText(QStringLiteral("(appears here once connected)"));
+  copyKey_->setEnabled(false);
+  copyAddr_->setEnabled(false);
+  connect(copyKey_, &QPushButton::clicked, this,
+          [this] { QGuiApplication::clipboard()->setText(keyLabel_->fullText()); });
+  connect(copyAddr_, &QPushButton::clicked, this,
+          [this] { QGuiApplication::clipboard()->setText(addrLabel_->fullText()); });
+  for (QLabel* notice : {loopbackNotice_, newKeyNotice_}) {
+    notice->setWordWrap(true);
+    notice->setVisible(false);
+    notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  }
+  loopbackNotice_->setAccessibleName(QStringLiteral("Loopback notice"));
+  newKeyNotice_->setAccessibleName(QStringLiteral("New key notice"));
+  outDirLabel_->setAccessibleName(QStringLiteral("Inbox folder"));
 
   list_->setObjectName("list");
-  list_->setModel(submissions_);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setWordWrap(false);
   list_->setUniformItemSizes(true);
-  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this](const QItemSelection& selected) {
-            if (!selected.indexes().isEmpty()) showSubmission(selected.indexes().first().row());
-          });
+  list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* markNew = new QAction(QStringLiteral("Mark as &new"), list_);
+  markNew->setObjectName("markNew");
+  markNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+  list_->addAction(markNew);
+  connect(markNew, &QAction::triggered, this, &ReaderWindow::markSelectedNew);
 
   content_->setObjectName("content");
   content_->setReadOnly(true);
   content_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   content_->setWordWrapMode(QTextOption::WordWrap);
+  attachments_->setObjectName("attachmentPanel");
+
+  events_->setObjectName("events");
+  events_->setSelectionMode(QAbstractItemView::NoSelection);
+  events_->setFocusPolicy(Qt::StrongFocus);
+  // One line per event, all of one height: a long history costs nothing to
+  // lay out again when an event is added.
+  events_->setWordWrap(false);
+  events_->setUniformItemSizes(true);
+
+  auto* keys = new QGridLayout;
+  QLabel* keyCaption = plainLabel(QStringLiteral("Public key"), "keyCaption", this);
+  QLabel* addrCaption = plainLabel(QStringLiteral("Nym inbox address"), "addrCaption", this);
+  keyCaption->setBuddy(copyKey_);
+  addrCaption->setBuddy(copyAddr_);
+  keys->addWidget(keyCaption, 0, 0);
+  keys->addWidget(keyLabel_, 0, 1);
+  keys->addWidget(copyKey_, 0, 2);
+  keys->addWidget(addrCaption, 1, 0);
+  keys->addWidget(addrLabel_, 1, 1);
+  keys->addWidget(copyAddr_, 1, 2);
+  keys->setColumnStretch(1, 1);
 
   auto* top = new QVBoxLayout;
-  top->addWidget(title);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->addWidget(title);
+  titleRow->addStretch(1);
+  titleRow->addWidget(newCountLabel_);
+  top->addLayout(titleRow);
   top->addWidget(statusLabel_);
-  auto* form = new QFormLayout;
-  form->addRow(plainLabel(QStringLiteral("Nym inbox address"), "addrCaption", this), addrEntry_);
-  top->addLayout(form);
+  top->addLayout(keys);
+  top->addWidget(loopbackNotice_);
+  top->addWidget(newKeyNotice_);
   top->addWidget(outDirLabel_);
+
+  auto* right = new QSplitter(Qt::Vertical);
+  right->setObjectName("contentSplit");
+  right->setChildrenCollapsible(false);
+  right->addWidget(headedPane(QStringLiteral("Content"), "contentHeading", content_));
+  right->addWidget(attachments_);
+  right->setSizes({7000, 3000});
 
   split_->setObjectName("split");
   split_->setChildrenCollapsible(false);
   split_->addWidget(headedPane(QStringLiteral("Submissions"), "listHeading", list_));
-  split_->addWidget(headedPane(QStringLiteral("Content"), "contentHeading", content_));
+  split_->addWidget(right);
   // Until the divider is dragged these act as weights, not pixels: the panes
   // share any width 35 to 65. Small values would be raised to the panes'
   // minimum widths and lose the ratio.
   split_->setSizes({3500, 6500});
 
+  auto* main = new QSplitter(Qt::Vertical);
+  main->setObjectName("eventSplit");
+  main->setChildrenCollapsible(false);
+  main->addWidget(split_);
+  main->addWidget(headedPane(QStringLiteral("Events"), "eventsHeading", events_));
+  main->setSizes({8000, 2000});
+
   auto* root = new QVBoxLayout(this);
   root->addLayout(top, 0);
-  root->addWidget(split_, 1);
+  root->addWidget(main, 1);
+
+  setTabOrder(list_, content_);
+  setTabOrder(content_, attachments_);
+
+  rescanTimer_->setSingleShot(true);
+  connect(rescanTimer_, &QTimer::timeout, this, &ReaderWindow::rescan);
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this,
+          [this] { requestRescan(kRescanDelayMs); });
 }
 
-ReaderWindow::~ReaderWindow() { eventThread_->detach(); }
+ReaderWindow::~ReaderWindow() {
+  eventThread_->detach();
+  closeReader();
+}
+
+void ReaderWindow::setOpener(std::unique_ptr<DesktopOpener> opener) {
+  attachments_->setOpener(std::move(opener));
+}
+
+void ReaderWindow::setOpenWarning(AttachmentPanel::Warning warning) {
+  attachments_->setWarning(std::move(warning));
+}
+
+void ReaderWindow::setNotifier(std::unique_ptr<Notifier> notifier) {
+  notifier_ = std::move(notifier);
+}
 
 reader::Hooks ReaderWindow::makeHooks() {
   // Each hook turns its arguments into display values on the calling thread
@@ -129,25 +271,34 @@ reader::Hooks ReaderWindow::makeHooks() {
   std::shared_ptr<EventThread> events = eventThread_;
   reader::Hooks hooks;
   hooks.Log = [this, events](const std::string& message) {
-    events->post([this, text = shown(message)] { setStatus(text); });
+    events->post([this, text = shown(message)] { addEvent(text); });
   };
   hooks.SelfAddress = [this, events](const std::string& address) {
-    events->post([this, text = fromBytes(address)] {
-      addrEntry_->setText(text);
-      addrEntry_->setCursorPosition(0);  // the start, not the end, when it does not fit
+    events->post([this, text = shown(address)] {
+      addrLabel_->setFullText(text);
+      copyAddr_->setEnabled(true);
+      addEvent(QStringLiteral("Inbox address: ") + text);
       setStatus(QStringLiteral("Connected -- waiting for submissions."));
     });
   };
-  hooks.Submission = [this, events](const std::string& path, const std::string& preview) {
-    events->post([this, entry = makeEntry(path, preview)] { addSubmission(entry); });
+  hooks.Submission = [this, events](const std::string& path, const std::string&) {
+    events->post([this, name = shown(path::Base(path))] { onSubmission(name); });
   };
   hooks.Attachment = [this, events](const std::string& path, std::int64_t size) {
-    events->post([this, text = shown(fmt::format("attachment saved: {} ({} bytes)", path, size))] {
-      setStatus(text);
+    events->post([this, text = shown(fmt::format("Attachment saved: {} ({} bytes)",
+                                                 path::Base(path), size))] {
+      addEvent(text);
+      rescanTimer_->start();
     });
   };
   hooks.Error = [this, events](const Error& err) {
-    events->post([this, text = shown("error: " + err.message())] { setStatus(text); });
+    events->post([this, text = shown("error: " + err.message())] { addEvent(text); });
+  };
+  hooks.Link = [this, events](reader::LinkState state, const std::string& detail) {
+    events->post([this, text = linkText(state, detail)] {
+      setStatus(text);
+      addEvent(text);
+    });
   };
   return hooks;
 }
@@ -155,39 +306,150 @@ reader::Hooks ReaderWindow::makeHooks() {
 void ReaderWindow::startWith(const StartFn& start) {
   Result<RunningReader> running = start(makeHooks());
   if (!running) {
-    setStatus(shown("failed to start: " + running.error().message()));
+    const QString text = shown("Failed to start: " + running.error().message());
+    setStatus(text);
+    addEvent(text);
   } else {
-    outDirLabel_->setText(shown("Submissions saved to: " + running->outDir));
+    showInbox(*running);
     closeReader_ = std::move(running->close);
-    // Nothing joins the receive task: it ends when Close ends its connection,
-    // or with the process.
-    if (running->receiveLoop) std::thread(std::move(running->receiveLoop)).detach();
+    if (running->receiveLoop) receiver_ = std::thread(std::move(running->receiveLoop));
   }
   show();
+  events_->scrollToBottom();  // the start's events came in while there was nothing to scroll
+}
+
+void ReaderWindow::showInbox(const RunningReader& running) {
+  outDirLabel_->setText(shown("Submissions saved to: " + running.outDir));
+  keyLabel_->setFullText(shown(running.publicKeyHex));
+  copyKey_->setEnabled(!running.publicKeyHex.empty());
+  if (running.loopback) {
+    loopbackNotice_->setText(QStringLiteral(
+        "This build carries the loopback stand-in for nym-client: submissions travel only on "
+        "this machine, not through the mixnet."));
+    loopbackNotice_->setVisible(true);
+  }
+  if (running.newKey) {
+    newKeyNotice_->setText(shown(fmt::format(
+        "A new key was made and saved to {}. Losing this file loses every submission sent to "
+        "its public key: back it up now to a safe place, then deploy the public key above in "
+        "quorvel-server.",
+        running.keyFile)));
+    newKeyNotice_->setVisible(true);
+  }
+
+  inbox_ = new InboxModel(running.outDir, running.stateDir, this);
+  connect(inbox_, &InboxModel::newCountChanged, this, &ReaderWindow::updateNewCount);
+  list_->setModel(inbox_);
+  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            // Rows removed under the selection move it to a neighbour that
+            // nobody chose to open: that one stays new.
+            if (!rescanning_) showSubmission(current.row());
+          });
+  rescan();
+  watcher_->addPath(fromBytes(running.outDir));
+  if (!running.stateDir.empty()) watcher_->addPath(fromBytes(running.stateDir));
+}
+
+void ReaderWindow::requestRescan(int delayMs) {
+  if (rescanTimer_->isActive() && rescanTimer_->remainingTime() <= delayMs) return;
+  rescanTimer_->start(delayMs);
+}
+
+void ReaderWindow::rescan() {
+  const bool notify = std::exchange(arrived_, false);
+  if (inbox_ == nullptr) return;
+  rescanning_ = true;
+  Status scanned = inbox_->rescan();
+  rescanning_ = false;
+  if (!scanned) addEvent(shown("error: " + scanned.error().message()));
+  refreshShown();
+  // Only what arrives unseen: the window hidden, minimised or behind another.
+  const bool inView = isVisible() && !isMinimized() && isActiveWindow();
+  if (notify && notifier_ && !inView) notifier_->submissionArrived(inbox_->newCount());
+}
+
+void ReaderWindow::onSubmission(const QString& name) {
+  addEvent(QStringLiteral("New submission: ") + name);
+  // As soon as the changes queued now have run: one scan for a burst.
+  arrived_ = true;
+  requestRescan(0);
 }
 
 void ReaderWindow::closeEvent(QCloseEvent* event) {
-  if (auto close = std::exchange(closeReader_, nullptr)) close();
+  closeReader();
   event->accept();
+}
+
+void ReaderWindow::closeReader() {
+  if (auto close = std::exchange(closeReader_, nullptr)) close();
+  if (receiver_.joinable()) receiver_.join();
 }
 
 void ReaderWindow::setStatus(const QString& text) { statusLabel_->setText(text); }
 
-void ReaderWindow::addSubmission(SubmissionEntry entry) {
-  submissions_->prepend(std::move(entry));
-  setStatus(QStringLiteral("%1 submission(s) received.").arg(submissions_->rowCount()));
+void ReaderWindow::addEvent(const QString& text) {
+  const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
+  const QScrollBar* bar = events_->verticalScrollBar();
+  const bool atEnd = bar->value() == bar->maximum();
+  auto* item = new QListWidgetItem(time + QStringLiteral("  ") + text, events_);
+  item->setToolTip(item->text());
+  // Follows the newest event unless the operator scrolled back.
+  if (atEnd) events_->scrollToBottom();
+}
+
+void ReaderWindow::updateNewCount(int count) { newCountLabel_->setText(newCountText(count)); }
+
+void ReaderWindow::markSelectedNew() {
+  if (inbox_ == nullptr) return;
+  const int row = list_->currentIndex().row();
+  if (Status saved = inbox_->setNew(row, true); !saved) {
+    addEvent(shown("error: " + saved.error().message()));
+  }
 }
 
 void ReaderWindow::showSubmission(int row) {
-  const SubmissionEntry* entry = submissions_->entryAt(row);
-  if (entry == nullptr) return;
-  Result<std::string> text = fs::ReadFile(entry->path);
-  if (text) {
-    content_->setPlainText(fromBytes(*text));
+  const StoredSubmission* s = inbox_ == nullptr ? nullptr : inbox_->at(row);
+  if (s == nullptr) return;
+  shown_ = *s;
+  if (s->text.empty()) {
+    content_->setPlainText(s->counter < 0
+                               ? QStringLiteral("These files share a time stamp with several "
+                                                "submissions; which one they belong to is not "
+                                                "known.")
+                               : QStringLiteral("The text file of this submission was deleted."));
   } else {
-    content_->setPlainText(
-        shown(fmt::format("error reading {}: {}", entry->path, text.error().message())));
+    const std::string file = path::Join({inbox_->inboxDir(), s->text});
+    Result<std::string> text = fs::ReadFile(file);
+    if (text) {
+      content_->setPlainText(shown(*text));
+    } else if (text.error().Is(std::errc::no_such_file_or_directory)) {
+      content_->setPlainText(QStringLiteral("The text file of this submission was deleted."));
+    } else {
+      content_->setPlainText(
+          shown(fmt::format("error reading {}: {}", file, text.error().message())));
+    }
   }
+  attachments_->show(inbox_->inboxDir(), s->attachments);
+  if (Status saved = inbox_->setNew(row, false); !saved) {
+    addEvent(shown("error: " + saved.error().message()));
+  }
+}
+
+// After a change of the inbox: the pane follows the submission it shows.
+void ReaderWindow::refreshShown() {
+  if (!shown_ || inbox_ == nullptr) return;
+  const int row = inbox_->rowOf(shown_->key);
+  if (row < 0) {
+    shown_.reset();
+    rescanning_ = true;
+    list_->selectionModel()->clear();
+    rescanning_ = false;
+    content_->setPlainText(QStringLiteral("This submission was deleted from the inbox folder."));
+    attachments_->clear();
+    return;
+  }
+  if (*inbox_->at(row) != *shown_) showSubmission(row);
 }
 
 }  // namespace quorvel::app

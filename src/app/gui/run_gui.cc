@@ -1,41 +1,84 @@
+#include <sys/stat.h>
+
 #include <memory>
 #include <utility>
 
 #include <QApplication>
 
+#include "app/gui/desktop_seams.h"
+#include "app/gui/quit_signals.h"
 #include "app/gui/reader_window.h"
 #include "app/gui/window.h"
+#include "common/fs.h"
+#include "common/path.h"
+#include "reader/dir_lock.h"
 #include "reader/instance.h"
 
 namespace quorvel::app {
 
 namespace {
 
-Result<RunningReader> startReader(const reader::Config& cfg, reader::Hooks hooks) {
+Result<RunningReader> startReader(const reader::Config& cfg, reader::Hooks hooks, bool newKey) {
   Result<std::shared_ptr<reader::Instance>> started = reader::Start(cfg, std::move(hooks));
   if (!started) return Fail(std::move(started).error());
   std::shared_ptr<reader::Instance> inst = std::move(*started);
   return RunningReader{
       .outDir = inst->OutDir(),
+      .stateDir = path::Dir(inst->KeyFile()),
+      .keyFile = inst->KeyFile(),
+      .publicKeyHex = inst->PublicKeyHex(),
+      .newKey = newKey,
+      .loopback = reader::carriesLoopbackClient(),
       .receiveLoop = [inst] { inst->ReceiveLoop(); },
       .close = [inst] { inst->Close(); },
   };
 }
 
+bool exists(const std::string& file) {
+  struct stat st {};
+  return ::lstat(file.c_str(), &st) == 0;
+}
+
+// With a data directory, whatever the toolkit and the libraries below it
+// keep (settings, caches, the font cache) goes beside the key instead of
+// under the home directory. The directories are made only where the data
+// directory may be: otherwise the writes fail, and still stay off $HOME.
+void keepDesktopStateIn(const reader::Config& cfg, const std::string& stateDir) {
+  const std::string base = path::Join({stateDir, "desktop"});
+  const bool made = reader::makeDataDir(cfg.DataDir).has_value();
+  for (const auto& [var, sub] : {std::pair{"XDG_CACHE_HOME", "cache"},
+                                 {"XDG_CONFIG_HOME", "config"},
+                                 {"XDG_DATA_HOME", "data"},
+                                 {"XDG_STATE_HOME", "state"}}) {
+    const std::string dir = path::Join({base, sub});
+    if (made) (void)fs::MkdirAll(dir, 0700);
+    ::setenv(var, dir.c_str(), 1);
+  }
+}
+
 }  // namespace
 
-void runGUI(const reader::Config& cfg) {
+void runGUI(const reader::Config& cfg, const WindowOptions& options) {
+  Result<reader::Config> resolved = reader::resolveDefaults(cfg);
+  const bool newKey = resolved && !exists(resolved->KeyFile);
+  if (resolved && !cfg.DataDir.empty()) keepDesktopStateIn(cfg, path::Dir(resolved->KeyFile));
+
   // Qt keeps references to argc and argv for the application's lifetime. The
   // command line is the entry's: Qt gets none of it.
   int argc = 1;
   char name[] = "quorvel-reader";
   char* argv[] = {name, nullptr};
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+      Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral(QUORVEL_APP_ID));
   QGuiApplication::setDesktopFileName(QStringLiteral(QUORVEL_APP_ID));
 
   ReaderWindow window;
-  window.startWith([&cfg](reader::Hooks hooks) { return startReader(cfg, std::move(hooks)); });
+  if (options.notify) window.setNotifier(std::make_unique<DBusNotifier>());
+  window.startWith(
+      [&cfg, newKey](reader::Hooks hooks) { return startReader(cfg, std::move(hooks), newKey); });
+  QuitSignals quit([&window] { window.close(); });
   QApplication::exec();
 }
 

@@ -5,10 +5,15 @@
 
 namespace quorvel::app {
 
+struct WindowOptions {
+  bool notify = true;  // desktop notifications when a submission arrives unseen
+};
+
 // Starts a reader behind one desktop window and runs the event loop until the
-// user closes the window, which also closes the reader. Call once, on the
-// main thread; the window appears only after the start has ended, whatever
-// its outcome.
-void runGUI(const reader::Config& cfg);
+// user closes the window or a SIGINT, SIGTERM or SIGHUP arrives; either
+// closes the reader and waits for its receive loop. Call once, on the main
+// thread; the window appears only after the start has ended, whatever its
+// outcome.
+void runGUI(const reader::Config& cfg, const WindowOptions& options);
 
 }  // namespace quorvel::app

@@ -1,0 +1,217 @@
+#include "app/gui/inbox_model.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include <QFont>
+
+#include "common/path.h"
+#include "common/quote.h"
+#include "common/unique_fd.h"
+#include "reader/inbox_index.h"
+
+namespace quorvel::app {
+namespace {
+
+constexpr std::size_t kPreviewBytes = 80;
+
+QString fromBytes(std::string_view bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// "2026-01-02 03:04:05" from "20260102-030405".
+std::string readableTime(std::string_view ts) {
+  std::string out;
+  out += ts.substr(0, 4);
+  out += '-';
+  out += ts.substr(4, 2);
+  out += '-';
+  out += ts.substr(6, 2);
+  out += ' ';
+  out += ts.substr(9, 2);
+  out += ':';
+  out += ts.substr(11, 2);
+  out += ':';
+  out += ts.substr(13, 2);
+  return out;
+}
+
+}  // namespace
+
+QString readPreview(const std::string& file) {
+  fs::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0) return QStringLiteral("(text file deleted)");
+  char buf[kPreviewBytes + 1];
+  const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+  std::string line(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  if (line.size() > kPreviewBytes) {
+    line.resize(kPreviewBytes);
+    line += "...";
+  }
+  return fromBytes(TerminalSafe(line));
+}
+
+InboxModel::InboxModel(std::string inboxDir, std::string stateDir, QObject* parent)
+    : QAbstractListModel(parent),
+      inboxDir_(std::move(inboxDir)),
+      stateDir_(std::move(stateDir)),
+      marks_(stateDir_) {}
+
+int InboxModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
+
+bool InboxModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && static_cast<std::size_t>(shown_) < all_.size();
+}
+
+void InboxModel::fetchMore(const QModelIndex& parent) {
+  if (!canFetchMore(parent)) return;
+  const int more = std::min<int>(kBatch, static_cast<int>(all_.size()) - shown_);
+  beginInsertRows(QModelIndex(), shown_, shown_ + more - 1);
+  shown_ += more;
+  endInsertRows();
+}
+
+QString InboxModel::label(const StoredSubmission& s) const {
+  QString text = fromBytes(readableTime(s.time));
+  text += QStringLiteral("  ");
+  if (s.text.empty()) {
+    text += s.counter < 0 ? QStringLiteral("(files without a known submission)")
+                          : QStringLiteral("(text file deleted)");
+  } else {
+    auto [it, added] = previews_.try_emplace(s.key);
+    if (added) it->second = readPreview(path::Join({inboxDir_, s.text}));
+    text += it->second;
+  }
+  if (!s.attachments.empty()) {
+    text += s.attachments.size() == 1
+                ? QStringLiteral("  [1 attachment]")
+                : QStringLiteral("  [%1 attachments]").arg(s.attachments.size());
+  }
+  return text;
+}
+
+QVariant InboxModel::data(const QModelIndex& index, int role) const {
+  const StoredSubmission* s = at(index.row());
+  if (!index.isValid() || s == nullptr) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return label(*s);
+    case Qt::AccessibleTextRole:
+      return isNew(index.row()) ? QStringLiteral("New: ") + label(*s) : label(*s);
+    case Qt::FontRole:
+      if (isNew(index.row())) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+      }
+      return {};
+    default:
+      return {};
+  }
+}
+
+const StoredSubmission* InboxModel::at(int row) const {
+  if (row < 0 || row >= shown_) return nullptr;
+  return &all_[static_cast<std::size_t>(row)];
+}
+
+int InboxModel::rowOf(const std::string& key) const {
+  for (int r = 0; r < shown_; ++r) {
+    if (all_[static_cast<std::size_t>(r)].key == key) return r;
+  }
+  return -1;
+}
+
+bool InboxModel::isNew(int row) const {
+  const StoredSubmission* s = at(row);
+  return s != nullptr && !marks_.isRead(s->key);
+}
+
+Status InboxModel::setNew(int row, bool isNew) {
+  const StoredSubmission* s = at(row);
+  if (s == nullptr || this->isNew(row) == isNew) return {};
+  Status saved = marks_.setRead(s->key, !isNew);
+  const QModelIndex i = index(row, 0);
+  emit dataChanged(i, i, {Qt::FontRole, Qt::AccessibleTextRole});
+  countNew();
+  return saved;
+}
+
+int InboxModel::newCount() const { return newCount_; }
+
+void InboxModel::countNew() {
+  const int count = static_cast<int>(std::count_if(
+      all_.begin(), all_.end(), [&](const auto& s) { return !marks_.isRead(s.key); }));
+  if (count == newCount_) return;
+  newCount_ = count;
+  emit newCountChanged(count);
+}
+
+Status InboxModel::rescan() {
+  Result<std::vector<std::string>> names = listInbox(inboxDir_);
+  if (!names) return Fail(std::move(names).error());
+  std::vector<reader::IndexEntry> index;
+  if (!stateDir_.empty()) {
+    // An unreadable index leaves every file to its time stamp.
+    if (auto read = reader::readIndexEntries(stateDir_)) index = std::move(*read);
+  }
+  replaceAll(groupInbox(*names, index));
+  if (!scanned_) {
+    // The first batch at once: a view asks for more only as it scrolls.
+    scanned_ = true;
+    fetchMore({});
+  }
+  return {};
+}
+
+void InboxModel::replaceAll(std::vector<StoredSubmission> next) {
+  // Once every row is shown, new ones are shown too; the first scan shows
+  // none yet.
+  const bool allShown = scanned_ && static_cast<std::size_t>(shown_) == all_.size();
+  std::unordered_set<std::string> nextKeys;
+  for (const StoredSubmission& s : next) nextKeys.insert(s.key);
+
+  // Shown rows that are gone, from the bottom up.
+  for (int r = shown_ - 1; r >= 0; --r) {
+    if (nextKeys.contains(all_[static_cast<std::size_t>(r)].key)) continue;
+    beginRemoveRows(QModelIndex(), r, r);
+    previews_.erase(all_[static_cast<std::size_t>(r)].key);
+    all_.erase(all_.begin() + r);
+    --shown_;
+    endRemoveRows();
+  }
+  // The shown rows are now in `next` in the same order: insert what came
+  // between them, refresh what changed. Rows below the shown ones need no
+  // notice; the view fetches them.
+  int r = 0;
+  std::size_t j = 0;
+  for (; j < next.size() && (r < shown_ || allShown); ++j) {
+    StoredSubmission& n = next[j];
+    if (r < shown_ && all_[static_cast<std::size_t>(r)].key == n.key) {
+      StoredSubmission& old = all_[static_cast<std::size_t>(r)];
+      if (!(old == n)) {
+        if (old.text != n.text) previews_.erase(n.key);
+        old = std::move(n);
+        emit dataChanged(index(r, 0), index(r, 0));
+      }
+      ++r;
+      continue;
+    }
+    beginInsertRows(QModelIndex(), r, r);
+    all_.insert(all_.begin() + r, std::move(n));
+    ++shown_;
+    endInsertRows();
+    ++r;
+  }
+  // Everything below the shown rows, as it is now.
+  all_.resize(static_cast<std::size_t>(shown_));
+  for (; j < next.size(); ++j) all_.push_back(std::move(next[j]));
+  countNew();
+}
+
+}  // namespace quorvel::app

@@ -1,0 +1,76 @@
+// Every submission of the inbox directory, newest first, as rows of the list
+// view. Rows are handed to the view in batches as it scrolls (fetchMore) and
+// a row's preview is read from its file the first time the row is shown, so
+// a large inbox opens at once and its texts stay on disk.
+//
+// Thread safety: event thread only.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QString>
+
+#include "app/gui/inbox_scan.h"
+#include "app/gui/read_marks.h"
+
+namespace quorvel::app {
+
+class InboxModel : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  // Rows handed to the view per fetchMore.
+  static constexpr int kBatch = 200;
+
+  // The inbox in `inboxDir`; the index and the read marks live in
+  // `stateDir` (empty: no index, marks for this run only). Reads nothing
+  // until rescan.
+  InboxModel(std::string inboxDir, std::string stateDir, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
+
+  // Reads the directory and the index again and brings the rows up to date:
+  // new submissions appear in place, deleted ones go, and the rows in
+  // between keep their place and selection. Returns the directory's error.
+  Status rescan();
+
+  // The submission on `row`, or nullptr when there is none.
+  const StoredSubmission* at(int row) const;
+  // The row of the submission with `key`, or -1 when it is not shown.
+  int rowOf(const std::string& key) const;
+  bool isNew(int row) const;
+  Status setNew(int row, bool isNew);
+  // New submissions in the whole inbox, shown or not yet.
+  int newCount() const;
+  const std::string& inboxDir() const { return inboxDir_; }
+
+ signals:
+  void newCountChanged(int count);
+
+ private:
+  QString label(const StoredSubmission& s) const;
+  void replaceAll(std::vector<StoredSubmission> next);
+  void countNew();
+
+  std::string inboxDir_;
+  std::string stateDir_;
+  ReadMarks marks_;
+  std::vector<StoredSubmission> all_;  // the whole inbox; rows are its first shown_
+  int shown_ = 0;
+  bool scanned_ = false;
+  int newCount_ = 0;
+  mutable std::unordered_map<std::string, QString> previews_;  // of rows already shown
+};
+
+// The preview of a text file as a row shows it: its first line-worth of
+// text on one line, cut after 80 bytes with "...", control and hidden
+// characters made visible. Reads only the file's first bytes.
+QString readPreview(const std::string& file);
+
+}  // namespace quorvel::app

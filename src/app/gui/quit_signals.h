@@ -1,0 +1,33 @@
+// The window's shutdown signals: the first SIGINT, SIGTERM or SIGHUP reaches
+// the event loop through a pipe and closes the window, which closes the
+// reader as the close button does. A second one, while that runs, ends the
+// process at once after killing nym-client and removing its directory.
+//
+// Thread safety: made and destroyed on the event thread; the signals may
+// arrive on any thread.
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace quorvel::app {
+
+class QuitSignals : public QObject {
+  Q_OBJECT
+
+ public:
+  // Catches the three signals from now on and calls `quit` on the event
+  // thread for the first. One per process.
+  QuitSignals(std::function<void()> quit, QObject* parent = nullptr);
+  // Stops calling `quit`.
+  ~QuitSignals() override;
+
+ private:
+  std::function<void()> quit_;
+  QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace quorvel::app

@@ -1,0 +1,51 @@
+// The inbox index: which files of the inbox directory were stored together as
+// one submission. File names alone cannot tell: every file of a submission
+// shares its time stamp, and an attachment named "1.txt" gets the name of the
+// second text file of that second. The index lives beside the key file, never
+// in the inbox, and is only ever appended to.
+//
+// Format: one line per submission, fields separated by tabs:
+//   "1" <text> <whole text> <attachment>... "end"
+// Each name is relative to the inbox directory, with the bytes below 0x21,
+// '%' and 0x7f written as %XX; an empty field means no such file. A line
+// without its "end" field or its line feed (a write torn by a crash) is no
+// entry, and neither is a line of any other form.
+//
+// Thread safety: appends from one thread at a time; reading may run beside
+// them and sees whole lines only.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+
+namespace quorvel::reader {
+
+// The index file's name inside the reader's state directory.
+inline constexpr std::string_view kInboxIndexName = "inbox-index";
+
+struct IndexEntry {
+  std::string text;                      // the text file
+  std::vector<std::string> attachments;  // in the order they were stored
+  std::string wholeText;                 // the whole submission text, when stored apart
+
+  bool operator==(const IndexEntry&) const = default;
+};
+
+// Appends `entry` to the index in `stateDir` (created 0700 when missing; the
+// file 0600) with one write, flushed to disk before the call returns. A torn
+// line left by an earlier crash is closed first, in the same write.
+Status appendIndexEntry(const std::string& stateDir, const IndexEntry& entry);
+
+// Every whole entry of the index in `stateDir`, oldest first; none when the
+// index does not exist.
+Result<std::vector<IndexEntry>> readIndexEntries(const std::string& stateDir);
+
+// One entry as its index line, line feed included, and back; parsing fails
+// for anything but a whole line of the form above.
+std::string formatIndexLine(const IndexEntry& entry);
+Result<IndexEntry> parseIndexLine(std::string_view line);
+
+}  // namespace quorvel::reader

@@ -1,0 +1,211 @@
+// The inbox as the window lists it: which files make up each submission,
+// whole inboxes of earlier runs, files added and deleted by hand, and the
+// new and read marks across a restart.
+#include "app/gui/inbox_model.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <QFont>
+#include <QSignalSpy>
+
+#include "common/fs.h"
+#include "common/path.h"
+
+namespace quorvel::app {
+namespace {
+
+using Names = std::vector<std::string>;
+using reader::IndexEntry;
+
+struct Shown {
+  std::string text;
+  Names attachments;
+  bool operator==(const Shown&) const = default;
+};
+
+std::vector<Shown> grouped(const Names& names, const std::vector<IndexEntry>& index) {
+  std::vector<Shown> out;
+  for (const StoredSubmission& s : groupInbox(names, index)) out.push_back({s.text, s.attachments});
+  return out;
+}
+
+TEST(GroupInbox, FilesBelongToTheSubmissionThatStoredThem) {
+  const std::string ts = "20260101-120000";
+  const struct {
+    const char* what;
+    Names names;
+    std::vector<IndexEntry> index;
+    std::vector<Shown> want;
+  } cases[] = {
+      {"an attachment named 1.txt, indexed",
+       {ts + ".txt", ts + "-1.txt"},
+       {{ts + ".txt", {ts + "-1.txt"}, ""}},
+       {{ts + ".txt", {ts + "-1.txt"}}}},
+      {"the same files without an index: two texts, nothing guessed",
+       {ts + ".txt", ts + "-1.txt"},
+       {},
+       {{ts + "-1.txt", {}}, {ts + ".txt", {}}}},
+      {"two submissions in one second, indexed",
+       {ts + ".txt", ts + "-1.txt", ts + "-a.pdf", ts + "-b.pdf"},
+       {{ts + ".txt", {ts + "-b.pdf"}, ""}, {ts + "-1.txt", {ts + "-a.pdf"}, ""}},
+       {{ts + "-1.txt", {ts + "-a.pdf"}}, {ts + ".txt", {ts + "-b.pdf"}}}},
+      {"two in one second without an index: the files stay apart",
+       {ts + ".txt", ts + "-1.txt", ts + "-a.pdf"},
+       {},
+       {{ts + "-1.txt", {}}, {ts + ".txt", {}}, {"", {ts + "-a.pdf"}}}},
+      {"one text in its second takes that second's files",
+       {ts + ".txt", ts + "-b.pdf", ts + "-a.pdf", "20260101-115959.txt"},
+       {},
+       {{ts + ".txt", {ts + "-a.pdf", ts + "-b.pdf"}}, {"20260101-115959.txt", {}}}},
+      {"deleted by hand: the rest of an entry stays, an empty one goes",
+       {ts + "-a.pdf"},
+       {{ts + ".txt", {ts + "-a.pdf", ts + "-gone"}, ""}, {"20250101-000000.txt", {}, ""}},
+       {{"", {ts + "-a.pdf"}}}},
+      {"the whole-text copy and files without a time stamp are no attachments",
+       {ts + ".txt", ts + "-whole.txt", "notes.txt", "2026-01-01.txt"},
+       {{ts + ".txt", {}, ts + "-whole.txt"}},
+       {{ts + ".txt", {}}}},
+      {"newest first across runs, older index entries first in the file",
+       {"20240101-000000.txt", "20260101-000000.txt", "20250101-000000.txt"},
+       {{"20240101-000000.txt", {}, ""}},
+       {{"20260101-000000.txt", {}}, {"20250101-000000.txt", {}}, {"20240101-000000.txt", {}}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(grouped(c.names, c.index), c.want) << c.what;
+}
+
+// An inbox directory and the reader's state directory beside it.
+class InboxModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/quorvel-inbox-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    ASSERT_TRUE(fs::MkdirAll(inbox(), 0700));
+  }
+  void TearDown() override { (void)fs::RemoveAll(root_); }
+
+  std::string inbox() const { return root_ + "/inbox"; }
+  std::string state() const { return root_ + "/state"; }
+  void put(const std::string& name, const std::string& data = "x") {
+    ASSERT_TRUE(fs::WriteNewFile(path::Join({inbox(), name}), data, 0600));
+  }
+  static std::string display(const InboxModel& m, int row) {
+    return m.data(m.index(row, 0), Qt::DisplayRole).toString().toStdString();
+  }
+  static bool bold(const InboxModel& m, int row) {
+    return m.data(m.index(row, 0), Qt::FontRole).value<QFont>().bold();
+  }
+
+  std::string root_;
+};
+
+TEST_F(InboxModelTest, LargeInboxIsHandedOutInBatches) {
+  const int total = 2 * InboxModel::kBatch + 50;
+  for (int i = 0; i < total; ++i) {
+    put(fmt::format("20250101-{:06}.txt", i), fmt::format("message {}\nsecond line", i));
+  }
+  InboxModel m(inbox(), state());
+  ASSERT_TRUE(m.rescan());
+  EXPECT_EQ(m.rowCount(), InboxModel::kBatch);
+  EXPECT_EQ(m.newCount(), total) << "rows not yet shown count as new too";
+  EXPECT_EQ(display(m, 0), fmt::format("2025-01-01 00:0{}:{}  message {} second line",
+                                       (total - 1) / 100, (total - 1) % 100, total - 1));
+  while (m.canFetchMore({})) m.fetchMore({});
+  EXPECT_EQ(m.rowCount(), total);
+  EXPECT_EQ(display(m, total - 1), "2025-01-01 00:00:00  message 0 second line");
+}
+
+TEST_F(InboxModelTest, RowsShowPreviewAndAttachmentsSafely) {
+  put("20250101-000000.txt", std::string(100, 'a'));
+  put("20250101-000001.txt",
+      "evil\xe2\x80\xae"
+      "fdp.exe\x1b[2J");
+  put("20250101-000001-a.pdf");
+  put("20250101-000001-b.pdf");
+  InboxModel m(inbox(), state());
+  ASSERT_TRUE(m.rescan());
+  EXPECT_EQ(display(m, 0), "2025-01-01 00:00:01  evil<U+202E>fdp.exe\\x1b[2J  [2 attachments]");
+  EXPECT_EQ(display(m, 1), "2025-01-01 00:00:00  " + std::string(80, 'a') + "...");
+}
+
+TEST_F(InboxModelTest, FilesAddedAndDeletedByHandAreFollowed) {
+  put("20250101-000000.txt", "old");
+  put("20250101-000001.txt", "middle");
+  InboxModel m(inbox(), state());
+  ASSERT_TRUE(m.rescan());
+  ASSERT_EQ(m.rowCount(), 2);
+
+  put("20250101-000002.txt", "newest");
+  put("20250101-000001-late.bin");
+  ASSERT_EQ(unlink(path::Join({inbox(), "20250101-000000.txt"}).c_str()), 0);
+  QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+  ASSERT_TRUE(m.rescan());
+  EXPECT_EQ(inserted.count(), 1);
+  EXPECT_EQ(removed.count(), 1);
+  EXPECT_EQ(reset.count(), 0) << "the rows in between keep their place";
+  ASSERT_EQ(m.rowCount(), 2);
+  EXPECT_EQ(m.at(0)->text, "20250101-000002.txt");
+  EXPECT_EQ(m.at(1)->attachments, Names{"20250101-000001-late.bin"});
+
+  // A text deleted under a shown row: the row says so instead of failing.
+  ASSERT_EQ(unlink(path::Join({inbox(), "20250101-000001.txt"}).c_str()), 0);
+  ASSERT_TRUE(m.rescan());
+  ASSERT_EQ(m.rowCount(), 2);
+  EXPECT_EQ(display(m, 1),
+            "2025-01-01 00:00:01  (files without a known submission)  [1 attachment]");
+  EXPECT_FALSE(InboxModel(root_ + "/none", state()).rescan());
+}
+
+TEST_F(InboxModelTest, ReadMarksLastAcrossARestart) {
+  for (const char* name : {"20250101-000000.txt", "20250101-000001.txt", "20250101-000002.txt"}) {
+    put(name);
+  }
+  {
+    InboxModel m(inbox(), state());
+    ASSERT_TRUE(m.rescan());
+    EXPECT_EQ(m.newCount(), 3);
+    EXPECT_TRUE(bold(m, 0));
+    QSignalSpy counted(&m, &InboxModel::newCountChanged);
+    ASSERT_TRUE(m.setNew(0, false));
+    ASSERT_TRUE(m.setNew(2, false));
+    ASSERT_TRUE(m.setNew(2, true));  // marked new again
+    EXPECT_FALSE(bold(m, 0));
+    EXPECT_EQ(counted.count(), 3);
+    EXPECT_EQ(m.newCount(), 2);
+  }
+  InboxModel again(inbox(), state());
+  ASSERT_TRUE(again.rescan());
+  EXPECT_EQ(again.newCount(), 2);
+  EXPECT_FALSE(again.isNew(0));
+  EXPECT_TRUE(again.isNew(1));
+  EXPECT_TRUE(again.isNew(2));
+
+  // Losing the file loses the marks and nothing else.
+  ASSERT_TRUE(fs::RemoveAll(path::Join({state(), kReadMarksName})));
+  InboxModel lost(inbox(), state());
+  ASSERT_TRUE(lost.rescan());
+  EXPECT_EQ(lost.rowCount(), 3);
+  EXPECT_EQ(lost.newCount(), 3);
+}
+
+TEST_F(InboxModelTest, IndexDecidesOverNames) {
+  put("20250101-000000.txt", "text");
+  put("20250101-000000-1.txt", "an attachment named 1.txt");
+  ASSERT_TRUE(
+      reader::appendIndexEntry(state(), {"20250101-000000.txt", {"20250101-000000-1.txt"}, ""}));
+  InboxModel m(inbox(), state());
+  ASSERT_TRUE(m.rescan());
+  ASSERT_EQ(m.rowCount(), 1);
+  EXPECT_EQ(m.at(0)->attachments, Names{"20250101-000000-1.txt"});
+}
+
+}  // namespace
+}  // namespace quorvel::app

@@ -1,0 +1,138 @@
+// The built quorvel-reader -gui under a virtual X server, with the loopback
+// client it carries: it opens on a pre-filled inbox in a data directory,
+// receives two submissions sent with quorvel-send, and ends with status 0 on
+// SIGTERM. Nothing is written outside the data directory: the home directory
+// stays empty, and no temporary file is left.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/fs.h"
+#include "process_helpers.h"
+#include "reader/client_process.h"
+#include "reader_output.h"
+
+namespace quorvel::e2e {
+namespace {
+
+using ::testing::IsEmpty;
+
+const std::string kReader = QUORVEL_BINARY_DIR "/src/app/quorvel-reader";
+const std::string kSend = QUORVEL_SEND;
+const std::string kXvfbRun = "/usr/bin/xvfb-run";
+constexpr auto kStartTimeout = milliseconds(90000);
+
+std::string comm(pid_t pid) {
+  std::string name = ReadText(fmt::format("/proc/{}/comm", pid));
+  if (name.ends_with('\n')) name.pop_back();
+  return name;
+}
+
+int countTexts(const std::string& dir) {
+  std::vector<std::string> names = ListDir(dir);
+  return static_cast<int>(std::count_if(names.begin(), names.end(),
+                                        [](const std::string& n) { return n.ends_with(".txt"); }));
+}
+
+template <class Pred>
+bool waitUntil(Pred done, milliseconds limit) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(milliseconds(100))) {
+    if (done()) return true;
+  }
+  return done();
+}
+
+TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
+  if (!reader::carriesLoopbackClient()) GTEST_SKIP() << "this build carries a real nym-client";
+  if (::access(kXvfbRun.c_str(), X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+
+  ScratchDir scratch;
+  const std::string home = scratch.Sub("home", true);
+  const std::string tmp = scratch.Sub("tmp", true);
+  const std::string runtime = scratch.Sub("run", true);
+  const std::string data = scratch.Sub("data");
+  const std::string inbox = data + "/quorvel-inbox";
+  const std::string id = fmt::format("gui-e2e-{}", ::getpid());
+  const std::string port = std::to_string(FreePort());
+  // A leak inside the system's D-Bus library, which Qt loads under X, would
+  // turn a sanitizer build's exit status into 1.
+  const std::string lsan = scratch.Sub("lsan.supp");
+  ASSERT_TRUE(fs::WriteNewFile(lsan, "leak:libdbus-1.so\nleak:libfontconfig.so\n", 0600));
+  Env env;
+  env.Set("HOME", home).Set("TMPDIR", tmp).Set("XDG_RUNTIME_DIR", runtime);
+  env.Set("LSAN_OPTIONS", "suppressions=" + lsan);
+  for (const char* name : {"NYM_HOME_DIR", "QUORVEL_DEBUG", "DBUS_SESSION_BUS_ADDRESS",
+                           "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                           "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    env.Unset(name);
+  }
+
+  // A console run makes the key and the identity and tells the address.
+  std::string address;
+  {
+    Process console({kReader, "-data-dir", data, "-id", id, "-ws-port", port}, env,
+                    scratch.Sub("console.out"), scratch.Sub("console.err"));
+    address =
+        WaitForReaderStart(scratch.Sub("console.out"), scratch.Sub("console.err"), kStartTimeout);
+    ASSERT_TRUE(WaitForSignalHandler(console.pid(), SIGINT, milliseconds(10000)));
+    console.Signal(SIGINT);
+    std::optional<int> status = console.Wait(milliseconds(30000));
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  }
+  ASSERT_FALSE(address.empty());
+  const std::string publicKey = PublicKeyHexOf(data + "/.quorvel-reader/privkey.hex");
+  // Earlier runs' submissions, one with an attachment.
+  ASSERT_TRUE(fs::WriteNewFile(inbox + "/20240101-090000.txt", "an earlier one", 0600));
+  ASSERT_TRUE(fs::WriteNewFile(inbox + "/20240101-090000-a.pdf", "%PDF", 0600));
+  ASSERT_TRUE(fs::WriteNewFile(inbox + "/20240102-090000.txt", "another", 0600));
+  ASSERT_THAT(ListDir(home), IsEmpty());
+
+  Process gui({kXvfbRun, "-a", "-s", "-screen 0 1024x768x24", kReader, "-gui", "-data-dir", data,
+               "-id", id, "-ws-port", port},
+              env, scratch.Sub("gui.out"), scratch.Sub("gui.err"));
+  pid_t reader = -1;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (pid_t p : ProcessesWith("-gui -data-dir " + data)) {
+          if (comm(p) == "quorvel-reader") reader = p;
+        }
+        return reader > 0 && !ProcessesWith("run --id " + id).empty();
+      },
+      kStartTimeout))
+      << ReadText(scratch.Sub("gui.err"));
+
+  for (const char* message : {"first of this run", "second of this run"}) {
+    std::string err;
+    EXPECT_EQ(
+        RunToEnd({kSend, "-to", address, "-key", publicKey, "-m", message}, env, nullptr, &err), 0)
+        << err;
+  }
+  EXPECT_TRUE(waitUntil([&] { return countTexts(inbox) == 4; }, milliseconds(30000)))
+      << ::testing::PrintToString(ListDir(inbox));
+
+  ASSERT_TRUE(WaitForSignalHandler(reader, SIGTERM, milliseconds(10000)));
+  ::kill(reader, SIGTERM);
+  std::optional<int> status = gui.Wait(milliseconds(30000));
+  ASSERT_TRUE(status) << "the window did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status << "\n"
+                                                               << ReadText(scratch.Sub("gui.err"));
+
+  EXPECT_THAT(ListDir(home), IsEmpty());
+  EXPECT_THAT(ListDir(tmp), IsEmpty());
+  for (const std::string& name : ListDir(runtime)) {
+    EXPECT_TRUE(name.starts_with("quorvel-loopback-"))
+        << "written outside the data directory: " << name;
+  }
+  EXPECT_TRUE(ProcessesWith("--id " + id).empty()) << "a nym-client outlived the window";
+}
+
+}  // namespace
+}  // namespace quorvel::e2e

@@ -1,0 +1,124 @@
+// The inbox index keeps what was stored together, whatever the names hold,
+// and a line torn by a crash never becomes an entry nor spoils the next one.
+#include "reader/inbox_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/fs.h"
+#include "common/path.h"
+
+namespace quorvel::reader {
+namespace {
+
+class InboxIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = ::testing::TempDir() + "quorvel-index-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    state_ = root_ + "/state";
+  }
+  void TearDown() override { (void)fs::RemoveAll(root_); }
+
+  std::string indexFile() const { return path::Join({state_, kInboxIndexName}); }
+  void appendRaw(std::string_view bytes) {
+    ASSERT_TRUE(fs::MkdirAll(state_, 0700));
+    const int fd = ::open(indexFile().c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(fs::WriteAll(fd, bytes, "index"));
+    ::close(fd);
+  }
+  std::vector<IndexEntry> read() {
+    auto entries = readIndexEntries(state_);
+    EXPECT_TRUE(entries) << entries.error().message();
+    return entries ? *entries : std::vector<IndexEntry>{};
+  }
+
+  std::string root_;
+  std::string state_;
+};
+
+const IndexEntry kPlain{"20260101-120000.txt", {}, ""};
+const IndexEntry kWithFiles{
+    "20260101-120000-1.txt", {"20260101-120000-1.txt-x", "20260101-120000-1.txt"}, ""};
+// Names may hold any byte but '/' and NUL: separators, line ends, escapes.
+const IndexEntry kHostileNames{
+    "20260101-120001.txt",
+    {"20260101-120001-a\tb", "20260101-120001-end\nend", "20260101-120001-%41 100%",
+     "20260101-120001-\x7f\x01 \xe2\x80\xae"},
+    "20260101-120001-whole.txt"};
+
+TEST_F(InboxIndexTest, EntriesComeBackAsAppendedInOrder) {
+  EXPECT_TRUE(read().empty()) << "no index yet is an empty one";
+  for (const IndexEntry& e : {kPlain, kWithFiles, kHostileNames}) {
+    ASSERT_TRUE(appendIndexEntry(state_, e));
+  }
+  EXPECT_EQ(read(), (std::vector<IndexEntry>{kPlain, kWithFiles, kHostileNames}));
+
+  struct stat st {};
+  ASSERT_EQ(::stat(indexFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(state_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(InboxIndexTest, EveryEntryIsOneLine) {
+  const std::string line = formatIndexLine(kHostileNames);
+  EXPECT_EQ(line.find('\n'), line.size() - 1);
+  auto back = parseIndexLine(line);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(*back, kHostileNames);
+}
+
+TEST_F(InboxIndexTest, TornLastLineIsNoEntryAndTheNextAppendStandsAlone) {
+  ASSERT_TRUE(appendIndexEntry(state_, kPlain));
+  const std::string whole = formatIndexLine(kWithFiles);
+  // Every cut of a line before its "end" field is complete.
+  for (std::size_t cut = 1; cut + 1 < whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const std::string torn = whole.substr(0, cut);
+    ASSERT_TRUE(fs::RemoveAll(indexFile()));
+    appendRaw(formatIndexLine(kPlain) + torn);
+    EXPECT_EQ(read(), std::vector<IndexEntry>{kPlain});
+    ASSERT_TRUE(appendIndexEntry(state_, kHostileNames));
+    EXPECT_EQ(read(), (std::vector<IndexEntry>{kPlain, kHostileNames}));
+  }
+  // A line that lacks only its line feed holds the whole entry: the next
+  // append ends it.
+  ASSERT_TRUE(fs::RemoveAll(indexFile()));
+  appendRaw(formatIndexLine(kPlain) + whole.substr(0, whole.size() - 1));
+  EXPECT_EQ(read(), std::vector<IndexEntry>{kPlain});
+  ASSERT_TRUE(appendIndexEntry(state_, kHostileNames));
+  EXPECT_EQ(read(), (std::vector<IndexEntry>{kPlain, kWithFiles, kHostileNames}));
+}
+
+TEST_F(InboxIndexTest, LinesOfAnyOtherFormAreSkipped) {
+  const std::string bad[] = {
+      "\n",
+      "2\t20260101-120000.txt\t\tend\n",      // another version
+      "1\t\t\tend\n",                         // no text file
+      "1\t20260101-120000.txt\tend\n",        // a field short
+      "1\t20260101-120000.txt\t\t\tend\n",    // an empty attachment
+      "1\t20260101-120000.txt\t\t%4\tend\n",  // a cut escape
+      "1\t20260101-120000.txt\t\t%zz\tend\n",
+      "1\t20260101-120000 .txt\t\tend\n",  // a raw byte that is always escaped
+  };
+  for (const std::string& line : bad) appendRaw(line);
+  ASSERT_TRUE(appendIndexEntry(state_, kWithFiles));
+  EXPECT_EQ(read(), std::vector<IndexEntry>{kWithFiles});
+}
+
+TEST_F(InboxIndexTest, UnreadableIndexFails) {
+  ASSERT_TRUE(fs::MkdirAll(indexFile(), 0700));  // a directory in its place
+  EXPECT_FALSE(readIndexEntries(state_));
+  EXPECT_FALSE(appendIndexEntry(state_, kPlain));
+}
+
+}  // namespace
+}  // namespace quorvel::reader
