@@ -94,6 +94,8 @@ Result<PrivateKey> generateKey(const std::string& keyFile, const Hooks& hooks) {
   logPublicKey(hooks, priv);
   hooks.logf("  Set QUORVEL_PUBKEY_PLACEHOLDER to the public key above in static/crypto.js");
   hooks.logf("  and rebuild the server before accepting submissions.");
+  hooks.logf("  Back up {} now, offline: losing it loses every submission sent to this key.",
+             keyFile);
   return priv;
 }
 

@@ -1,9 +1,11 @@
 #include <chrono>
 #include <thread>
 
+#include "common/path.h"
 #include "common/quote.h"
 #include "reader/connection.h"
 #include "reader/envelope.h"
+#include "reader/inbox_index.h"
 #include "reader/storage.h"
 
 namespace quorvel::reader {
@@ -37,6 +39,19 @@ bool onReadError(const ReceiveContext& ctx, WsConnection::ReadError failure) {
   return false;
 }
 
+// Notes which files were stored together, for the window: their names alone
+// cannot always tell. The index lives beside the key, never in the inbox.
+void recordInIndex(const ReceiveContext& ctx, const StoredFiles& stored) {
+  if (ctx.cfg.KeyFile.empty()) return;  // no reader directory to keep it in
+  IndexEntry entry;
+  entry.text = path::Base(stored.text);
+  for (const std::string& a : stored.attachments) entry.attachments.push_back(path::Base(a));
+  if (!stored.wholeText.empty()) entry.wholeText = path::Base(stored.wholeText);
+  if (Status s = appendIndexEntry(path::Dir(ctx.cfg.KeyFile), entry); !s) {
+    ctx.hooks.errorf(Error::Wrap("inbox index", std::move(s).error()));
+  }
+}
+
 void handleFrame(const ReceiveContext& ctx, std::string frame) {
   if (frame.empty()) return;
   if (ctx.cfg.Debug) {
@@ -58,7 +73,8 @@ void handleFrame(const ReceiveContext& ctx, std::string frame) {
   StorageEnv storage;
   storage.names = &ctx.names;
   storage.stopRequested = [&ctx] { return ctx.closing.load(); };
-  saveSubmission(ctx.cfg.OutDir, ctx.hooks, *plaintext, storage);
+  const StoredFiles stored = saveSubmission(ctx.cfg.OutDir, ctx.hooks, *plaintext, storage);
+  if (!stored.text.empty()) recordInIndex(ctx, stored);
 }
 
 }  // namespace

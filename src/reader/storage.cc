@@ -1,6 +1,7 @@
 #include "reader/storage.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -47,13 +48,14 @@ Result<std::string> decodeData(std::string_view data) {
   return base64::Decode(joinLines(trimmed));
 }
 
-// False when the block was reported as not stored.
-bool storeAttachment(const std::string& outDir, const Hooks& hooks, const std::string& ts,
-                     const AttachmentBlock& block, const StorageEnv& env, NameCounters& names) {
+// The stored file's path; none when the block was reported as not stored.
+std::optional<std::string> storeAttachment(const std::string& outDir, const Hooks& hooks,
+                                           const std::string& ts, const AttachmentBlock& block,
+                                           const StorageEnv& env, NameCounters& names) {
   auto raw = decodeData(block.data);
   if (!raw) {
     hooks.errorf(Error::Wrap("attachment decode " + Quote(block.name), std::move(raw).error()));
-    return false;
+    return std::nullopt;
   }
   std::string safeName = path::Base(path::Clean(block.name));
   auto stored = storeNewFile(
@@ -61,16 +63,16 @@ bool storeAttachment(const std::string& outDir, const Hooks& hooks, const std::s
       names);
   if (!stored) {
     hooks.errorf(Error::Wrap("save attachment " + Quote(block.name), std::move(stored).error()));
-    return false;
+    return std::nullopt;
   }
   if (hooks.Attachment) hooks.Attachment(stored->path, static_cast<std::int64_t>(raw->size()));
   reportNotDurable(hooks, *stored);
-  return true;
+  return stored->path;
 }
 
 SectionOutcome storeSection(const std::string& outDir, const Hooks& hooks, const std::string& ts,
                             std::string_view fileSection, const StorageEnv& env,
-                            NameCounters& names) {
+                            NameCounters& names, std::vector<std::string>* paths = nullptr) {
   SectionOutcome out;
   BlockReader blocks(fileSection);
   int handled = 0;
@@ -84,7 +86,12 @@ SectionOutcome storeSection(const std::string& outDir, const Hooks& hooks, const
       return out;
     }
     ++handled;
-    if (!storeAttachment(outDir, hooks, ts, *block, env, names)) ++out.failed;
+    auto stored = storeAttachment(outDir, hooks, ts, *block, env, names);
+    if (!stored) {
+      ++out.failed;
+    } else if (paths != nullptr) {
+      paths->push_back(std::move(*stored));
+    }
   }
   out.strayText = blocks.strayText();
   return out;
@@ -110,10 +117,10 @@ std::string whatWasNotStored(const SectionOutcome& out) {
 }
 
 // Keeps the whole submission text beside its text file at `textPath` and
-// says so in one Error line.
-void keepWholeText(const std::string& outDir, const Hooks& hooks, const std::string& textPath,
-                   std::string_view plaintext, const SectionOutcome& out, const StorageEnv& env,
-                   NameCounters& names) {
+// says so in one Error line. Returns the path kept, or "".
+std::string keepWholeText(const std::string& outDir, const Hooks& hooks,
+                          const std::string& textPath, std::string_view plaintext,
+                          const SectionOutcome& out, const StorageEnv& env, NameCounters& names) {
   const std::string textFile = path::Base(textPath);
   const std::string what =
       fmt::format("submission {} not stored whole ({})", textPath, whatWasNotStored(out));
@@ -122,20 +129,23 @@ void keepWholeText(const std::string& outDir, const Hooks& hooks, const std::str
       names);
   if (!stored) {
     hooks.errorf(Error::Wrap(what + "; whole text not kept", std::move(stored).error()));
-    return;
+    return {};
   }
   hooks.errorf(Error(what + "; whole text kept in " + stored->path));
   reportNotDurable(hooks, *stored);
+  return stored->path;
 }
 
 }  // namespace
 
-void saveSubmission(const std::string& outDir, const Hooks& hooks, std::string_view plaintext) {
-  saveSubmission(outDir, hooks, plaintext, StorageEnv{});
+StoredFiles saveSubmission(const std::string& outDir, const Hooks& hooks,
+                           std::string_view plaintext) {
+  return saveSubmission(outDir, hooks, plaintext, StorageEnv{});
 }
 
-void saveSubmission(const std::string& outDir, const Hooks& hooks, std::string_view plaintext,
-                    const StorageEnv& env) {
+StoredFiles saveSubmission(const std::string& outDir, const Hooks& hooks,
+                           std::string_view plaintext, const StorageEnv& env) {
+  StoredFiles files;
   const std::string ts = timestamp(env.now());
   Names names(env, ts);
   const SubmissionParts parts = splitSubmission(plaintext);
@@ -143,13 +153,18 @@ void saveSubmission(const std::string& outDir, const Hooks& hooks, std::string_v
       *env.fs, outDir, parts.body, [&](std::uint64_t n) { return textName(ts, n); }, *names);
   if (!stored) {
     hooks.errorf(Error::Wrap("save submission", std::move(stored).error()));
-    return;
+    return files;
   }
+  files.text = stored->path;
   if (hooks.Submission) hooks.Submission(stored->path, makePreview(parts.body));
   reportNotDurable(hooks, *stored);
-  if (parts.fileSection.empty()) return;
-  SectionOutcome out = storeSection(outDir, hooks, ts, parts.fileSection, env, *names);
-  if (!out.complete()) keepWholeText(outDir, hooks, stored->path, plaintext, out, env, *names);
+  if (parts.fileSection.empty()) return files;
+  SectionOutcome out =
+      storeSection(outDir, hooks, ts, parts.fileSection, env, *names, &files.attachments);
+  if (!out.complete()) {
+    files.wholeText = keepWholeText(outDir, hooks, stored->path, plaintext, out, env, *names);
+  }
+  return files;
 }
 
 SectionOutcome saveAttachments(const std::string& outDir, const Hooks& hooks, const std::string& ts,

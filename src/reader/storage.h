@@ -17,6 +17,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reader/config.h"
 #include "reader/storage_fs.h"
@@ -27,11 +28,19 @@ namespace quorvel::reader {
 // are counted, not decoded or written; the whole text keeps them.
 inline constexpr int kMaxAttachments = 1000;
 
+// The files one submission left in the inbox, as full paths.
+struct StoredFiles {
+  std::string text;                      // empty when not even the message was stored
+  std::vector<std::string> attachments;  // in the order they were stored
+  std::string wholeText;                 // the whole text, when it was kept apart
+};
+
 // Stores one decrypted submission text in `outDir`; reports the outcome
-// through the Submission, Attachment and Error hooks.
-void saveSubmission(const std::string& outDir, const Hooks& hooks, std::string_view plaintext);
-void saveSubmission(const std::string& outDir, const Hooks& hooks, std::string_view plaintext,
-                    const StorageEnv& env);
+// through the Submission, Attachment and Error hooks, and returns the files.
+StoredFiles saveSubmission(const std::string& outDir, const Hooks& hooks,
+                           std::string_view plaintext);
+StoredFiles saveSubmission(const std::string& outDir, const Hooks& hooks,
+                           std::string_view plaintext, const StorageEnv& env);
 
 // What of an attachment section was not stored as attachments.
 struct SectionOutcome {

@@ -25,11 +25,15 @@ struct LoopEnv {
   LoopEnv() {
     std::string dir = (std::filesystem::temp_directory_path() / "qv-loop-XXXXXX").string();
     cfg.OutDir = ::mkdtemp(dir.data()) ? dir : std::string();
+    std::string state = (std::filesystem::temp_directory_path() / "qv-state-XXXXXX").string();
+    stateDir = ::mkdtemp(state.data()) ? state : std::string();
+    cfg.KeyFile = stateDir + "/privkey.hex";
     cfg.Debug = true;
   }
   ~LoopEnv() {
     std::error_code ignored;
     if (!cfg.OutDir.empty()) std::filesystem::remove_all(cfg.OutDir, ignored);
+    if (!stateDir.empty()) std::filesystem::remove_all(stateDir, ignored);
   }
 
   void Run(WsConnection& ws) { receiveLoop(Context(ws)); }
@@ -47,6 +51,7 @@ struct LoopEnv {
   std::shared_ptr<Recorded> rec = std::make_shared<Recorded>();
   Hooks hooks = RecordingHooks(rec);
   Config cfg;
+  std::string stateDir;  // where the key file would be: the index goes here
   PrivateKey key = TestKey();
   std::mutex frameMu;
   std::atomic<bool> closing{false};

@@ -11,6 +11,7 @@
 #include "fake_connection.h"
 #include "frame_builders.h"
 #include "loop_fixture.h"
+#include "reader/inbox_index.h"
 #include "reader/seal.h"
 
 namespace quorvel::reader::testing {
@@ -67,6 +68,33 @@ TEST_F(ReceiveLoop, StoresASealedSubmission) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "hello from the mixnet");
+}
+
+// What was stored together is recorded beside the key, never in the inbox,
+// once the submission is stored: even a whole text kept apart.
+TEST_F(ReceiveLoop, StoredFilesRecordedInTheIndexBesideTheKey) {
+  for (const char* text :
+       {"one\n---FILE:1.txt---\naGk=\n---FILE:b---\nYg==", "two", "three\n---FILE:c---\n!!bad"}) {
+    auto envelope = Seal(env.key.PublicKey(), text);
+    ASSERT_TRUE(envelope) << envelope.error().message();
+    ws.Push(BinaryFrame(*envelope));
+  }
+  ws.PushError(Kind::kEndOfStream, "eof");
+  env.Run(ws);
+  ASSERT_EQ(env.rec->submissions.size(), 3u) << ::testing::PrintToString(env.rec->Errors());
+  const auto base = [](const std::string& p) { return p.substr(p.rfind('/') + 1); };
+  const std::string t1 = base(env.rec->submissions[0]), t2 = base(env.rec->submissions[1]),
+                    t3 = base(env.rec->submissions[2]);
+  const std::string ts = t1.substr(0, 15);
+  auto entries = readIndexEntries(env.stateDir);
+  ASSERT_TRUE(entries) << entries.error().message();
+  ASSERT_EQ(entries->size(), 3u);
+  EXPECT_EQ((*entries)[0], (IndexEntry{t1, {ts + "-1.txt", ts + "-b"}, ""}));
+  EXPECT_EQ((*entries)[1], (IndexEntry{t2, {}, ""}));
+  EXPECT_EQ((*entries)[2].text, t3);
+  EXPECT_THAT((*entries)[2].attachments, IsEmpty());
+  EXPECT_EQ((*entries)[2].wholeText, t3.substr(0, t3.size() - 4) + ".complete.txt");
+  EXPECT_FALSE(std::filesystem::exists(env.cfg.OutDir + "/inbox-index"));
 }
 
 TEST_F(ReceiveLoop, SkippedMessageReportedThenLoopGoesOn) {

@@ -156,6 +156,8 @@ TEST_F(KeyStore, CreatesKeyThenLoadsTheSame) {
                 kPubLine + pubHex,
                 "  Set QUORVEL_PUBKEY_PLACEHOLDER to the public key above in static/crypto.js",
                 "  and rebuild the server before accepting submissions.",
+                "  Back up " + keyFile +
+                    " now, offline: losing it loses every submission sent to this key.",
             }));
 
   Result<PrivateKey> loaded = load(keyFile);
