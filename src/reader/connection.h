@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -94,9 +95,10 @@ struct ReceiveContext {
 // other frames are dropped, and nothing is done once closing.
 void handleReceivedFrame(const ReceiveContext& ctx, std::string frame);
 
-// Receives, opens and stores messages until the connection ends. An end not
-// caused by Close is reported once through Error; after Close it returns
-// silently.
-void receiveLoop(ReceiveContext ctx);
+// Receives, opens and stores messages until the connection ends, and
+// reports nothing about that end: returns nothing after Close, else the
+// cause: "nym-client connection closed: <reason>" when the peer ended the
+// connection, "nym-client connection broken: <reason>" when it failed.
+std::optional<Error> receiveLoop(ReceiveContext ctx);
 
 }  // namespace quorvel::reader

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "common/quote.h"
@@ -13,21 +14,21 @@ using Kind = WsConnection::ReadError::Kind;
 
 constexpr auto kRecvErrorPause = std::chrono::milliseconds(500);
 constexpr std::size_t kDebugPreview = 200;
-constexpr char kConnectionEnded[] = "nym-client connection closed: no longer receiving submissions";
 
-// Reports a failed receive; false when the loop has to end.
-bool onReadError(const ReceiveContext& ctx, WsConnection::ReadError failure) {
+// Reports a skipped message and returns true: the loop goes on. Otherwise
+// the loop ends, with `lost` set to the cause unless Close ended it.
+bool onReadError(const ReceiveContext& ctx, WsConnection::ReadError failure,
+                 std::optional<Error>& lost) {
   if (ctx.closing.load()) return false;
   switch (failure.kind) {
     case Kind::kClosed:
       return false;
     case Kind::kEndOfStream:
-      ctx.hooks.errorf(Error(kConnectionEnded));
+      lost = Error::Wrap("nym-client connection closed", std::move(failure.err));
       return false;
     case Kind::kBroken:
     case Kind::kTimedOut:
-      ctx.hooks.errorf(Error::Wrap("ws recv", std::move(failure.err)));
-      ctx.hooks.errorf(Error(kConnectionEnded));
+      lost = Error::Wrap("nym-client connection broken", std::move(failure.err));
       return false;
     case Kind::kSkipped:
       ctx.hooks.errorf(Error::Wrap("ws recv", std::move(failure.err)));
@@ -66,11 +67,12 @@ void handleReceivedFrame(const ReceiveContext& ctx, std::string frame) {
   handleFrame(ctx, std::move(frame));
 }
 
-void receiveLoop(ReceiveContext ctx) {
+std::optional<Error> receiveLoop(ReceiveContext ctx) {
   for (;;) {
     auto got = ctx.ws.Read();
     if (!got) {
-      if (!onReadError(ctx, std::move(got).error())) return;
+      std::optional<Error> lost;
+      if (!onReadError(ctx, std::move(got).error(), lost)) return lost;
       continue;
     }
     handleReceivedFrame(ctx, std::move(*got));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "common/guarded.h"
@@ -32,7 +33,11 @@ struct LoopEnv {
     if (!cfg.OutDir.empty()) std::filesystem::remove_all(cfg.OutDir, ignored);
   }
 
-  void Run(WsConnection& ws) { receiveLoop(Context(ws)); }
+  // Runs the loop to its end; the cause it returns, "" after Close.
+  std::string Run(WsConnection& ws) {
+    std::optional<quorvel::Error> lost = receiveLoop(Context(ws));
+    return lost ? lost->message() : "";
+  }
   ReceiveContext Context(WsConnection& ws) {
     return ReceiveContext{ws, cfg, hooks, key, frameMu, closing};
   }
@@ -51,8 +56,5 @@ struct LoopEnv {
   std::mutex frameMu;
   std::atomic<bool> closing{false};
 };
-
-inline constexpr char kConnectionEnded[] =
-    "nym-client connection closed: no longer receiving submissions";
 
 }  // namespace quorvel::reader::testing

@@ -17,7 +17,7 @@ Result<RunningReader> startReader(const reader::Config& cfg, reader::Hooks hooks
   std::shared_ptr<reader::Instance> inst = std::move(*started);
   return RunningReader{
       .outDir = inst->OutDir(),
-      .receiveLoop = [inst] { inst->ReceiveLoop(); },
+      .receiveLoop = [inst] { (void)inst->ReceiveLoop(); },
       .close = [inst] { inst->Close(); },
   };
 }
