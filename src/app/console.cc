@@ -64,8 +64,9 @@ reader::Hooks consoleHooks() {
   h.Link = [](reader::LinkState state, const std::string& detail) {
     switch (state) {
       case reader::LinkState::kReconnecting:
-        emit(STDERR_FILENO, detail.empty() ? std::string("Reconnecting to nym-client.\n")
-                                           : fmt::format("Reconnecting to nym-client: {}\n", detail));
+        emit(STDERR_FILENO, detail.empty()
+                                ? std::string("Reconnecting to nym-client.\n")
+                                : fmt::format("Reconnecting to nym-client: {}\n", detail));
         return;
       case reader::LinkState::kConnected:
         emit(STDOUT_FILENO, "Reconnected to nym-client: receiving submissions again.\n");

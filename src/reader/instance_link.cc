@@ -39,7 +39,8 @@ Result<bool> Instance::restoreLink(const Error& cause) {
         hooks_.linkf(LinkState::kStopped, detail);
         return Fail(std::move(detail));
       }
-      hooks_.linkf(LinkState::kReconnecting, fmt::format("nym-client {}; starting it again", *ended));
+      hooks_.linkf(LinkState::kReconnecting,
+                   fmt::format("nym-client {}; starting it again", *ended));
       auto restarted = restartChild();
       if (!restarted) {
         ended = fmt::format("could not be started ({})", restarted.error().message());

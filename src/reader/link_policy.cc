@@ -61,7 +61,8 @@ Result<LinkLimits> parseLinkLimits(std::string_view text) {
       return Fail(fmt::format("link limits: unknown name in {}", item));
     }
   }
-  if (limits.firstPause > limits.maxPause) return Fail("link limits: pause_ms exceeds max_pause_ms");
+  if (limits.firstPause > limits.maxPause)
+    return Fail("link limits: pause_ms exceeds max_pause_ms");
   return limits;
 }
 

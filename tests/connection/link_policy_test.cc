@@ -45,8 +45,8 @@ TEST(LinkLimits, ParsedFromTheTestSeam) {
   EXPECT_EQ(limits->maxPause, 200ms);
   EXPECT_EQ(limits->restartWindow, 1min);
   EXPECT_EQ(parseLinkLimits("")->maxRestarts, LinkLimits{}.maxRestarts);
-  for (const char* bad : {"restarts", "restarts=-1", "restarts=2x", "pause=5", "pause_ms=900,max_pause_ms=100",
-                          "restarts=1,,pause_ms=1"}) {
+  for (const char* bad : {"restarts", "restarts=-1", "restarts=2x", "pause=5",
+                          "pause_ms=900,max_pause_ms=100", "restarts=1,,pause_ms=1"}) {
     EXPECT_FALSE(parseLinkLimits(bad)) << bad;
   }
 }

@@ -51,8 +51,7 @@ TEST_F(ReceiveLoop, UnreadableFramesDroppedSilentlyDecryptFailureReported) {
   ws.Push(BinaryFrame(""));
   ws.PushError(Kind::kEndOfStream, "eof");
   env.Run(ws);
-  EXPECT_THAT(env.rec->Errors(),
-              ElementsAre("decrypt failed: packet too short (0 bytes)"));
+  EXPECT_THAT(env.rec->Errors(), ElementsAre("decrypt failed: packet too short (0 bytes)"));
   EXPECT_TRUE(env.rec->errorHasCause[0]);
 }
 

@@ -323,8 +323,9 @@ TEST(ReceiveLoopOverWS, OversizedMessageSkippedAndTheNextReceived) {
   auto conn = dial(server);
   ASSERT_TRUE(conn);
   EXPECT_THAT(env.Run(*conn), ::testing::StartsWith("nym-client connection closed: "));
-  EXPECT_THAT(env.rec->Errors(),
-              ElementsAre("ws recv: message of 34603008 bytes exceeds the limit of 33554432 bytes"));
+  EXPECT_THAT(
+      env.rec->Errors(),
+      ElementsAre("ws recv: message of 34603008 bytes exceeds the limit of 33554432 bytes"));
   EXPECT_THAT(env.rec->Logs(), ElementsAre("[debug] frame: 5 bytes, lead=0x05: \"\\x05next\""));
 }
 
