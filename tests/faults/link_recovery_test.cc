@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -75,6 +78,43 @@ TEST_F(LinkRecovery, ClientKilled) {
   EXPECT_EQ(e2e::ReadText(WaitForSubmission(1)), "posted while nym-client was down");
   EXPECT_EQ(e2e::ReadText(err()), std::string(kKilled) + "\n");
   ExpectRestored(address, kKilled, 1);
+}
+
+// nym-client comes back with other keys: the sources need the new address,
+// and the reader says so.
+TEST_F(LinkRecovery, ChangedAddressReportedLoudly) {
+  StartReader();
+  const std::string address = WaitForStart();
+  ASSERT_FALSE(address.empty());
+  const std::vector<std::string> extracted = e2e::ListDir(tmp_);
+  ASSERT_EQ(extracted.size(), 1u);
+  std::string initErr;
+  ASSERT_EQ(e2e::RunToEnd({tmp_ + "/" + extracted[0] + "/nym-client", "init", "--id", "other"},
+                          env_, nullptr, &initErr),
+            0)
+      << initErr;
+  // The running client has read its keys; the restarted one reads these.
+  const std::string clients = home_ + "/.nym/clients/";
+  ASSERT_EQ(std::system(
+                fmt::format("rm -r '{0}{1}/data' && mv '{0}other/data' '{0}{1}/data'", clients, id_)
+                    .c_str()),
+            0);
+  ASSERT_EQ(::kill(ClientPid(), SIGKILL), 0);
+  ASSERT_TRUE(e2e::WaitForText(out(), kReconnected, milliseconds(30000))) << e2e::ReadText(err());
+  ASSERT_TRUE(e2e::WaitForText(err(), "no longer reaches this reader\n", milliseconds(10000)));
+  const std::string text = e2e::ReadText(out());
+  const std::size_t last = text.rfind("Nym inbox address: ");
+  ASSERT_NE(last, text.find("Nym inbox address: ")) << "the new address was not shown";
+  const std::string changed = text.substr(last + 19, text.find('\n', last) - last - 19);
+  EXPECT_NE(changed, address);
+  EXPECT_THAT(Lines(e2e::ReadText(err())),
+              ElementsAre(kKilled, fmt::format("the inbox address has changed: sources must now "
+                                               "use {}; {} no longer reaches this reader",
+                                               changed, address)));
+  Send(changed, "to the new address");
+  EXPECT_EQ(e2e::ReadText(WaitForSubmission(1)), "to the new address");
+  StopReader();
+  ExpectNothingLeft();
 }
 
 TEST_F(LinkRecovery, GivesUpAfterRepeatedRestarts) {
