@@ -62,7 +62,7 @@ sizes=(64 4096 65536 262144)
   while :; do
     f=$scratch/msg/m
     { printf 'soak submission %d\n' "$n"; head -c "${sizes[n % 4]}" /dev/zero | tr '\0' 's'; } >"$f"
-    "$send" -to "$address" -key "$key" -message-file "$f" 2>>"$scratch/send.err"
+    "$send" -to "$address" -key "$key" -message-file "$f" >/dev/null 2>>"$scratch/send.err"
     echo "$n" >>"$scratch/sent"
     n=$((n + 1))
   done
@@ -77,7 +77,7 @@ printf '{"type":"received","message":"\xff\xfe"}' >"$scratch/bad-utf8"
       for p in $(pgrep -f -- "run --id $id --port" || true); do kill -KILL "$p" 2>/dev/null || true; done
       echo kill >>"$scratch/breaks"
     else
-      "$send" -to "$address" -raw "$scratch/bad-utf8" 2>>"$scratch/send.err"
+      "$send" -to "$address" -raw "$scratch/bad-utf8" >/dev/null 2>>"$scratch/send.err"
       echo bad-utf8 >>"$scratch/breaks"
     fi
   done
