@@ -96,11 +96,11 @@ Result<int> runCLI(const reader::Config& cfg) {
     }
   });
   WaitForShutdownSignal();
-  const bool gaveUp = stopped.load();
-  if (!gaveUp) emit(STDOUT_FILENO, "\nShutting down.\n");
+  if (!stopped.load()) emit(STDOUT_FILENO, "\nShutting down.\n");
   inst->Close();
   receiver.join();
-  return gaveUp ? 1 : 0;
+  // Receiving may have stopped for good just as the signal came.
+  return stopped.load() ? 1 : 0;
 }
 
 }  // namespace quorvel::app
