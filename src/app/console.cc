@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,26 +61,46 @@ reader::Hooks consoleHooks() {
     emit(STDOUT_FILENO, fmt::format("  attachment -> {} ({} bytes)\n", path, size));
   };
   h.Error = [](const Error& err) { emit(STDERR_FILENO, err.message() + "\n"); };
+  h.Link = [](reader::LinkState state, const std::string& detail) {
+    switch (state) {
+      case reader::LinkState::kReconnecting:
+        emit(STDERR_FILENO, detail.empty()
+                                ? std::string("Reconnecting to nym-client.\n")
+                                : fmt::format("Reconnecting to nym-client: {}\n", detail));
+        return;
+      case reader::LinkState::kConnected:
+        emit(STDOUT_FILENO, "Reconnected to nym-client: receiving submissions again.\n");
+        return;
+      case reader::LinkState::kStopped:
+        emit(STDERR_FILENO, fmt::format("No longer receiving submissions: {}\n", detail));
+        return;
+    }
+  };
   return h;
 }
 
-Status runCLI(const reader::Config& cfg) {
+Result<int> runCLI(const reader::Config& cfg) {
   QV_ASSIGN_OR_RETURN(std::shared_ptr<reader::Instance> inst, reader::Start(cfg, consoleHooks()));
-  // Every way out of the listening state goes through Close.
-  const std::unique_ptr<reader::Instance, void (*)(reader::Instance*)> closer(
-      inst.get(), [](reader::Instance* i) { i->Close(); });
-
   emit(STDOUT_FILENO,
        fmt::format("quorvel-reader listening -- submissions saved to {}\n", inst->OutDir()));
   emit(STDOUT_FILENO, "Press Ctrl+C to quit.\n");
 
-  // The receive task ends with the process; nothing tells or waits for it.
-  std::thread([inst] { inst->ReceiveLoop(); }).detach();
-
   SubscribeShutdownSignals();
+  // The receive task ends after Close, or by itself when it gives up: it
+  // then wakes this thread as a shutdown signal would.
+  std::atomic<bool> stopped{false};
+  std::thread receiver([&] {
+    if (!inst->ReceiveLoop()) {
+      stopped.store(true);
+      PostShutdown();
+    }
+  });
   WaitForShutdownSignal();
-  emit(STDOUT_FILENO, "\nShutting down.\n");
-  return {};
+  if (!stopped.load()) emit(STDOUT_FILENO, "\nShutting down.\n");
+  inst->Close();
+  receiver.join();
+  // Receiving may have stopped for good just as the signal came.
+  return stopped.load() ? 1 : 0;
 }
 
 }  // namespace quorvel::app

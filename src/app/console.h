@@ -7,12 +7,15 @@
 
 namespace quorvel::app {
 
-// The five console hooks. Each message reaches its stream in one unbuffered
+// The six console hooks. Each message reaches its stream in one unbuffered
 // write, so lines of the main thread and the receive task do not mix.
 reader::Hooks consoleHooks();
 
-// Runs the reader until a shutdown signal, then closes it. Returns the error
-// of a failed start, for the entry to report; nothing is closed then.
-Status runCLI(const reader::Config& cfg);
+// Runs the reader until a shutdown signal, or until it stops receiving for
+// good, then closes it and waits for its receive task. Returns the exit
+// status: 0 after a shutdown signal, 1 when receiving stopped (already
+// reported); or the error of a failed start, for the entry to report,
+// when nothing was started.
+Result<int> runCLI(const reader::Config& cfg);
 
 }  // namespace quorvel::app

@@ -16,6 +16,7 @@
 #include "common/fs.h"
 #include "common/guarded.h"
 #include "reader/config.h"
+#include "reader/link_policy.h"
 
 #if QUORVEL_HAVE_GUI
 #include "app/gui/window.h"
@@ -57,6 +58,12 @@ int main(int argc, char** argv) {
 
   const char* debug = std::getenv("QUORVEL_DEBUG");
   cfg.Debug = debug != nullptr && *debug != '\0';
+  // Smaller limits for restoring the link, for the tests of the program.
+  if (const char* limits = std::getenv("QUORVEL_TEST_LINK_LIMITS")) {
+    auto parsed = quorvel::reader::parseLinkLimits(limits);
+    if (!parsed) fatalf("QUORVEL_TEST_LINK_LIMITS: {}", parsed.error().message());
+    cfg.Link = *parsed;
+  }
 
   if (options.gui) {
 #if QUORVEL_HAVE_GUI
@@ -70,9 +77,7 @@ int main(int argc, char** argv) {
     return 1;
 #endif
   }
-  if (auto run = quorvel::app::runCLI(cfg); !run) fatalf("{}", run.error().message());
-  // The receive task may still be letting go of the closed instance: end
-  // without running static destructors under it. Every message has been
-  // written unbuffered already.
-  std::_Exit(0);
+  auto run = quorvel::app::runCLI(cfg);
+  if (!run) fatalf("{}", run.error().message());
+  return *run;
 }

@@ -50,6 +50,10 @@ void SubscribeShutdownSignals() {
   for (int sig : kShutdownSignals) sigaction(sig, &sa, nullptr);
 }
 
+void PostShutdown() {
+  if (!queued.exchange(true)) sem_post(&queue);
+}
+
 void WaitForShutdownSignal() {
   while (sem_wait(&queue) != 0 && errno == EINTR) {
   }

@@ -16,8 +16,12 @@ namespace quorvel::app {
 // default action. Call once per process.
 void SubscribeShutdownSignals();
 
-// Blocks until a shutdown signal has arrived since the subscription. Reads
-// the queue once: call at most once.
+// Blocks until a shutdown signal has arrived since the subscription, or
+// PostShutdown was called. Reads the queue once: call at most once.
 void WaitForShutdownSignal();
+
+// Wakes WaitForShutdownSignal as the first signal would; a signal after it
+// counts as the second. Async-signal-safe; call only after Subscribe.
+void PostShutdown();
 
 }  // namespace quorvel::app

@@ -58,6 +58,9 @@ void reap(pid_t pid) {
   // reader may already have gone before the request took effect.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
+  // A process group of its own: a terminal's Ctrl+C reaches the reader
+  // alone, and the reader decides when its child stops.
+  ::setpgid(0, 0);
 
   ::dup2(nullFd, STDIN_FILENO);
   ::dup2(nullFd, STDOUT_FILENO);

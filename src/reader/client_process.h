@@ -1,10 +1,12 @@
 // The carried nym-client: written out to a private temporary directory,
 // initialised, and run as a child process.
 //
-// Thread safety: call these from the thread that stays alive for as long as
-// the child should run (the reader's main thread). A child is tied to the
-// thread that started it: it gets SIGKILL when that thread ends, so it can
-// never outlive the reader.
+// Thread safety: call these from a thread that stays alive for as long as
+// the child should run (the reader's main thread, or the receive task for a
+// restarted child). A child is tied to the thread that started it: it gets
+// SIGKILL when that thread ends, so it can never outlive the reader. Each
+// child runs in a process group of its own, out of reach of the terminal's
+// signals.
 #pragma once
 
 #include <sys/types.h>

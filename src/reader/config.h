@@ -1,6 +1,7 @@
 // The reader's settings and the front end's reactions to reader events.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,16 @@
 
 namespace quorvel::reader {
 
+// How the reader restores its link to nym-client: re-dials wait firstPause,
+// doubling up to maxPause; a nym-client that ends is started again, unless it
+// has been restarted maxRestarts times within restartWindow already.
+struct LinkLimits {
+  std::chrono::milliseconds firstPause{500};
+  std::chrono::milliseconds maxPause{30'000};
+  int maxRestarts = 5;
+  std::chrono::milliseconds restartWindow{10 * 60'000};
+};
+
 struct Config {
   std::string KeyFile;      // private key file; default <base>/.quorvel-reader/privkey.hex
   std::string InboxID;      // nym-client identity; default "quorvel-inbox"
@@ -19,6 +30,7 @@ struct Config {
   std::string OutDir;       // inbox directory; default <base>/quorvel-inbox
   std::string DataDir;      // self-contained data directory, or empty
   bool Debug = false;       // log every received frame
+  LinkLimits Link;          // restoring the link to nym-client
 };
 
 // The link to nym-client, as the front ends show it.

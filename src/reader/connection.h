@@ -12,11 +12,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/error.h"
 #include "reader/config.h"
+#include "reader/delivery_filter.h"
 #include "reader/frames.h"
 #include "reader/name_counters.h"
 #include "reader/private_key.h"
@@ -90,15 +92,17 @@ struct ReceiveContext {
   std::mutex& frameMu;         // held while one frame is handled
   std::atomic<bool>& closing;  // set by Close before it closes ws
   NameCounters& names;         // free-name counters of the task's submissions
+  DeliveryFilter& deliveries;  // the envelopes already opened
 };
 
 // Opens and stores the message one received frame carries, under frameMu;
 // other frames are dropped, and nothing is done once closing.
 void handleReceivedFrame(const ReceiveContext& ctx, std::string frame);
 
-// Receives, opens and stores messages until the connection ends. An end not
-// caused by Close is reported once through Error; after Close it returns
-// silently.
-void receiveLoop(ReceiveContext ctx);
+// Receives, opens and stores messages until the connection ends, and
+// reports nothing about that end: returns nothing after Close, else the
+// cause: "nym-client connection closed: <reason>" when the peer ended the
+// connection, "nym-client connection broken: <reason>" when it failed.
+std::optional<Error> receiveLoop(ReceiveContext ctx);
 
 }  // namespace quorvel::reader

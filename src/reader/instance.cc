@@ -98,12 +98,13 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks) {
   inst->dirLocks_ = std::move(locks);
   // Messages that waited for the reader come before the answer; each is
   // stored as it comes, so that none waits in memory for the others.
-  inst->selfAddr_ = querySelfAddress(*inst->ws_, inst->hooks_, [&inst](std::string frame) {
+  std::string addr = querySelfAddress(*inst->ws_, inst->hooks_, [&inst](std::string frame) {
     handleReceivedFrame(inst->receiveContext(), std::move(frame));
   });
   guard.HandOver();
-  if (!inst->selfAddr_.empty() && inst->hooks_.SelfAddress)
-    inst->hooks_.SelfAddress(inst->selfAddr_);
+  if (!addr.empty() && inst->hooks_.SelfAddress) inst->hooks_.SelfAddress(addr);
+  std::lock_guard addrLock(inst->addrMu_);
+  inst->selfAddr_ = std::move(addr);
   return inst;
 }
 
@@ -115,21 +116,38 @@ Instance::Instance(Config cfg, Hooks hooks, PrivateKey privKey, ChildProcess nym
       nymCmd_(std::move(nymCmd)),
       nymBinDir_(std::move(nymBinDir)),
       nymBinLock_(std::move(nymBinLock)),
-      ws_(std::move(ws)) {}
+      ws_(std::move(ws)),
+      restarts_(cfg_.Link.maxRestarts, cfg_.Link.restartWindow) {}
 
 ReceiveContext Instance::receiveContext() {
-  return ReceiveContext{*ws_, cfg_, hooks_, privKey_, frameMu_, closing_, names_};
+  return ReceiveContext{*ws_, cfg_, hooks_, privKey_, frameMu_, closing_, names_, deliveries_};
 }
 
-void Instance::ReceiveLoop() { receiveLoop(receiveContext()); }
+std::string Instance::SelfAddr() const {
+  std::lock_guard lock(addrMu_);
+  return selfAddr_;
+}
+
+Status Instance::ReceiveLoop() {
+  for (;;) {
+    std::optional<Error> lost = receiveLoop(receiveContext());
+    if (!lost) return {};
+    QV_ASSIGN_OR_RETURN(bool restored, restoreLink(*lost));
+    if (!restored) return {};
+  }
+}
 
 void Instance::Close() {
   std::lock_guard closeLock(closeMu_);
-  closing_.store(true);
-  if (ws_) ws_->Close();
-  // Once reaped, the child's pid may be reused: no signal handler may kill it.
-  untrackChild();
-  nymCmd_.Kill();
+  {
+    std::lock_guard link(linkMu_);
+    closing_.store(true);
+    if (ws_) ws_->Close();
+    // Once reaped, the child's pid may be reused: no signal handler may kill it.
+    untrackChild();
+    nymCmd_.Kill();
+  }
+  linkCv_.notify_all();
   if (!nymBinDir_.empty()) (void)fs::RemoveAll(nymBinDir_);
   untrackExtraction();
   nymBinLock_.Close();

@@ -1,14 +1,18 @@
 // One running reader: Start brings it up, Close takes it down.
 //
-// Thread safety: an Instance is complete when Start returns it and its fields
-// do not change afterwards. ReceiveLoop runs on a task of its own; Close runs
-// on the front end's thread and may race it: it waits only for the frame at
-// hand to be finished before it wipes guarded memory.
+// Thread safety: ReceiveLoop runs on a task of its own, for the whole run;
+// it alone replaces the connection and restarts nym-client, under linkMu_.
+// Close runs on the front end's thread and may race it: it stops the link
+// under linkMu_, and waits only for the frame at hand to be finished before
+// it wipes guarded memory.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "reader/config.h"
 #include "reader/connection.h"
 #include "reader/key_text.h"
+#include "reader/link_policy.h"
 #include "reader/name_counters.h"
 #include "reader/private_key.h"
 
@@ -36,11 +41,15 @@ class Instance {
   const std::string& KeyFile() const { return cfg_.KeyFile; }
   // The public key the operator deploys, as 64 lower-case hex digits.
   std::string PublicKeyHex() const { return encodeHex(privKey_.PublicKey()); }
-  // Handles received frames until the connection ends.
-  void ReceiveLoop();
+  // Handles received frames until Close, restoring the link to nym-client
+  // whenever it is lost: it dials again, and starts nym-client again when it
+  // has ended. Fails once it gives up (nym-client keeps ending): receiving
+  // has then stopped for good, which it has reported through Link, and the
+  // front end should Close and end the run.
+  Status ReceiveLoop();
 
-  // The inbox address; empty when the query failed.
-  const std::string& SelfAddr() const { return selfAddr_; }
+  // The inbox address; empty while no query has succeeded.
+  std::string SelfAddr() const;
 
  private:
   friend Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks);
@@ -48,6 +57,26 @@ class Instance {
            fs::UniqueFd nymBinLock, std::unique_ptr<WsConnection> ws);
   // What the receive loop and the messages handed over at the start share.
   ReceiveContext receiveContext();
+
+  // The rest is the link's supervision (instance_link.cc), on the receive
+  // task. Each returns false once Close has begun.
+  //
+  // Restores the link after `cause` ended the connection; fails on giving up.
+  Result<bool> restoreLink(const Error& cause);
+  // How nym-client ended, waiting up to `grace` for it to show; nothing
+  // while it runs.
+  std::optional<std::string> childEnded(std::chrono::milliseconds grace);
+  // Starts nym-client again in place of the one that ended.
+  Result<bool> restartChild();
+  // One connection try; the connection replaces ws_ when it succeeds. Fails
+  // when the program on the port may not be trusted.
+  Result<bool> redial();
+  // Asks for the address on the new connection and reports a change.
+  bool requeryAddress();
+  // Waits `pause` unless Close comes first.
+  bool pauseUnlessClosing(std::chrono::milliseconds pause);
+  // The hooks, with errors left unsaid once closing.
+  Hooks quietOnceClosing() const;
 
   const Config cfg_;
   const Hooks hooks_;
@@ -57,13 +86,20 @@ class Instance {
   fs::UniqueFd nymBinLock_;  // released once nymBinDir_ is gone
   std::unique_ptr<WsConnection> ws_;
   std::vector<fs::UniqueFd> dirLocks_;  // data and inbox directory, for the whole run
-  std::string selfAddr_;                // set by Start before it returns the instance
+  std::string selfAddr_;                // under addrMu_
+  mutable std::mutex addrMu_;
+  RestartBudget restarts_;
 
   // Free-name counters of the stored submissions: used by Start for the
   // messages that waited, then by the receive task alone.
   NameCounters names_;
+  DeliveryFilter deliveries_;  // likewise
   std::mutex frameMu_;
   std::mutex closeMu_;
+  // Orders Close against the replacement of ws_ and nymCmd_; linkCv_ wakes a
+  // pause of the supervision when Close comes.
+  std::mutex linkMu_;
+  std::condition_variable linkCv_;
   std::atomic<bool> closing_{false};
 };
 

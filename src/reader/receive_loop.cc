@@ -1,9 +1,11 @@
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "common/path.h"
 #include "common/quote.h"
 #include "reader/connection.h"
+#include "reader/delivery_filter.h"
 #include "reader/envelope.h"
 #include "reader/inbox_index.h"
 #include "reader/storage.h"
@@ -15,21 +17,21 @@ using Kind = WsConnection::ReadError::Kind;
 
 constexpr auto kRecvErrorPause = std::chrono::milliseconds(500);
 constexpr std::size_t kDebugPreview = 200;
-constexpr char kConnectionEnded[] = "nym-client connection closed: no longer receiving submissions";
 
-// Reports a failed receive; false when the loop has to end.
-bool onReadError(const ReceiveContext& ctx, WsConnection::ReadError failure) {
+// Reports a skipped message and returns true: the loop goes on. Otherwise
+// the loop ends, with `lost` set to the cause unless Close ended it.
+bool onReadError(const ReceiveContext& ctx, WsConnection::ReadError failure,
+                 std::optional<Error>& lost) {
   if (ctx.closing.load()) return false;
   switch (failure.kind) {
     case Kind::kClosed:
       return false;
     case Kind::kEndOfStream:
-      ctx.hooks.errorf(Error(kConnectionEnded));
+      lost = Error::Wrap("nym-client connection closed", std::move(failure.err));
       return false;
     case Kind::kBroken:
     case Kind::kTimedOut:
-      ctx.hooks.errorf(Error::Wrap("ws recv", std::move(failure.err)));
-      ctx.hooks.errorf(Error(kConnectionEnded));
+      lost = Error::Wrap("nym-client connection broken", std::move(failure.err));
       return false;
     case Kind::kSkipped:
       ctx.hooks.errorf(Error::Wrap("ws recv", std::move(failure.err)));
@@ -62,11 +64,16 @@ void handleFrame(const ReceiveContext& ctx, std::string frame) {
   auto payload = extractMessage(frame);
   if (!payload) return;
   std::string().swap(frame);  // a large frame need not stay beside its envelope
+  if (ctx.deliveries.seen(*payload)) {
+    ctx.hooks.logf("A submission already stored was delivered again; not stored twice.");
+    return;
+  }
   auto plaintext = decryptMessage(*payload, ctx.privKey);
   if (!plaintext) {
     ctx.hooks.errorf(Error::Wrap("decrypt failed", std::move(plaintext).error()));
     return;
   }
+  ctx.deliveries.remember(*payload);
   payload.reset();
   // A Close ends the submission after the file at hand, so that it does not
   // wait for the frame lock while a large submission is stored.
@@ -87,11 +94,12 @@ void handleReceivedFrame(const ReceiveContext& ctx, std::string frame) {
   handleFrame(ctx, std::move(frame));
 }
 
-void receiveLoop(ReceiveContext ctx) {
+std::optional<Error> receiveLoop(ReceiveContext ctx) {
   for (;;) {
     auto got = ctx.ws.Read();
     if (!got) {
-      if (!onReadError(ctx, std::move(got).error())) return;
+      std::optional<Error> lost;
+      if (!onReadError(ctx, std::move(got).error(), lost)) return lost;
       continue;
     }
     handleReceivedFrame(ctx, std::move(*got));

@@ -62,6 +62,8 @@ void EmergencyCleanup() noexcept {
 
 void untrackChild() { gChild.store(-1); }
 
+void trackChild(pid_t pid) { gChild.store(pid); }
+
 void untrackExtraction() { gHasDir.store(false); }
 
 StartGuard::StartGuard() {

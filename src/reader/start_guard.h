@@ -41,6 +41,8 @@ void EmergencyCleanup() noexcept;
 
 // The child has been killed, or the directory removed, by the normal path.
 void untrackChild();
+// A restarted child takes the place of the one killed and untracked.
+void trackChild(pid_t pid);
 void untrackExtraction();
 
 }  // namespace quorvel::reader

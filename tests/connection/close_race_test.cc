@@ -43,12 +43,14 @@ TEST(CloseRace, CloseDuringReceiveLoopEndsItSilently) {
       if (!e.message().starts_with("decrypt failed: ")) ++endReports;
       started = true;
     };
-    std::thread loop([&] { env.Run(**conn); });
+    std::string cause = "not returned";
+    std::thread loop([&] { cause = env.Run(**conn); });
     while (!started) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 300));
     env.Close(**conn);
     loop.join();
     ASSERT_EQ(endReports, 0) << "round " << round;
+    ASSERT_EQ(cause, "") << "round " << round;
   }
 }
 

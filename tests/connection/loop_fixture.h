@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "common/guarded.h"
@@ -36,9 +37,13 @@ struct LoopEnv {
     if (!stateDir.empty()) std::filesystem::remove_all(stateDir, ignored);
   }
 
-  void Run(WsConnection& ws) { receiveLoop(Context(ws)); }
+  // Runs the loop to its end; the cause it returns, "" after Close.
+  std::string Run(WsConnection& ws) {
+    std::optional<quorvel::Error> lost = receiveLoop(Context(ws));
+    return lost ? lost->message() : "";
+  }
   ReceiveContext Context(WsConnection& ws) {
-    return ReceiveContext{ws, cfg, hooks, key, frameMu, closing, names};
+    return ReceiveContext{ws, cfg, hooks, key, frameMu, closing, names, deliveries};
   }
   // The steps of Instance::Close that concern the receive loop.
   void Close(WsConnection& ws) {
@@ -56,9 +61,7 @@ struct LoopEnv {
   std::mutex frameMu;
   std::atomic<bool> closing{false};
   NameCounters names;
+  DeliveryFilter deliveries;
 };
-
-inline constexpr char kConnectionEnded[] =
-    "nym-client connection closed: no longer receiving submissions";
 
 }  // namespace quorvel::reader::testing

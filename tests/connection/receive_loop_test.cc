@@ -31,10 +31,10 @@ TEST_F(ReceiveLoop, DebugLineForEachNonEmptyFrame) {
   ws.Push("");
   ws.Push("\x01" + std::string(299, 'a'));
   ws.PushError(Kind::kEndOfStream, "eof");
-  env.Run(ws);
+  EXPECT_EQ(env.Run(ws), "nym-client connection closed: eof");
   EXPECT_THAT(env.rec->Logs(), ElementsAre("[debug] frame: 300 bytes, lead=0x01: \"\\x01" +
                                            std::string(199, 'a') + "\""));
-  EXPECT_THAT(env.rec->Errors(), ElementsAre(kConnectionEnded));
+  EXPECT_THAT(env.rec->Errors(), IsEmpty());
 }
 
 TEST_F(ReceiveLoop, NoDebugLineWhenDebugIsOff) {
@@ -52,8 +52,7 @@ TEST_F(ReceiveLoop, UnreadableFramesDroppedSilentlyDecryptFailureReported) {
   ws.Push(BinaryFrame(""));
   ws.PushError(Kind::kEndOfStream, "eof");
   env.Run(ws);
-  EXPECT_THAT(env.rec->Errors(),
-              ElementsAre("decrypt failed: packet too short (0 bytes)", kConnectionEnded));
+  EXPECT_THAT(env.rec->Errors(), ElementsAre("decrypt failed: packet too short (0 bytes)"));
   EXPECT_TRUE(env.rec->errorHasCause[0]);
 }
 
@@ -97,6 +96,23 @@ TEST_F(ReceiveLoop, StoredFilesRecordedInTheIndexBesideTheKey) {
   EXPECT_FALSE(std::filesystem::exists(env.cfg.OutDir + "/inbox-index"));
 }
 
+// nym-client may hand a message over again after a restart: the same
+// envelope is stored once, while a new sealing of the same text is new.
+TEST_F(ReceiveLoop, SameEnvelopeDeliveredTwiceStoredOnce) {
+  auto first = Seal(env.key.PublicKey(), "same words");
+  auto second = Seal(env.key.PublicKey(), "same words");
+  ASSERT_TRUE(first && second);
+  ws.Push(BinaryFrame(*first));
+  ws.Push(R"({"type":"received","message":")" + base64::Encode(*first) + R"("})");
+  ws.Push(BinaryFrame(*second));
+  ws.PushError(Kind::kEndOfStream, "eof");
+  env.Run(ws);
+  EXPECT_EQ(env.rec->submissions.size(), 2u);
+  EXPECT_THAT(
+      env.rec->Logs(),
+      ::testing::Contains("A submission already stored was delivered again; not stored twice."));
+}
+
 TEST_F(ReceiveLoop, SkippedMessageReportedThenLoopGoesOn) {
   ws.PushError(Kind::kSkipped, "too big");
   ws.Push("\x05next");
@@ -104,32 +120,45 @@ TEST_F(ReceiveLoop, SkippedMessageReportedThenLoopGoesOn) {
   auto start = std::chrono::steady_clock::now();
   env.Run(ws);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-  EXPECT_THAT(env.rec->Errors(), ElementsAre("ws recv: too big", kConnectionEnded));
+  EXPECT_THAT(env.rec->Errors(), ElementsAre("ws recv: too big"));
   EXPECT_EQ(env.rec->Logs().size(), 1u);
 }
 
-TEST_F(ReceiveLoop, BrokenStreamEndsLoopWithOneReport) {
-  ws.PushError(Kind::kBroken, "bad utf8");
-  ws.Push("\x05never read");
-  env.Run(ws);
-  EXPECT_THAT(env.rec->Errors(), ElementsAre("ws recv: bad utf8", kConnectionEnded));
-  EXPECT_EQ(ws.Pending(), 1u);
+// The end of the connection is not reported here: the loop returns its
+// cause for the link's supervision to report.
+TEST_F(ReceiveLoop, LostConnectionEndsLoopWithItsCause) {
+  struct Case {
+    Kind kind;
+    const char* cause;
+  };
+  for (const Case& c : {Case{Kind::kBroken, "nym-client connection broken: bad utf8"},
+                        Case{Kind::kTimedOut, "nym-client connection broken: bad utf8"},
+                        Case{Kind::kEndOfStream, "nym-client connection closed: bad utf8"}}) {
+    FakeConnection conn;
+    conn.PushError(c.kind, "bad utf8");
+    conn.Push("\x05never read");
+    EXPECT_EQ(env.Run(conn), c.cause);
+    EXPECT_EQ(conn.Pending(), 1u);
+  }
+  EXPECT_THAT(env.rec->Errors(), IsEmpty());
 }
 
 TEST_F(ReceiveLoop, EndsSilentlyOnceClosing) {
   ws.PushError(Kind::kClosed, "closed");
-  env.Run(ws);
+  EXPECT_EQ(env.Run(ws), "");
   env.closing = true;
   ws.PushError(Kind::kEndOfStream, "eof");
-  env.Run(ws);
+  EXPECT_EQ(env.Run(ws), "");
   EXPECT_THAT(env.rec->Errors(), IsEmpty());
 }
 
 TEST_F(ReceiveLoop, CloseWhileWaitingEndsLoopSilently) {
-  std::thread loop([&] { env.Run(ws); });
+  std::string cause = "not returned";
+  std::thread loop([&] { cause = env.Run(ws); });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   env.Close(ws);
   loop.join();
+  EXPECT_EQ(cause, "");
   EXPECT_THAT(env.rec->Errors(), IsEmpty());
 }
 
@@ -145,8 +174,8 @@ TEST_F(ReceiveLoop, FrameLockHeldWhileAFrameIsHandled) {
   ws.Push(BinaryFrame("x"));
   ws.PushError(Kind::kEndOfStream, "eof");
   env.Run(ws);
-  // Held for the decryption failure, free for the end of the stream.
-  EXPECT_THAT(lockFree, ElementsAre(false, true));
+  // Held for the decryption failure.
+  EXPECT_THAT(lockFree, ElementsAre(false));
 }
 
 TEST_F(ReceiveLoop, CloseEndsASubmissionAfterTheFileAtHand) {

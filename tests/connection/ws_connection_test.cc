@@ -284,8 +284,8 @@ TEST(QuerySelfAddressOverWS, AnswerAfterEarlyReceivedMessages) {
 }
 
 // A peer that takes the request and never answers: the query gives up, the
-// failure is reported, and the receive loop that follows reports the end of
-// the connection once.
+// failure is reported, and the receive loop that follows ends with the
+// connection given up.
 TEST(QuerySelfAddressOverWS, NoAnswerEndsTheWait) {
   TestWsServer server(drain);
   LoopEnv env;
@@ -295,9 +295,8 @@ TEST(QuerySelfAddressOverWS, NoAnswerEndsTheWait) {
                 *conn, env.hooks, [](std::string) {}, 200ms),
             "");
   EXPECT_THAT(env.rec->Errors(), ElementsAre("selfAddress recv: no answer within 200 ms"));
-  env.Run(*conn);
-  EXPECT_THAT(env.rec->Errors(),
-              ElementsAre("selfAddress recv: no answer within 200 ms", kConnectionEnded));
+  EXPECT_EQ(env.Run(*conn), "nym-client connection closed: connection given up after a timeout");
+  EXPECT_THAT(env.rec->Errors(), ElementsAre("selfAddress recv: no answer within 200 ms"));
 }
 
 TEST(QuerySelfAddressOverWS, OtherFrameIsADecodeFailure) {
@@ -323,10 +322,10 @@ TEST(ReceiveLoopOverWS, OversizedMessageSkippedAndTheNextReceived) {
   LoopEnv env;
   auto conn = dial(server);
   ASSERT_TRUE(conn);
-  env.Run(*conn);
-  EXPECT_THAT(env.rec->Errors(),
-              ElementsAre("ws recv: message of 34603008 bytes exceeds the limit of 33554432 bytes",
-                          kConnectionEnded));
+  EXPECT_THAT(env.Run(*conn), ::testing::StartsWith("nym-client connection closed: "));
+  EXPECT_THAT(
+      env.rec->Errors(),
+      ElementsAre("ws recv: message of 34603008 bytes exceeds the limit of 33554432 bytes"));
   EXPECT_THAT(env.rec->Logs(), ElementsAre("[debug] frame: 5 bytes, lead=0x05: \"\\x05next\""));
 }
 

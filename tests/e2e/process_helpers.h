@@ -50,8 +50,10 @@ class Env {
 // files. A process still running at destruction is killed and reaped.
 class Process {
  public:
+  // With `ownGroup` the process leads a new process group, as a shell starts
+  // a job.
   Process(const std::vector<std::string>& argv, const Env& env, const std::string& stdoutPath,
-          const std::string& stderrPath);
+          const std::string& stderrPath, bool ownGroup = false);
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;

@@ -353,26 +353,6 @@ TEST_F(ReaderE2E, BadFramesAreDroppedOrReported) {
   ExpectNothingLeft();
 }
 
-TEST_F(ReaderE2E, ConnectionEndedByTheClient) {
-  env_.Set("QUORVEL_LOOPBACK_CLOSE_AFTER", "1");
-  StartReader();
-  std::string address = WaitForStart();
-  ASSERT_FALSE(address.empty());
-  std::string key = PublicKeyHex(home_ + "/.quorvel-reader/privkey.hex");
-  Send({"-to", address, "-key", key, "-m", "first"});
-  EXPECT_EQ(ReadText(WaitForSubmission(1)), "first");
-  // Nothing more is received, no receive error is reported, and the reader
-  // runs on.
-  Send({"-to", address, "-key", key, "-m", "second"});
-  std::this_thread::sleep_for(milliseconds(1500));
-  EXPECT_EQ(ReadText(out()).find("New submission", ReadText(out()).find("New submission") + 1),
-            std::string::npos);
-  EXPECT_FALSE(reader_->Wait(milliseconds(0)));
-  StopReader();
-  EXPECT_THAT(ReadText(err()), ::testing::Not(HasSubstr("ws recv")));
-  ExpectNothingLeft();
-}
-
 TEST_F(ReaderE2E, ShutdownSignalDuringStart) {
   // The client never opens its port within the test: the reader waits in
   // its connection attempts with the child running.

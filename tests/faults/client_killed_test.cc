@@ -1,7 +1,7 @@
 // nym-client dies while it writes a large message to the reader: the reader
-// says it no longer receives, stores nothing partial, shuts down cleanly on
-// SIGINT, and the next start delivers the message, which never left the
-// mailbox.
+// says how it ended and starts it again, stores nothing partial, shuts down
+// cleanly on SIGINT, and the next start delivers the message, which never
+// left the mailbox.
 #include <signal.h>
 
 #include <thread>
@@ -18,7 +18,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-constexpr char kConnectionEnded[] = "nym-client connection closed: no longer receiving submissions";
+constexpr char kRestarting[] =
+    "Reconnecting to nym-client: nym-client was killed by signal 9 (Killed); starting it again";
 
 TEST_F(FaultReader, ClientKilledMidMessage) {
   std::string big(3 << 20, '\0');
@@ -39,9 +40,11 @@ TEST_F(FaultReader, ClientKilledMidMessage) {
   ASSERT_GT(client, 0);
   ASSERT_EQ(::kill(client, SIGKILL), 0);
 
-  ASSERT_TRUE(e2e::WaitForText(err(), std::string(kConnectionEnded) + "\n", milliseconds(10000)))
+  ASSERT_TRUE(e2e::WaitForText(err(), std::string(kRestarting) + "\n", milliseconds(10000)))
       << e2e::ReadText(err());
-  EXPECT_THAT(Lines(e2e::ReadText(err())), ElementsAre(kConnectionEnded));
+  // The restarted client stalls on the same message again.
+  ASSERT_GT(WaitForClientOtherThan(client), 0);
+  EXPECT_THAT(Lines(e2e::ReadText(err())), ElementsAre(kRestarting));
   EXPECT_THAT(e2e::ListDir(inbox()), IsEmpty());
   EXPECT_FALSE(reader_->Wait(milliseconds(200))) << "the reader ended";
   StopReader();

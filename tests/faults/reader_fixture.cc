@@ -51,10 +51,10 @@ void FaultReader::SetUp() {
   id_ = fmt::format("faults-{}-{}", ::getpid(), counter++);
   uid_ = ::getuid();
   env_.Set("HOME", home_).Set("TMPDIR", tmp_).Set("XDG_RUNTIME_DIR", runtime_);
-  for (const char* name :
-       {"NYM_HOME_DIR", "QUORVEL_DEBUG", "QUORVEL_LOOPBACK_PORT_DELAY_MS", "QUORVEL_LOOPBACK_FORM",
-        "QUORVEL_LOOPBACK_SENDER_TAG", "QUORVEL_LOOPBACK_FRAGMENT_BYTES",
-        "QUORVEL_LOOPBACK_CLOSE_AFTER", "QUORVEL_LOOPBACK_STALL_BYTES"}) {
+  for (const char* name : {"NYM_HOME_DIR", "QUORVEL_DEBUG", "QUORVEL_LOOPBACK_PORT_DELAY_MS",
+                           "QUORVEL_LOOPBACK_FORM", "QUORVEL_LOOPBACK_SENDER_TAG",
+                           "QUORVEL_LOOPBACK_FRAGMENT_BYTES", "QUORVEL_LOOPBACK_CLOSE_AFTER",
+                           "QUORVEL_LOOPBACK_STALL_BYTES", "QUORVEL_TEST_LINK_LIMITS"}) {
     env_.Unset(name);
   }
 }
@@ -75,14 +75,14 @@ void FaultReader::RunUnprivileged() {
 std::string FaultReader::out() const { return scratch_.Sub(fmt::format("reader{}.out", runs_)); }
 std::string FaultReader::err() const { return scratch_.Sub(fmt::format("reader{}.err", runs_)); }
 
-void FaultReader::StartReader() {
+void FaultReader::StartReader(bool ownGroup) {
   std::vector<std::string> argv = asUser_;
   for (const std::string& a :
        {kReader, std::string("-id"), id_, std::string("-ws-port"), std::to_string(port_)}) {
     argv.push_back(a);
   }
   ++runs_;
-  reader_ = std::make_unique<e2e::Process>(argv, env_, out(), err());
+  reader_ = std::make_unique<e2e::Process>(argv, env_, out(), err(), ownGroup);
 }
 
 std::string FaultReader::WaitForStart() {
@@ -103,6 +103,16 @@ void FaultReader::Send(const std::string& address, const std::string& message,
   std::string errText;
   EXPECT_EQ(e2e::RunToEnd(argv, env_, nullptr, &errText), 0) << errText;
   (void)fs::RemoveAll(messageFile);
+}
+
+void FaultReader::SendRaw(const std::string& address, const std::string& frameFile) {
+  std::vector<std::string> argv = asUser_;
+  for (const std::string& a :
+       {kSendTool, std::string("-to"), address, std::string("-raw"), frameFile}) {
+    argv.push_back(a);
+  }
+  std::string errText;
+  EXPECT_EQ(e2e::RunToEnd(argv, env_, nullptr, &errText), 0) << errText;
 }
 
 std::string FaultReader::WaitForSubmission(int n) {
@@ -145,6 +155,17 @@ pid_t FaultReader::ClientPid() const {
   std::vector<pid_t> pids = e2e::ProcessesWith("run --id " + id_);
   EXPECT_EQ(pids.size(), 1u);
   return pids.empty() ? -1 : pids[0];
+}
+
+pid_t FaultReader::WaitForClientOtherThan(pid_t old) const {
+  for (int i = 0; i < 1000; ++i) {
+    for (pid_t p : e2e::ProcessesWith("run --id " + id_)) {
+      if (p != old) return p;
+    }
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  ADD_FAILURE() << "no new nym-client";
+  return -1;
 }
 
 std::string FaultReader::WriteScratchFile(const std::string& name, const std::string& data) {

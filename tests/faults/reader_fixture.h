@@ -27,12 +27,16 @@ class FaultReader : public ::testing::Test {
   // stays itself. Call before the first StartReader.
   void RunUnprivileged();
 
-  void StartReader();
+  // With `ownGroup` the reader leads a process group of its own, as a job of
+  // an interactive shell.
+  void StartReader(bool ownGroup = false);
   // The inbox address, once the reader is listening.
   std::string WaitForStart();
   // Posts a submission sealed to the reader's key: `message` and the files.
   void Send(const std::string& address, const std::string& message,
             const std::vector<std::string>& files = {});
+  // Posts the bytes of `frameFile` as one raw frame.
+  void SendRaw(const std::string& address, const std::string& frameFile);
   // The path of the n-th stored submission of this run (1-based).
   std::string WaitForSubmission(int n);
   // SIGINT: the reader must end cleanly with status 0.
@@ -45,6 +49,9 @@ class FaultReader : public ::testing::Test {
   // The loopback mailbox directory of `address`.
   std::string MailboxOf(const std::string& address) const;
   pid_t ClientPid() const;
+  // The pid of a running nym-client of this test other than `old`, once
+  // there is one; -1 with a test failure after a timeout.
+  pid_t WaitForClientOtherThan(pid_t old) const;
   std::string out() const;
   std::string err() const;
 

@@ -77,6 +77,8 @@ Outgoing frameFor(const mailbox::Entry& entry, std::string payload, const Settin
   Outgoing out;
   out.entry = entry;
   if (entry.kind == mailbox::Kind::kRawFrame) {
+    // In the JSON form every frame is text, bytes unchecked.
+    out.text = settings.json;
     out.data = std::move(payload);
     return out;
   }

@@ -24,7 +24,7 @@ namespace quorvel::mailbox {
 
 enum class Kind {
   kMessage,   // a message payload; the loopback client frames it
-  kRawFrame,  // sent byte for byte as one binary WebSocket frame
+  kRawFrame,  // sent byte for byte as one WebSocket frame
 };
 
 struct Entry {

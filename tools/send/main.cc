@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   flags.StringVar(&o.message, "m", "", "message text");
   flags.StringVar(&o.messageFile, "message-file", "", "read the message text from this file");
   flags.StringVar(&o.raw, "raw", "",
-                  "post this file's bytes as one binary WebSocket frame, unsealed (for tests)");
+                  "post this file's bytes as one WebSocket frame, unsealed (for tests)");
   std::vector<std::string> args(argv + 1, argv + argc);
   app::ParseOutcome outcome = flags.Parse(args);
   if (!outcome.parsed()) {

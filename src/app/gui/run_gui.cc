@@ -29,7 +29,7 @@ Result<RunningReader> startReader(const reader::Config& cfg, reader::Hooks hooks
       .publicKeyHex = inst->PublicKeyHex(),
       .newKey = newKey,
       .loopback = reader::carriesLoopbackClient(),
-      .receiveLoop = [inst] { inst->ReceiveLoop(); },
+      .receiveLoop = [inst] { (void)inst->ReceiveLoop(); },
       .close = [inst] { inst->Close(); },
   };
 }
