@@ -41,7 +41,7 @@ bool exists(const std::string& p) {
 }
 
 TEST(ResolveDefaults, FillsEmptyFields) {
-  // Config fields in order: KeyFile, InboxID, WSPort, OutDir, DataDir, Debug.
+  // Config fields in order: KeyFile, InboxID, WSPort, OutDir, DataDir, Debug, Link.
   const struct {
     const char* what;
     std::optional<std::string> home;
@@ -50,28 +50,48 @@ TEST(ResolveDefaults, FillsEmptyFields) {
   } cases[] = {
       {"home",
        "/home/u",
-       {"", "", 0, "", "", true},
-       {"/home/u/.quorvel-reader/privkey.hex", "quorvel-inbox", 1977, "/home/u/quorvel-inbox", "",
-        true}},
+       {"", "", 0, "", "", true, {}},
+       {"/home/u/.quorvel-reader/privkey.hex",
+        "quorvel-inbox",
+        1977,
+        "/home/u/quorvel-inbox",
+        "",
+        true,
+        {}}},
       {"data dir, no home",
        std::nullopt,
-       {"", "", 0, "", "/media/usb/q", false},
-       {"/media/usb/q/.quorvel-reader/privkey.hex", "quorvel-inbox", 1977,
-        "/media/usb/q/quorvel-inbox", "/media/usb/q", false}},
+       {"", "", 0, "", "/media/usb/q", false, {}},
+       {"/media/usb/q/.quorvel-reader/privkey.hex",
+        "quorvel-inbox",
+        1977,
+        "/media/usb/q/quorvel-inbox",
+        "/media/usb/q",
+        false,
+        {}}},
       {"relative untidy data dir",
        "/home/u",
-       {"", "", 0, "", "usb//q/", false},
-       {"usb/q/.quorvel-reader/privkey.hex", "quorvel-inbox", 1977, "usb/q/quorvel-inbox",
-        "usb//q/", false}},
+       {"", "", 0, "", "usb//q/", false, {}},
+       {"usb/q/.quorvel-reader/privkey.hex",
+        "quorvel-inbox",
+        1977,
+        "usb/q/quorvel-inbox",
+        "usb//q/",
+        false,
+        {}}},
       {"given values pass unchanged",
        "/home/u/",
-       {"./k//key.hex", "box", -1, "in//", "", false},
-       {"./k//key.hex", "box", -1, "in//", "", false}},
+       {"./k//key.hex", "box", -1, "in//", "", false, {}},
+       {"./k//key.hex", "box", -1, "in//", "", false, {}}},
       {"port out of range passes",
        "/home/u/",
-       {"", "", 70000, "", "", false},
-       {"/home/u/.quorvel-reader/privkey.hex", "quorvel-inbox", 70000, "/home/u/quorvel-inbox", "",
-        false}},
+       {"", "", 70000, "", "", false, {}},
+       {"/home/u/.quorvel-reader/privkey.hex",
+        "quorvel-inbox",
+        70000,
+        "/home/u/quorvel-inbox",
+        "",
+        false,
+        {}}},
   };
   for (const auto& c : cases) {
     HomeEnv env(c.home);
