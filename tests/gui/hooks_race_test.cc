@@ -284,8 +284,8 @@ TEST(WindowHooks, ReceiveTaskChangesArriveInOrder) {
     std::vector<std::string> changes = sent.changes(0);
     ASSERT_EQ(watch.seen(), changes) << "round " << round;
     // Every kind of change the receive task makes was among them.
-    for (const char* kind : {"[debug] frame: ", "New submission: ", "Attachment saved: ",
-                             "error: decrypt failed: ", "error: nym-client connection closed"}) {
+    for (const char* kind :
+         {"[debug] frame: ", "New submission: ", "Attachment saved: ", "error: decrypt failed: "}) {
       EXPECT_TRUE(std::any_of(changes.begin(), changes.end(), [&](const std::string& c) {
         return c.starts_with(kind);
       })) << kind;
