@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening envelopes of 1 KiB, 1 MiB and 24 MiB with decryptMessage, each
 // next to the bare OpenSSL calls for the same steps on the same bytes, with
 // the key in OpenSSL's ordinary key object: X25519 derive, HKDF-SHA256,

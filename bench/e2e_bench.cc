@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: the real quorvel-reader with the loopback nym-client it
 // carries, fed through the loopback mailbox, timed by the reader's own
 // console lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the window on a large inbox: 10,000 submissions of 1 KiB text with
 // two attachments each, all named in the index. Measures the time from
 // building the window to the first paint of the submission list, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Storing a 24 MiB submission text with attachments, next to writing and
 // flushing the same output bytes with plain system calls, and the extra peak
 // memory the store needs beyond its input. Also one submission of 20,000

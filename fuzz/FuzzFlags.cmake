@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compiler flags of the libFuzzer build (QUORVEL_FUZZ=ON). Everything is
 # instrumented for coverage and built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; only the fuzz executables link libFuzzer itself,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base58 and the recipient address: every encoding decodes back to its
 // bytes, and the address functions accept exactly the lengths they name.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base64: the strict decoder against an independent validity rule, and
 // encode/decode round trips.
 #include <cstddef>

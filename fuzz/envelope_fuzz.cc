@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening envelopes with a fixed reader key. The first input byte picks the
 // mode: even bytes open the rest as an envelope; odd bytes seal the rest
 // (ephemeral key, nonce, header, then the text) and check that it opens to

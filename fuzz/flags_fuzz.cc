@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line parser, configured as the reader configures it; the
 // input is split at NUL bytes into the arguments. Every outcome must be
 // self-consistent, and the values of a successful parse must parse back to

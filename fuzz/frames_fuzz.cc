@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taking the envelope out of a received frame: the binary form against an
 // independent reading of its layout, any input through the JSON reader, and
 // the input as a payload wrapped in each form.

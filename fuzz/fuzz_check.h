@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets share: a check that turns a broken invariant into a
 // crash libFuzzer records, and a view of the raw input.
 #pragma once

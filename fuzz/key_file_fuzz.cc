@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key file reader: the input is written as the key file and loaded.
 // A file that is there is never rewritten; what loads is exactly the 64 hex
 // digits the file holds between white space, and text of that plain shape

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes hand-made seed inputs for every fuzz target into OUT/<target>/.
 
 The seeds are the edge cases the formats are known for; scripts/fuzz.sh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target once over every file in the directories (or files)
 // given: the committed corpus and crash regressions, replayed by the
 // ordinary test run without libFuzzer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One private scratch directory per fuzz process, removed at exit.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Storing a decrypted submission text in a scratch inbox, with a fixed clock
 // so that names collide with files already there. Nothing may be created
 // outside the inbox, no hook may name a path outside it, no file that was

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The fuzz targets, one per parser, and the library each one exercises.
 # Shared by the libFuzzer build (fuzz/CMakeLists.txt) and the corpus replay
 # in the normal test run (tests/fuzz/CMakeLists.txt).

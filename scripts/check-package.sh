@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of a configured build tree and checks it:
 # lintian reports no errors, the man pages render without warnings, and the
 # package holds the programs, man pages, desktop entry, icon and user unit.

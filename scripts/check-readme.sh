@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the commands README.md shows, as written, so that they cannot rot.
 #
 # The commands of its ```sh blocks are taken from the README itself: editing

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the systemd user unit with systemd-analyze, as the user manager
 # would load it, pointing at the built reader and the man page in the tree.
 # Exits 77 (skipped) where systemd is not installed.

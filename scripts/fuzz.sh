@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang in build/fuzz and runs a campaign.
 #
 #   scripts/fuzz.sh [-j N] [--merge] [SECONDS] [TARGET...]

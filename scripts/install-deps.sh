@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs, from Debian 12 packages, what one use of this tree needs:
 #   scripts/install-deps.sh run          build and run the reader (the default)
 #   scripts/install-deps.sh test         build and run every test

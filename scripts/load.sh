@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Load run: N submissions (default 10,000) posted back to back into the
 # loopback mailbox of a running reader (Release build, console mode). Checks
 # that all N are stored and none lost, and prints the reader's resident

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the reader and runs it in console mode with the default paths;
 # arguments are passed on (for example -gui or -data-dir DIR).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's pictures of the desktop window after a real start with
 # the loopback client that the build carries: docs/window.png shows an inbox
 # with submissions of an earlier run (one already read) and two sent with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Soak run: a reader (Release build, console mode, loopback nym-client in the
 # JSON form) receives submissions posted without pause for MINUTES minutes
 # (default 30), while every 2 to 6 seconds, at random, its nym-client is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The long checks that the normal test run leaves out: the thread stress
 # tests under ThreadSanitizer (scripts/tsan.sh), then a fuzzing campaign of
 # every parser (scripts/fuzz.sh), 60 seconds each unless SECONDS is given.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the thread-race tests with ThreadSanitizer (no other sanitizer) and
 # runs them with their full number of rounds; any report fails: Close racing
 # the receive loop, and the window's hooks called from the receive task and

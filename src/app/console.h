@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console front end: prints the reader's events on the terminal and shuts
 // the reader down on the first SIGINT or SIGTERM.
 #pragma once

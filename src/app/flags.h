@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A command-line parser that behaves like Go's standard flag package, so that
 // scripts written against the Go tools keep working: one or two dashes,
 // "-name=value" or "-name value", booleans set only with "=", integers in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvel-reader: receives anonymous submissions through the Nym mixnet.
 #include <signal.h>
 #include <unistd.h>

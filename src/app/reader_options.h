@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's command-line options, registered in one place so that the
 // entry, its tests and the parser's fuzz target all see the same set.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's shutdown signals: the first SIGINT, SIGTERM or SIGHUP (the
 // terminal was closed) is delivered to
 // a queue with room for one signal instead of ending the process, so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard Base64 (RFC 4648 section 4), decoded strictly.
 #pragma once
 

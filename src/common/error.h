@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Errors as values. An Error carries its message, an optional cause and an
 // optional OS error code; wrapping gives "prefix: cause" and keeps the cause
 // reachable, so callers test codes with Is() and never parse text.

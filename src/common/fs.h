@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File-system helpers that report failures as Errors carrying errno, worded
 // "<op> <path>: <reason>".
 #pragma once

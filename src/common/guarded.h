@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Guarded memory for key material: libsodium's guarded allocation (guard
 // pages, canary, locked against swapping, excluded from core dumps), made
 // read-only once filled and wiped when released.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lexical path handling with "/" as the separator. Nothing here touches the
 // file system.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text quoting for messages that show outside bytes.
 #pragma once
 

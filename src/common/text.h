@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unicode white space in UTF-8 text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames exchanged with nym-client over its WebSocket.
 #pragma once
 

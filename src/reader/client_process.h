@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The carried nym-client: written out to a private temporary directory,
 // initialised, and run as a child process.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's settings and the front end's reactions to reader events.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WebSocket connection to nym-client and what travels over it.
 //
 // Thread safety: one thread at a time uses a WsConnection for Read and Write

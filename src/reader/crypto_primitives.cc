@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "reader/crypto_primitives.h"
 
 #include <openssl/core_names.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three primitives an envelope is made of: X25519 key agreement (over
 // libsodium, which reads the private key where it lies, in guarded memory),
 // HKDF-SHA256 and AES-256-GCM opening (12-byte nonce, 16-byte tag, no

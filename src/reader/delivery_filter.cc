@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "reader/delivery_filter.h"
 
 #include "reader/envelope.h"

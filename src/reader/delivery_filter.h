@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recognises a submission that nym-client hands over a second time.
 //
 // A client killed after it wrote a message to the socket, but before it let

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One reader per directory. A second reader on the same inbox would remove
 // the first one's temporary files at its start and lose the submission
 // being stored; on the same data directory it would run a second nym-client

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening submission envelopes: X25519, HKDF-SHA256, AES-256-GCM.
 //
 // Envelope layout: 33 header bytes (ignored), 32-byte ephemeral X25519

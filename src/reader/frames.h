@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taking the submission envelope out of a frame that nym-client delivers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The inbox index: which files of the inbox directory were stored together as
 // one submission. File names alone cannot tell: every file of a submission
 // shares its time stamp, and an attachment named "1.txt" gets the name of the

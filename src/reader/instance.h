@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One running reader: Start brings it up, Close takes it down.
 //
 // Thread safety: ReceiveLoop runs on a task of its own, for the whole run;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The supervision of the link to nym-client: after the connection is lost,
 // dial again with growing pauses, and start nym-client again when it ended.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key file: loads the reader's private key, or creates it on first start.
 #pragma once
 

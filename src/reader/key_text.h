@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text forms of keys: the hex codec the key file and the logged public key
 // use.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When to try again and when to give up, for restoring the link to
 // nym-client. Pure: the caller supplies the time.
 #pragma once

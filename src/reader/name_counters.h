@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the search for a free file name starts, per family of names (the
 // text files of a time stamp, the files of one attachment name), so that many
 // files of one name cost one status query each instead of one per name

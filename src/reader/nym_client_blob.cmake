@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The nym-client executable the reader carries, built into its read-only
 # data with .incbin. QUORVEL_NYM_CLIENT names the file to carry; empty
 # carries the loopback stand-in built in tools/loopback.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files built into the reader at build time: the nym-client executable
 // it carries, under one resource name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Who listens on a local TCP port, read from /proc: the sockets in state
 // LISTEN that a connection to 127.0.0.1:<port> can reach, their owners, and
 // whether a given process holds them.

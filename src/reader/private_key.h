@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's long-lived X25519 private key.
 //
 // The 32 private bytes live only in a guarded buffer (locked against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sending side of a submission envelope, as the companion server builds
 // it: for the sender tool, tests and benchmarks. The reader never encrypts.
 //

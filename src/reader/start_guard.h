@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps an interrupted start, or a reader ended by a second shutdown signal,
 // from leaving anything behind.
 //

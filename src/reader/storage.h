@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Storing submissions: the message text as <UTC time stamp>.txt in the inbox
 // directory and every attachment beside it as <time stamp>-<name>.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-system calls that submission storage makes, behind one seam so
 // that a test can make any single call fail, the clock it stamps submissions
 // with, and what it keeps from one submission to the next.

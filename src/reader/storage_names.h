@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names of stored files. Every name begins with the submission's time
 // stamp, so the names of one second stay together:
 //   <ts>.txt, <ts>-<n>.txt               message text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing one stored file so that it is never torn and never replaces
 // anything: the data goes under a temporary name in the inbox directory, is
 // flushed, and is then moved to the first free final name.

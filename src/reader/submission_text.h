@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The submission text format: the message text, optionally followed by an
 // attachment section of "---FILE:<name>---" headers and Base64 data lines.
 // Everything here works on views into the submission text, so a large

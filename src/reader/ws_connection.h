@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WebSocket client to nym-client on Boost.Beast.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's usage text as it must be printed, byte for byte.
 #pragma once
 

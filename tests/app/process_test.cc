@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built quorvel-reader as a process: what the user sees on the two
 // streams and the exit status.
 #include <dirent.h>

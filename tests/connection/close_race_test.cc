@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Close racing the receive loop in the middle of frames, over a real
 // connection: nothing may touch the stream from two threads, and no frame
 // may be opened across the wipe of guarded memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted WsConnection: Read hands out the scripted results in order and
 // then waits until Close.
 #pragma once

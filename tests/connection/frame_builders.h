@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames in the forms nym-client delivers, for tests.
 #pragma once
 

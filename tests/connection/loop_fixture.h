@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a receive loop needs around it in a test: recording hooks, a key, an
 // inbox directory, the lock and the closing mark that Instance::Close uses.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hooks that record what the reader reports, for tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A WebSocket server on 127.0.0.1 for tests. It takes connections one after
 // another on its own thread and runs a script on each; the script uses the
 // stream synchronously, and an exception ends that connection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Envelopes built by a second, independent implementation (libsodium's
 // X25519 and AES-256-GCM, HKDF written out from its HMAC-SHA256) must open
 // byte for byte, and every single-bit change after the header must fail,

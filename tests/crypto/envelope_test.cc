@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening envelopes: round trips through Seal, a known-answer envelope
 // built by an independent implementation, and every way an envelope fails.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the private key lies in the process's memory: after the key is
 // made, after it is loaded from its file (lower and upper case) and after
 // an envelope is opened with it, every copy of the raw key bytes or of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key file: the forms that load, the ones that fail, creation, and
 // what the reader does when a key file exists but cannot be read.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Known-answer tests of the three primitives envelopes are made of: the
 // Wycheproof vectors and the RFC 7748 / RFC 5869 examples.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The private key object: its agreement after the guarded memory it lives
 // in has been purged, as Instance::Close does.
 #include <gtest/gtest.h>

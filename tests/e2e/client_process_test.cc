@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The nym-client child process: the extraction directory, the child's
 // environment and command lines, and that no child outlives the reader.
 #include "reader/client_process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loopback client as a process: its identity, its command lines, and
 // the WebSocket service that the reader talks to.
 #include <netinet/in.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The address text that quorvel-send checks and the mailbox between it and
 // the loopback client.
 #include "mailbox/mailbox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running built programs in tests: scratch directories, free ports, child
 // processes with their output in files, and waiting for text to show up.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built quorvel-reader with the loopback client it carries, end to end:
 // submissions posted with quorvel-send arrive as files, bad frames are
 // dropped or reported, and no extraction directory or child is ever left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading what a running quorvel-reader prints, for the tests that run the
 // real program: its inbox address, the submissions it reports, and the
 // public key of its key file.

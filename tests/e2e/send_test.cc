@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvel-send as a process: what it refuses, and that what it posts is the
 // sealed submission text the reader opens.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small WebSocket client for tests, on Boost.Beast, whose reads give up
 // after a time limit instead of hanging the test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // nym-client dies while it writes a large message to the reader: the reader
 // says how it ended and starts it again, stores nothing partial, shuts down
 // cleanly on SIGINT, and the next start delivers the message, which never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Storage on a file system that is really full: a submission that does not
 // fit is reported once with the system's own reason, leaves neither a
 // temporary nor a partial file, and once space is freed the next one is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGKILL at random moments of storing a submission with several MiB of
 // attachments: every file under a final name is complete and identical to
 // what was sent, and the next start removes the temporaries left behind.

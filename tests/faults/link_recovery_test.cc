@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader heals its link to nym-client: a connection that breaks or is
 // closed is dialled again, a nym-client that dies is started again (with its
 // mailbox), and one that keeps dying ends the run with status 1. A terminal's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Posts many sealed submissions into a loopback reader's mailbox from one
 // process, for the load run (scripts/load.sh): ten thousand quorvel-send
 // processes would measure process start-up instead of the reader.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built quorvel-reader with the loopback client it carries, for the
 // fault cases: the reader can run as an unprivileged user, be killed, and be
 // started again on the same home directory and identity.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tmpfs of a few hundred KiB that fills up for real. It is mounted by a
 // short-lived child in a mount namespace of its own, so nothing shows in the
 // machine's mount table and nothing needs unmounting; this process reaches

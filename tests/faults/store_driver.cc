@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stores one submission with the reader's own storage code, so that a test
 // can kill the process at any moment of the write.
 //

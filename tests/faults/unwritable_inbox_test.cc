@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The inbox loses its write permission while the reader runs as an ordinary
 // user: the failure is reported, the reader runs on, nothing is left behind,
 // and once the inbox is writable again submissions are stored.

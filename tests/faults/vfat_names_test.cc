@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Storage on a real vfat file system, which refuses names with characters
 // such as ':' and '?': the attachment is stored under a name with them
 // replaced. The image is made with mkfs.vfat and mounted in a private mount

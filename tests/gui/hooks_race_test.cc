@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's hooks called from other threads while the event loop runs:
 // from the reader's receive task and from plain threads, also while the
 // window closes and is destroyed. Every change must reach the event thread in

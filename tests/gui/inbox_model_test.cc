@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The inbox as the window lists it: which files make up each submission,
 // whole inboxes of earlier runs, files added and deleted by hand, and the
 // new and read marks across a restart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One QApplication for the whole test binary, made on the main thread before
 // the first test and destroyed after the last.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built quorvel-reader -gui under a virtual X server, with the loopback
 // client it carries: it opens on a pre-filled inbox in a data directory,
 // receives two submissions sent with quorvel-send, and ends with status 0 on

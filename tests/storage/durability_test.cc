@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files are durable before they are reported, failures leave nothing behind,
 // and a failure ends only the file at hand.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A StorageFs that passes every call to the real one, logs it, and can make
 // chosen calls fail with an errno of the test's choice, refuse names as vfat
 // does, or skip the flushes where only names are under test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The submission text format: what files and hook calls a text gives.
 #include <string>
 

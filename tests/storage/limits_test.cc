@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bounds on one submission: how many attachments are stored, and a stop
 // asked for in the middle of one. What is not stored stays in the whole text.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names in the inbox: time stamps, counters, and names that are taken.
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scratch inbox per test, a fixed clock, name counters shared by the test's
 // submissions as by a receive task's, and hooks that record what storage
 // reports, with paths shown relative to the inbox (as "<inbox>/" inside error

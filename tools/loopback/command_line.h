@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command lines of nym-client that the loopback client keeps:
 // "init --id ID" and "run --id ID [--port P]". Every other option of the
 // official client is accepted and ignored.

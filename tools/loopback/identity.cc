@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "loopback/identity.h"
 
 #include <openssl/err.h>

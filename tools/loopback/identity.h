@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loopback client's persistent identity, kept where nym-client keeps
 // its own: <home>/.nym/clients/<id>/ with config/config.toml and the keys
 // as PEM files in data/. The address is made of real keys (Ed25519

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loopback client's side of its mailbox. The client never creates the
 // mailbox (a sender does), so it opens it once it exists; until then there
 // is simply nothing to deliver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvel-loopback-client: a local stand-in for the Nym native client.
 // See README.md.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loopback client's WebSocket service on 127.0.0.1, with nym-client's
 // frames: it answers the self-address request and delivers the messages of
 // its mailbox as received-message frames.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test switches of the loopback client, read from the environment (which
 // the reader passes on to its child). See README.md.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base58 with the Bitcoin alphabet, as used in Nym addresses.
 #pragma once
 

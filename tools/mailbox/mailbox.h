@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local mailbox through which quorvel-send hands messages to the
 // loopback client: ${XDG_RUNTIME_DIR:-/tmp}/quorvel-loopback-<uid>/<identity>/,
 // where <identity> is the Base58 text of the recipient's identity key.

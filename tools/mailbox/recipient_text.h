@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text form of a Nym recipient address: identity "." encryption "@"
 // gateway, each part the Base58 text of a 32-byte key.
 #pragma once

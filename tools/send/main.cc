@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvel-send: posts a submission to a reader that runs the loopback
 // nym-client on this machine, built as the submitter's side builds it: the
 // submission text sealed to the reader's public key.

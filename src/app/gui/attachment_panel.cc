@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/attachment_panel.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The attachments of the selected submission, with "Open..." and "Show in
 // folder". Attachments come from anonymous sources and are handled as
 // hostile: nothing is opened without the operator asking, and the first

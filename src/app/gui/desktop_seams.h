@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window asks of the desktop, behind seams that tests replace:
 // opening files and folders, and notifications.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A one-line label for text that may be wider than the window, such as the
 // inbox address: it shows the start and the end with "..." between them,
 // never a cut-off end, and offers the whole text as its tool tip and to

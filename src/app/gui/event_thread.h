@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hands screen changes from any thread to the thread that owns the widgets.
 //
 // Thread safety: Post may be called from any thread; Detach only on the

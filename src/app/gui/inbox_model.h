@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every submission of the inbox directory, newest first, as rows of the list
 // view. Rows are handed to the view in batches as it scrolls (fetchMore) and
 // a row's preview is read from its file the first time the row is shown, so

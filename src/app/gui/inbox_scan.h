@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which files of the inbox directory make up each submission.
 //
 // The index the reader keeps beside its key says which files were stored

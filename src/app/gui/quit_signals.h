@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's shutdown signals: the first SIGINT, SIGTERM or SIGHUP reaches
 // the event loop through a pipe and closes the window, which closes the
 // reader as the close button does. A second one, while that runs, ends the

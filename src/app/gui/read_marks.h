@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which submissions the operator has opened, kept across runs in a file
 // beside the key: one text file name per line, written whole under a
 // temporary name and renamed over the old list. Losing the file loses only

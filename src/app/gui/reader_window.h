@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's desktop window: the whole inbox with new and read
 // submissions, the selected one's text and attachments, the public key and
 // the inbox address at hand, the connection state on its own line and the
