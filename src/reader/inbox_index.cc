@@ -133,7 +133,9 @@ Status appendIndexEntry(const std::string& stateDir, const IndexEntry& entry) {
   const ssize_t n = ::write(fd.get(), line.data(), line.size());
   if (n < 0) return Fail(Error::Sys("write", file, errno));
   if (static_cast<std::size_t>(n) != line.size()) return Fail(Error::Sys("write", file, ENOSPC));
-  if (::fsync(fd.get()) != 0) return Fail(Error::Sys("fsync", file, errno));
+  // Not flushed: the files themselves are, and an entry lost in a crash only
+  // leaves its files to be grouped by their time stamp. A flush here would
+  // double the disk flushes of every submission.
   return {};
 }
 

@@ -36,8 +36,9 @@ struct IndexEntry {
 };
 
 // Appends `entry` to the index in `stateDir` (created 0700 when missing; the
-// file 0600) with one write, flushed to disk before the call returns. A torn
-// line left by an earlier crash is closed first, in the same write.
+// file 0600) with one write, left to the kernel to flush: a crash may lose
+// the last entries, never a stored file. A torn line left by an earlier
+// crash is closed first, in the same write.
 Status appendIndexEntry(const std::string& stateDir, const IndexEntry& entry);
 
 // Every whole entry of the index in `stateDir`, oldest first; none when the
