@@ -19,9 +19,9 @@
 #include <benchmark/benchmark.h>
 
 #include "common/guarded.h"
-#include "reader/envelope.h"
-#include "reader/private_key.h"
-#include "reader/seal.h"
+#include "reader/keys/envelope.h"
+#include "reader/keys/private_key.h"
+#include "reader/keys/seal.h"
 
 namespace {
 

@@ -49,8 +49,8 @@
 
 #include "mailbox/mailbox.h"
 #include "mailbox/recipient_text.h"
-#include "reader/key_text.h"
-#include "reader/seal.h"
+#include "reader/keys/key_text.h"
+#include "reader/keys/seal.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "app/gui/reader_window.h"
 #include "common/fs.h"
 #include "common/path.h"
-#include "reader/inbox_index.h"
+#include "reader/store/inbox_index.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 
 #include "common/base64.h"
 #include "common/fs.h"
-#include "reader/storage.h"
+#include "reader/store/storage.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <fmt/format.h>
 
 #include "fuzz_check.h"
-#include "reader/envelope.h"
-#include "reader/private_key.h"
-#include "reader/seal.h"
+#include "reader/keys/envelope.h"
+#include "reader/keys/private_key.h"
+#include "reader/keys/seal.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include <fmt/format.h>
 
-#include "app/flags.h"
 #include "app/reader_options.h"
+#include "common/flags.h"
 #include "fuzz_check.h"
 
 namespace {

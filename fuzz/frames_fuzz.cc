@@ -11,7 +11,7 @@
 #include "common/base64.h"
 #include "fuzz_check.h"
 #include "nym/protocol.h"
-#include "reader/frames.h"
+#include "reader/link/frames.h"
 
 namespace {
 

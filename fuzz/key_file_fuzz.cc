@@ -15,9 +15,9 @@
 #include "common/fs.h"
 #include "fuzz_check.h"
 #include "reader/config.h"
-#include "reader/key_store.h"
-#include "reader/key_text.h"
-#include "reader/private_key.h"
+#include "reader/keys/key_store.h"
+#include "reader/keys/key_text.h"
+#include "reader/keys/private_key.h"
 #include "scratch_dir.h"
 
 namespace {

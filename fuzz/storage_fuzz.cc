@@ -22,8 +22,8 @@
 #include "common/path.h"
 #include "fuzz_check.h"
 #include "reader/config.h"
-#include "reader/storage.h"
-#include "reader/storage_fs.h"
+#include "reader/store/storage.h"
+#include "reader/store/storage_fs.h"
 #include "scratch_dir.h"
 
 namespace {

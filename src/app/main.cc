@@ -11,13 +11,13 @@
 #include <fmt/format.h>
 
 #include "app/console.h"
-#include "app/flags.h"
 #include "app/reader_options.h"
 #include "common/error.h"
+#include "common/flags.h"
 #include "common/fs.h"
 #include "common/guarded.h"
 #include "reader/config.h"
-#include "reader/link_policy.h"
+#include "reader/link/link_policy.h"
 
 #if QUORVEL_HAVE_GUI
 #include "app/gui/window.h"

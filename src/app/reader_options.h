@@ -3,7 +3,7 @@
 // entry, its tests and the parser's fuzz target all see the same set.
 #pragma once
 
-#include "app/flags.h"
+#include "common/flags.h"
 #include "reader/config.h"
 
 namespace quorvel::app {

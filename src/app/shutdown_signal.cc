@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "reader/start_guard.h"
+#include "reader/link/start_guard.h"
 
 namespace quorvel::app {
 namespace {

@@ -7,11 +7,11 @@
 #include "common/fs.h"
 #include "common/guarded.h"
 #include "common/path.h"
-#include "reader/dir_lock.h"
-#include "reader/key_store.h"
-#include "reader/port_holder.h"
-#include "reader/start_guard.h"
-#include "reader/storage.h"
+#include "reader/keys/key_store.h"
+#include "reader/link/port_holder.h"
+#include "reader/link/start_guard.h"
+#include "reader/store/dir_lock.h"
+#include "reader/store/storage.h"
 
 namespace quorvel::reader {
 namespace {

@@ -18,13 +18,14 @@
 #include <vector>
 
 #include "common/error.h"
-#include "reader/client_process.h"
 #include "reader/config.h"
-#include "reader/connection.h"
-#include "reader/key_text.h"
-#include "reader/link_policy.h"
-#include "reader/name_counters.h"
-#include "reader/private_key.h"
+#include "reader/keys/key_text.h"
+#include "reader/keys/private_key.h"
+#include "reader/link/client_process.h"
+#include "reader/link/connection.h"
+#include "reader/link/link_policy.h"
+#include "reader/receive_loop.h"
+#include "reader/store/name_counters.h"
 
 namespace quorvel::reader {
 

@@ -8,9 +8,9 @@
 
 #include "common/path.h"
 #include "reader/instance.h"
-#include "reader/port_holder.h"
-#include "reader/start_guard.h"
-#include "reader/ws_connection.h"
+#include "reader/link/port_holder.h"
+#include "reader/link/start_guard.h"
+#include "reader/link/ws_connection.h"
 
 namespace quorvel::reader {
 namespace {

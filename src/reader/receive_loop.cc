@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "reader/receive_loop.h"
+
 #include <chrono>
 #include <optional>
 #include <thread>
 
 #include "common/path.h"
 #include "common/quote.h"
-#include "reader/connection.h"
-#include "reader/delivery_filter.h"
-#include "reader/envelope.h"
-#include "reader/inbox_index.h"
-#include "reader/storage.h"
+#include "reader/keys/delivery_filter.h"
+#include "reader/keys/envelope.h"
+#include "reader/link/frames.h"
+#include "reader/store/inbox_index.h"
+#include "reader/store/storage.h"
 
 namespace quorvel::reader {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/flags.h"
+#include "common/flags.h"
 #include "app/reader_options.h"
 
 #include <cstdint>

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "reader/start_guard.h"
+#include "reader/link/start_guard.h"
 
 namespace quorvel::app {
 namespace {

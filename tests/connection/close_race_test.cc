@@ -12,7 +12,7 @@
 
 #include "frame_builders.h"
 #include "loop_fixture.h"
-#include "reader/ws_connection.h"
+#include "reader/link/ws_connection.h"
 #include "ws_test_server.h"
 
 namespace quorvel::reader::testing {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/connection.h"
+#include "reader/link/connection.h"
 
 namespace quorvel::reader::testing {
 

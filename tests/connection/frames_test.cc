@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "reader/frames.h"
+#include "reader/link/frames.h"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "reader/link_policy.h"
+#include "reader/link/link_policy.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "common/guarded.h"
-#include "reader/connection.h"
+#include "reader/receive_loop.h"
 #include "recording_hooks.h"
 
 namespace quorvel::reader::testing {

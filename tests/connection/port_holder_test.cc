@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "reader/port_holder.h"
+#include "reader/link/port_holder.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

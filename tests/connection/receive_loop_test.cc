@@ -12,8 +12,8 @@
 #include "fake_connection.h"
 #include "frame_builders.h"
 #include "loop_fixture.h"
-#include "reader/inbox_index.h"
-#include "reader/seal.h"
+#include "reader/keys/seal.h"
+#include "reader/store/inbox_index.h"
 
 namespace quorvel::reader::testing {
 namespace {

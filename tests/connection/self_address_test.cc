@@ -7,7 +7,7 @@
 #include "frame_builders.h"
 #include "loop_fixture.h"
 #include "nym/address.h"
-#include "reader/seal.h"
+#include "reader/keys/seal.h"
 #include "recording_hooks.h"
 
 namespace quorvel::reader::testing {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "reader/ws_connection.h"
+#include "reader/link/ws_connection.h"
 
 #include <sys/socket.h>
 

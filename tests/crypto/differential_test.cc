@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "reader/envelope.h"
-#include "reader/private_key.h"
+#include "reader/keys/envelope.h"
+#include "reader/keys/private_key.h"
 
 namespace quorvel::reader {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "common/guarded.h"
-#include "reader/envelope.h"
-#include "reader/key_text.h"
-#include "reader/private_key.h"
-#include "reader/seal.h"
+#include "reader/keys/envelope.h"
+#include "reader/keys/key_text.h"
+#include "reader/keys/private_key.h"
+#include "reader/keys/seal.h"
 
 namespace quorvel::reader {
 namespace {

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "common/fs.h"
-#include "reader/envelope.h"
-#include "reader/key_store.h"
-#include "reader/seal.h"
+#include "reader/keys/envelope.h"
+#include "reader/keys/key_store.h"
+#include "reader/keys/seal.h"
 
 namespace quorvel::reader {
 namespace {

@@ -15,10 +15,10 @@
 
 #include "common/fs.h"
 #include "common/guarded.h"
-#include "reader/envelope.h"
-#include "reader/key_store.h"
-#include "reader/key_text.h"
-#include "reader/seal.h"
+#include "reader/keys/envelope.h"
+#include "reader/keys/key_store.h"
+#include "reader/keys/key_text.h"
+#include "reader/keys/seal.h"
 
 namespace quorvel::reader {
 namespace {

@@ -11,9 +11,9 @@
 
 #include <boost/json.hpp>
 
-#include "reader/crypto_primitives.h"
-#include "reader/key_text.h"
-#include "reader/private_key.h"
+#include "reader/keys/crypto_primitives.h"
+#include "reader/keys/key_text.h"
+#include "reader/keys/private_key.h"
 
 namespace quorvel::reader {
 namespace {

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "common/guarded.h"
-#include "reader/envelope.h"
-#include "reader/private_key.h"
-#include "reader/seal.h"
+#include "reader/keys/envelope.h"
+#include "reader/keys/private_key.h"
+#include "reader/keys/seal.h"
 
 namespace quorvel::reader {
 namespace {

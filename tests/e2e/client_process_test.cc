@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The nym-client child process: the extraction directory, the child's
 // environment and command lines, and that no child outlives the reader.
-#include "reader/client_process.h"
+#include "reader/link/client_process.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 
 #include "common/fs.h"
 #include "process_helpers.h"
-#include "reader/nym_client_blob.h"
+#include "reader/link/nym_client_blob.h"
 
 namespace quorvel::reader {
 namespace {

@@ -22,7 +22,7 @@
 #include "common/unique_fd.h"
 #include "mailbox/recipient_text.h"
 #include "process_helpers.h"
-#include "reader/client_process.h"
+#include "reader/link/client_process.h"
 #include "reader_output.h"
 
 namespace quorvel::e2e {

@@ -9,8 +9,8 @@
 
 #include "common/text.h"
 #include "process_helpers.h"
-#include "reader/key_text.h"
-#include "reader/private_key.h"
+#include "reader/keys/key_text.h"
+#include "reader/keys/private_key.h"
 
 namespace quorvel::e2e {
 

@@ -11,10 +11,10 @@
 #include "mailbox/mailbox.h"
 #include "mailbox/recipient_text.h"
 #include "process_helpers.h"
-#include "reader/envelope.h"
-#include "reader/key_text.h"
-#include "reader/private_key.h"
-#include "reader/seal.h"
+#include "reader/keys/envelope.h"
+#include "reader/keys/key_text.h"
+#include "reader/keys/private_key.h"
+#include "reader/keys/seal.h"
 
 namespace quorvel::e2e {
 namespace {

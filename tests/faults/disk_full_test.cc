@@ -12,8 +12,8 @@
 
 #include "common/fs.h"
 #include "process_helpers.h"
-#include "reader/seal.h"
-#include "reader/storage.h"
+#include "reader/keys/seal.h"
+#include "reader/store/storage.h"
 #include "reader_fixture.h"
 #include "small_tmpfs.h"
 

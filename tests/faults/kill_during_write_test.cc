@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
-#include "reader/seal.h"
-#include "reader/storage.h"
+#include "reader/keys/seal.h"
+#include "reader/store/storage.h"
 #include "reader_fixture.h"
 
 namespace quorvel::faults {

@@ -19,9 +19,9 @@
 #include "common/text.h"
 #include "mailbox/mailbox.h"
 #include "mailbox/recipient_text.h"
-#include "reader/key_text.h"
-#include "reader/private_key.h"
-#include "reader/seal.h"
+#include "reader/keys/key_text.h"
+#include "reader/keys/private_key.h"
+#include "reader/keys/seal.h"
 
 namespace {
 

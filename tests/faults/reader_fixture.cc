@@ -13,8 +13,8 @@
 #include <gmock/gmock.h>
 
 #include "common/fs.h"
-#include "reader/client_process.h"
-#include "reader/storage_write.h"
+#include "reader/link/client_process.h"
+#include "reader/store/storage_write.h"
 #include "reader_output.h"
 
 namespace quorvel::faults {

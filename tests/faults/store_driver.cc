@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "common/fs.h"
-#include "reader/storage.h"
+#include "reader/store/storage.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "common/path.h"
 #include "fake_connection.h"
 #include "loop_fixture.h"
-#include "reader/seal.h"
+#include "reader/keys/seal.h"
 
 namespace quorvel::app {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "common/fs.h"
 #include "process_helpers.h"
-#include "reader/client_process.h"
+#include "reader/link/client_process.h"
 #include "reader_output.h"
 
 namespace quorvel::e2e {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One reader per directory, and a data directory that is never made on a
 // drive that is not there.
-#include "reader/dir_lock.h"
+#include "reader/store/dir_lock.h"
 
 #include <sys/stat.h>
 

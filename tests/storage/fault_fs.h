@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/storage_fs.h"
+#include "reader/store/storage_fs.h"
 
 namespace quorvel::reader::testing {
 

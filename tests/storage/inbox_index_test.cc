@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The inbox index keeps what was stored together, whatever the names hold,
 // and a line torn by a crash never becomes an entry nor spoils the next one.
-#include "reader/inbox_index.h"
+#include "reader/store/inbox_index.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

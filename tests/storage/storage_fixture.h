@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
-#include "reader/storage.h"
+#include "reader/store/storage.h"
 
 namespace quorvel::reader::testing {
 

@@ -13,13 +13,13 @@
 
 #include <fmt/format.h>
 
-#include "app/flags.h"
+#include "common/flags.h"
 #include "common/fs.h"
 #include "common/path.h"
 #include "mailbox/mailbox.h"
 #include "mailbox/recipient_text.h"
-#include "reader/key_text.h"
-#include "reader/seal.h"
+#include "reader/keys/key_text.h"
+#include "reader/keys/seal.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "common/path.h"
 #include "common/quote.h"
 #include "common/unique_fd.h"
-#include "reader/inbox_index.h"
+#include "reader/store/inbox_index.h"
 
 namespace quorvel::app {
 namespace {

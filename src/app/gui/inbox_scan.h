@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "reader/inbox_index.h"
+#include "reader/store/inbox_index.h"
 
 namespace quorvel::app {
 

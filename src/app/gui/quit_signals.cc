@@ -10,7 +10,7 @@
 
 #include <QSocketNotifier>
 
-#include "reader/start_guard.h"
+#include "reader/link/start_guard.h"
 
 namespace quorvel::app {
 namespace {

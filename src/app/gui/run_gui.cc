@@ -12,8 +12,8 @@
 #include "app/gui/window.h"
 #include "common/fs.h"
 #include "common/path.h"
-#include "reader/dir_lock.h"
 #include "reader/instance.h"
+#include "reader/store/dir_lock.h"
 
 namespace quorvel::app {
 

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reader/keys/crypto_primitives.h"
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/params.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <climits>
+
+#include <fmt/format.h>
+
+namespace quorvel::reader {
+namespace {
+
+struct EvpPkeyCtxFree {
+  void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+};
+struct EvpKdfCtxFree {
+  void operator()(EVP_KDF_CTX* c) const { EVP_KDF_CTX_free(c); }
+};
+
+// Fetched once: an implicit fetch on every call costs a provider lookup,
+// which shows on small envelopes. Both stay alive until the process ends.
+EVP_KDF* hkdfAlgorithm() {
+  static EVP_KDF* const kdf = EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_HKDF, nullptr);
+  return kdf;
+}
+EVP_CIPHER* aes256GcmAlgorithm() {
+  static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+  return cipher;
+}
+
+// OSSL_PARAM wants a non-null pointer even for an empty value.
+void* paramData(std::span<const std::uint8_t> s) {
+  static std::uint8_t empty = 0;
+  return s.empty() ? &empty : const_cast<std::uint8_t*>(s.data());
+}
+
+Error authenticationFailed() { return Error("cipher: message authentication failed"); }
+
+}  // namespace
+
+void EvpCipherCtxFree::operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+
+Error opensslError(std::string_view what) {
+  unsigned long e = ERR_peek_error();
+  std::string reason = "unknown failure";
+  if (e != 0) {
+    if (const char* r = ERR_reason_error_string(e); r != nullptr) {
+      reason = r;
+    } else {
+      reason = fmt::format("error code {:#x}", e);
+    }
+  }
+  ERR_clear_error();
+  return Error(fmt::format("{}: {}", what, reason));
+}
+
+Status checkX25519PublicKey(std::span<const std::uint8_t> raw) {
+  if (raw.size() != kX25519KeySize) {
+    return Fail(
+        fmt::format("x25519: public key must be {} bytes, got {}", kX25519KeySize, raw.size()));
+  }
+  return {};
+}
+
+Status x25519(std::span<const std::uint8_t, kX25519KeySize> priv,
+              std::span<const std::uint8_t, kX25519KeySize> peer,
+              std::span<std::uint8_t, kX25519KeySize> shared) {
+  // Picks the fastest implementation for this CPU; safe to repeat.
+  static const bool ready = sodium_init() >= 0;
+  if (!ready) return Fail("x25519: sodium_init failed");
+  // libsodium fails exactly when the result would be all zeros (low-order
+  // and equivalent points), the case OpenSSL's derivation refuses too.
+  if (crypto_scalarmult(shared.data(), priv.data(), peer.data()) != 0) {
+    sodium_memzero(shared.data(), shared.size());
+    return Fail("x25519: low-order public key gives an all-zero shared value");
+  }
+  return {};
+}
+
+void x25519Base(std::span<const std::uint8_t, kX25519KeySize> priv,
+                std::span<std::uint8_t, kX25519KeySize> pub) {
+  // Fails only for an all-zero result, which no clamped scalar gives with
+  // the base point.
+  if (crypto_scalarmult_base(pub.data(), priv.data()) != 0) sodium_memzero(pub.data(), pub.size());
+}
+
+Status hkdfSha256(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> salt,
+                  std::span<const std::uint8_t> info, std::span<std::uint8_t> out) {
+  EVP_KDF* kdf = hkdfAlgorithm();
+  if (kdf == nullptr) return Fail(opensslError("hkdf fetch"));
+  std::unique_ptr<EVP_KDF_CTX, EvpKdfCtxFree> ctx(EVP_KDF_CTX_new(kdf));
+  if (!ctx) return Fail(opensslError("hkdf"));
+
+  OSSL_PARAM params[5];
+  OSSL_PARAM* p = params;
+  *p++ = OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char*>("SHA256"), 0);
+  *p++ = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, paramData(ikm), ikm.size());
+  // Leaving the salt out gives HMAC a zero-length key, which HMAC pads to
+  // the same block of zeros as a salt of 32 zero bytes.
+  if (!salt.empty()) {
+    *p++ = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, paramData(salt), salt.size());
+  }
+  if (!info.empty()) {
+    *p++ = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, paramData(info), info.size());
+  }
+  *p = OSSL_PARAM_construct_end();
+
+  if (EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) <= 0) {
+    OPENSSL_cleanse(out.data(), out.size());
+    return Fail(opensslError(fmt::format("hkdf: cannot derive {} bytes", out.size())));
+  }
+  return {};
+}
+
+Status checkAes256Key(std::span<const std::uint8_t> key) {
+  if (key.size() != kAes256KeySize) {
+    return Fail(fmt::format("crypto/aes: invalid key size {}", key.size()));
+  }
+  return {};
+}
+
+Result<EvpCipherCtxPtr> newGcmOpener(std::span<const std::uint8_t> key) {
+  QV_RETURN_IF_ERROR(checkAes256Key(key));
+  EVP_CIPHER* cipher = aes256GcmAlgorithm();
+  if (cipher == nullptr) return Fail(opensslError("aes-256-gcm fetch"));
+  EvpCipherCtxPtr ctx(EVP_CIPHER_CTX_new());
+  if (!ctx) return Fail(opensslError("aes-256-gcm"));
+  std::size_t nonceSize = kGcmNonceSize;
+  OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_AEAD_IVLEN, &nonceSize),
+      OSSL_PARAM_construct_end(),
+  };
+  if (EVP_DecryptInit_ex2(ctx.get(), cipher, key.data(), nullptr, params) <= 0) {
+    return Fail(opensslError("aes-256-gcm"));
+  }
+  return ctx;
+}
+
+Result<std::string> gcmOpen(EVP_CIPHER_CTX* ctx, std::span<const std::uint8_t> nonce,
+                            std::span<const std::uint8_t> sealed) {
+  if (nonce.size() != kGcmNonceSize) {
+    return Fail(fmt::format("gcm: nonce must be {} bytes, got {}", kGcmNonceSize, nonce.size()));
+  }
+  if (sealed.size() < kGcmTagSize) return Fail(authenticationFailed());
+  std::span<const std::uint8_t> body = sealed.first(sealed.size() - kGcmTagSize);
+  std::span<const std::uint8_t> tag = sealed.last(kGcmTagSize);
+  if (EVP_DecryptInit_ex2(ctx, nullptr, nullptr, nonce.data(), nullptr) <= 0 ||
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_TAG, static_cast<int>(tag.size()),
+                          const_cast<std::uint8_t*>(tag.data())) <= 0) {
+    return Fail(opensslError("gcm"));
+  }
+
+  // EVP takes int lengths; GCM is a stream mode, so any split gives the same
+  // bytes.
+  constexpr std::size_t kChunk = std::size_t{1} << 30;
+  static_assert(kChunk <= INT_MAX);
+  bool opened = false;
+  std::string text;
+  // libstdc++ 12 may hand the operation a larger size than asked for (its
+  // geometric growth leaks into the argument), so the length is body.size().
+  text.resize_and_overwrite(body.size(), [&](char* buf, std::size_t) -> std::size_t {
+    const std::size_t n = body.size();
+    auto* dst = reinterpret_cast<unsigned char*>(buf);
+    for (std::size_t done = 0; done < n;) {
+      int want = static_cast<int>(std::min(n - done, kChunk));
+      int got = 0;
+      if (EVP_DecryptUpdate(ctx, dst + done, &got, body.data() + done, want) <= 0 || got != want) {
+        return 0;
+      }
+      done += static_cast<std::size_t>(got);
+    }
+    int tail = 0;
+    if (EVP_DecryptFinal_ex(ctx, dst + n, &tail) <= 0 || tail != 0) return 0;
+    opened = true;
+    return n;
+  });
+  if (!opened) {
+    // The text written before the tag check is discarded with `text`.
+    ERR_clear_error();
+    return Fail(authenticationFailed());
+  }
+  return text;
+}
+
+}  // namespace quorvel::reader

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reader/keys/envelope.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include <fmt/format.h>
+
+#include "common/guarded.h"
+#include "reader/keys/crypto_primitives.h"
+
+namespace quorvel::reader {
+namespace {
+
+constexpr std::size_t kEphPubOffset = kEnvelopeHeaderSize;
+constexpr std::size_t kNonceOffset = kEphPubOffset + kX25519KeySize;
+constexpr std::size_t kCiphertextOffset = kNonceOffset + kGcmNonceSize;
+static_assert(kCiphertextOffset + 1 == kEnvelopeMinSize);
+
+constexpr std::array<std::uint8_t, 32> kHkdfSalt{};
+
+std::span<const std::uint8_t> asBytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+}  // namespace
+
+Result<std::string> decryptMessage(std::string_view raw, const PrivateKey& priv) {
+  if (raw.size() < kEnvelopeMinSize) {
+    return Fail(fmt::format("packet too short ({} bytes)", raw.size()));
+  }
+  std::span<const std::uint8_t> bytes = asBytes(raw);
+  std::span<const std::uint8_t, kX25519KeySize> ephPub =
+      bytes.subspan<kEphPubOffset, kX25519KeySize>();
+  std::span<const std::uint8_t> iv = bytes.subspan(kNonceOffset, kGcmNonceSize);
+  std::span<const std::uint8_t> ciphertext = bytes.subspan(kCiphertextOffset);
+
+  // The shared value and the AES key exist only in this thread's guarded
+  // scratch area, wiped when the lease ends on every way out.
+  QV_ASSIGN_OR_RETURN_WRAP(guarded::Scratch scratch, guarded::Scratch::Lease(), "ecdh");
+  std::span<std::uint8_t, kX25519KeySize> sharedSecret = scratch.bytes().first<kX25519KeySize>();
+  std::span<std::uint8_t, kAes256KeySize> aesKey =
+      scratch.bytes().subspan<kX25519KeySize, kAes256KeySize>();
+  static_assert(kX25519KeySize + kAes256KeySize <= guarded::Scratch::kSize);
+
+  QV_RETURN_IF_ERROR_WRAP(priv.Agree(ephPub, sharedSecret), "ecdh");
+  QV_RETURN_IF_ERROR_WRAP(hkdfSha256(sharedSecret, kHkdfSalt, asBytes(kEnvelopeInfo), aesKey),
+                          "hkdf");
+  QV_RETURN_IF_ERROR_WRAP(checkAes256Key(aesKey), "aes");
+  QV_ASSIGN_OR_RETURN_WRAP(EvpCipherCtxPtr gcm, newGcmOpener(aesKey), "gcm");
+  // The cipher context holds its own key schedule now; the scratch area is
+  // wiped before the open, however long the text.
+  scratch.Release();
+
+  QV_ASSIGN_OR_RETURN_WRAP(std::string plaintext, gcmOpen(gcm.get(), iv, ciphertext), "gcm open");
+  return plaintext;
+}
+
+}  // namespace quorvel::reader

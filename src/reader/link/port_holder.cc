@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reader/link/port_holder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "common/fs.h"
+
+namespace quorvel::reader {
+namespace {
+
+constexpr std::string_view kListenState = "0A";
+
+// Splits on runs of spaces and tabs.
+std::vector<std::string_view> fields(std::string_view line) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) out.push_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+template <class T>
+std::optional<T> parseNumber(std::string_view s, int base) {
+  T value{};
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, base);
+  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  return value;
+}
+
+// The kernel prints an address as its 32-bit words in memory order, each as
+// a hexadecimal number: reading each word back into memory gives the bytes
+// in network order on any machine.
+std::optional<std::array<unsigned char, 16>> parseAddress(std::string_view hex) {
+  if (hex.size() != 8 && hex.size() != 32) return std::nullopt;
+  std::array<unsigned char, 16> bytes{};
+  for (std::size_t w = 0; w * 8 < hex.size(); ++w) {
+    auto word = parseNumber<std::uint32_t>(hex.substr(w * 8, 8), 16);
+    if (!word) return std::nullopt;
+    std::memcpy(bytes.data() + w * 4, &*word, 4);
+  }
+  return bytes;
+}
+
+// 127.0.0.1 or 0.0.0.0; in the IPv6 table :: and ::ffff:127.0.0.1.
+bool reachesLoopback(const std::array<unsigned char, 16>& a, bool v6) {
+  if (!v6)
+    return (a[0] == 127 && a[1] == 0 && a[2] == 0 && a[3] == 1) || (a[0] | a[1] | a[2] | a[3]) == 0;
+  static constexpr std::array<unsigned char, 16> kAny{};
+  static constexpr std::array<unsigned char, 16> kMapped{0, 0, 0,    0,    0,   0, 0, 0,
+                                                         0, 0, 0xff, 0xff, 127, 0, 0, 1};
+  return a == kAny || a == kMapped;
+}
+
+std::string socketLink(std::uint64_t inode) { return fmt::format("socket:[{}]", inode); }
+
+std::optional<pid_t> findHolder(std::uint64_t inode) {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return std::nullopt;
+  std::optional<pid_t> found;
+  while (const dirent* e = ::readdir(proc)) {
+    auto pid = parseNumber<pid_t>(e->d_name, 10);
+    if (pid && processHoldsSocket(*pid, inode)) {
+      found = *pid;
+      break;
+    }
+  }
+  ::closedir(proc);
+  return found;
+}
+
+std::string userName(uid_t uid) {
+  struct passwd pw {};
+  struct passwd* result = nullptr;
+  std::array<char, 4096> buf{};
+  if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &result) != 0 || result == nullptr) return "";
+  return pw.pw_name;
+}
+
+std::string heldBy(std::uint16_t port, const ListeningSocket& socket) {
+  return fmt::format("another program holds port {} on 127.0.0.1 ({})", port,
+                     describeHolder(socket));
+}
+
+}  // namespace
+
+std::vector<ListeningSocket> parseListeners(std::string_view table, bool v6, std::uint16_t port) {
+  std::vector<ListeningSocket> out;
+  while (!table.empty()) {
+    std::size_t nl = table.find('\n');
+    std::string_view line = table.substr(0, nl);
+    table.remove_prefix(nl == std::string_view::npos ? table.size() : nl + 1);
+    // sl local_address rem_address st queues timer retransmits uid timeout inode ...
+    std::vector<std::string_view> f = fields(line);
+    if (f.size() < 10 || f[3] != kListenState) continue;
+    std::size_t colon = f[1].find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view addrHex = f[1].substr(0, colon);
+    if (addrHex.size() != (v6 ? 32u : 8u)) continue;
+    auto addr = parseAddress(addrHex);
+    auto localPort = parseNumber<std::uint16_t>(f[1].substr(colon + 1), 16);
+    auto uid = parseNumber<uid_t>(f[7], 10);
+    auto inode = parseNumber<std::uint64_t>(f[9], 10);
+    if (!addr || !localPort || !uid || !inode) continue;
+    if (*localPort != port || !reachesLoopback(*addr, v6)) continue;
+    out.push_back(ListeningSocket{*inode, *uid});
+  }
+  return out;
+}
+
+Result<std::vector<ListeningSocket>> listenersOn(std::uint16_t port) {
+  QV_ASSIGN_OR_RETURN(std::string v4, fs::ReadFile("/proc/net/tcp"));
+  std::vector<ListeningSocket> out = parseListeners(v4, /*v6=*/false, port);
+  // A system without IPv6 has no second table.
+  if (auto v6 = fs::ReadFile("/proc/net/tcp6")) {
+    for (const ListeningSocket& s : parseListeners(*v6, /*v6=*/true, port)) out.push_back(s);
+  }
+  return out;
+}
+
+bool processHoldsSocket(pid_t pid, std::uint64_t inode) {
+  const std::string dir = fmt::format("/proc/{}/fd", pid);
+  DIR* fds = ::opendir(dir.c_str());
+  if (fds == nullptr) return false;
+  const std::string want = socketLink(inode);
+  bool held = false;
+  std::array<char, 64> link{};
+  while (const dirent* e = ::readdir(fds)) {
+    ssize_t n = ::readlinkat(::dirfd(fds), e->d_name, link.data(), link.size());
+    if (n > 0 && std::string_view(link.data(), static_cast<std::size_t>(n)) == want) {
+      held = true;
+      break;
+    }
+  }
+  ::closedir(fds);
+  return held;
+}
+
+std::string describeHolder(const ListeningSocket& socket) {
+  std::string name = userName(socket.uid);
+  std::string out = name.empty() ? fmt::format("uid {}", socket.uid)
+                                 : fmt::format("user {} (uid {})", name, socket.uid);
+  if (auto pid = findHolder(socket.inode)) {
+    auto comm = fs::ReadFile(fmt::format("/proc/{}/comm", *pid));
+    std::string command = comm ? std::string(comm->substr(0, comm->find('\n'))) : "";
+    out += command.empty() ? fmt::format(", pid {}", *pid)
+                           : fmt::format(", pid {} ({})", *pid, command);
+  }
+  return out;
+}
+
+Status checkListenerHeldBy(std::uint16_t port, pid_t pid) {
+  auto listeners = listenersOn(port);
+  if (!listeners) {
+    return FailWrap(fmt::format("cannot tell who holds port {}", port),
+                    std::move(listeners).error());
+  }
+  if (listeners->empty()) {
+    return Fail(fmt::format(
+        "no listening socket on port {} on 127.0.0.1 is seen: cannot tell that it is nym-client's",
+        port));
+  }
+  for (const ListeningSocket& s : *listeners) {
+    if (!processHoldsSocket(pid, s.inode)) {
+      return Fail(heldBy(port, s) + ", not this reader's nym-client: choose another port");
+    }
+  }
+  return {};
+}
+
+std::string otherHolderOf(std::uint16_t port, pid_t pid) {
+  auto listeners = listenersOn(port);
+  if (!listeners) return "";
+  for (const ListeningSocket& s : *listeners) {
+    if (!processHoldsSocket(pid, s.inode)) return heldBy(port, s);
+  }
+  return "";
+}
+
+}  // namespace quorvel::reader

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reader/store/inbox_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/fs.h"
+#include "common/path.h"
+#include "common/unique_fd.h"
+
+namespace quorvel::reader {
+namespace {
+
+constexpr std::string_view kVersion = "1";
+constexpr std::string_view kEnd = "end";
+
+bool needsEscape(unsigned char c) { return c < 0x21 || c == '%' || c == 0x7f; }
+
+std::string encodeName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(name.size());
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!needsEscape(c)) {
+      out += ch;
+      continue;
+    }
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 0xf];
+  }
+  return out;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+Result<std::string> decodeName(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const auto c = static_cast<unsigned char>(field[i]);
+    if (needsEscape(c) && c != '%') return Fail("index: raw control byte in a name");
+    if (c != '%') {
+      out += field[i];
+      continue;
+    }
+    if (i + 2 >= field.size()) return Fail("index: short % escape");
+    const int hi = hexValue(field[i + 1]);
+    const int lo = hexValue(field[i + 2]);
+    if (hi < 0 || lo < 0) return Fail("index: bad % escape");
+    out += static_cast<char>(hi << 4 | lo);
+    i += 2;
+  }
+  return out;
+}
+
+std::vector<std::string_view> splitTabs(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const std::size_t tab = line.find('\t');
+    fields.push_back(line.substr(0, tab));
+    if (tab == std::string_view::npos) return fields;
+    line.remove_prefix(tab + 1);
+  }
+}
+
+// True when the file at `fd` is empty or ends with a line feed.
+Result<bool> endsWithLineFeed(int fd, const std::string& file) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Fail(Error::Sys("stat", file, errno));
+  if (st.st_size == 0) return true;
+  char last = 0;
+  const ssize_t n = ::pread(fd, &last, 1, st.st_size - 1);
+  if (n != 1) return Fail(Error::Sys("read", file, n < 0 ? errno : EIO));
+  return last == '\n';
+}
+
+}  // namespace
+
+std::string formatIndexLine(const IndexEntry& entry) {
+  std::string line(kVersion);
+  line += '\t';
+  line += encodeName(entry.text);
+  line += '\t';
+  line += encodeName(entry.wholeText);
+  for (const std::string& name : entry.attachments) {
+    line += '\t';
+    line += encodeName(name);
+  }
+  line += '\t';
+  line += kEnd;
+  line += '\n';
+  return line;
+}
+
+Result<IndexEntry> parseIndexLine(std::string_view line) {
+  if (!line.ends_with('\n')) return Fail("index: torn line");
+  line.remove_suffix(1);
+  const std::vector<std::string_view> fields = splitTabs(line);
+  if (fields.size() < 4 || fields.front() != kVersion || fields.back() != kEnd) {
+    return Fail("index: not an entry");
+  }
+  IndexEntry entry;
+  QV_ASSIGN_OR_RETURN(entry.text, decodeName(fields[1]));
+  if (entry.text.empty()) return Fail("index: entry without a text file");
+  QV_ASSIGN_OR_RETURN(entry.wholeText, decodeName(fields[2]));
+  for (std::size_t i = 3; i + 1 < fields.size(); ++i) {
+    QV_ASSIGN_OR_RETURN(std::string name, decodeName(fields[i]));
+    if (name.empty()) return Fail("index: empty attachment name");
+    entry.attachments.push_back(std::move(name));
+  }
+  return entry;
+}
+
+Status appendIndexEntry(const std::string& stateDir, const IndexEntry& entry) {
+  QV_RETURN_IF_ERROR_WRAP(fs::MkdirAll(stateDir, 0700), "index dir");
+  const std::string file = path::Join({stateDir, kInboxIndexName});
+  fs::UniqueFd fd(::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return Fail(Error::Sys("open", file, errno));
+  QV_ASSIGN_OR_RETURN(const bool whole, endsWithLineFeed(fd.get(), file));
+  // A line torn by a crash is ended here, so that it stays one line of its
+  // own that no reader takes for an entry.
+  std::string line = whole ? "" : "\n";
+  line += formatIndexLine(entry);
+  const ssize_t n = ::write(fd.get(), line.data(), line.size());
+  if (n < 0) return Fail(Error::Sys("write", file, errno));
+  if (static_cast<std::size_t>(n) != line.size()) return Fail(Error::Sys("write", file, ENOSPC));
+  // Not flushed: the files themselves are, and an entry lost in a crash only
+  // leaves its files to be grouped by their time stamp. A flush here would
+  // double the disk flushes of every submission.
+  return {};
+}
+
+Result<std::vector<IndexEntry>> readIndexEntries(const std::string& stateDir) {
+  const std::string file = path::Join({stateDir, kInboxIndexName});
+  Result<std::string> text = fs::ReadFile(file);
+  if (!text) {
+    if (text.error().Is(std::errc::no_such_file_or_directory)) return std::vector<IndexEntry>{};
+    return FailWrap("read index", std::move(text).error());
+  }
+  std::vector<IndexEntry> entries;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::size_t len = end == std::string_view::npos ? rest.size() : end + 1;
+    if (auto entry = parseIndexLine(rest.substr(0, len))) entries.push_back(std::move(*entry));
+    rest.remove_prefix(len);
+  }
+  return entries;
+}
+
+}  // namespace quorvel::reader

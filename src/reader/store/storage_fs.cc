@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reader/store/storage_fs.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/fs.h"
+
+namespace quorvel::reader {
+namespace {
+
+// A name with a NUL byte would reach the kernel cut short and name another
+// entry than the one reported; refuse it the way the kernel refuses bad names.
+bool hasNul(const std::string& p) { return p.find('\0') != std::string::npos; }
+
+class RealStorageFs final : public StorageFs {
+ public:
+  Result<bool> exists(const std::string& path) override {
+    if (hasNul(path)) return Fail(Error::Sys("stat", path, EINVAL));
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) return true;
+    if (errno == ENOENT) return false;
+    return Fail(Error::Sys("stat", path, errno));
+  }
+
+  Result<int> createTemp(std::string& pathTemplate) override {
+    if (hasNul(pathTemplate)) return Fail(Error::Sys("create", pathTemplate, EINVAL));
+    int fd = ::mkostemp(pathTemplate.data(), O_CLOEXEC);
+    if (fd < 0) return Fail(Error::Sys("create", pathTemplate, errno));
+    return fd;
+  }
+
+  Status writeAll(int fd, std::string_view data, const std::string& path) override {
+    return fs::WriteAll(fd, data, path);
+  }
+
+  Status sync(int fd, const std::string& path) override {
+    if (::fsync(fd) != 0) return Fail(Error::Sys("sync", path, errno));
+    return {};
+  }
+
+  Status close(int fd, const std::string& path) override {
+    // Linux releases the descriptor even when close reports an error, so it
+    // is never retried.
+    if (::close(fd) != 0) return Fail(Error::Sys("close", path, errno));
+    return {};
+  }
+
+  Status moveNoReplace(const std::string& from, const std::string& to) override {
+    if (hasNul(from) || hasNul(to)) return Fail(Error::Sys("rename", from + " " + to, EINVAL));
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+      return Fail(Error::Sys("rename", from + " " + to, errno));
+    }
+    // File systems without RENAME_NOREPLACE: a hard link is just as
+    // exclusive. A temporary name left behind by a failed unlink is the same
+    // inode and goes at the next start.
+    if (::link(from.c_str(), to.c_str()) != 0)
+      return Fail(Error::Sys("link", from + " " + to, errno));
+    ::unlink(from.c_str());
+    return {};
+  }
+
+  Status remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return Fail(Error::Sys("remove", path, errno));
+    return {};
+  }
+
+  Status syncDir(const std::string& dir) override {
+    const std::string& d = dir.empty() ? kDot : dir;
+    int fd = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Fail(Error::Sys("open", d, errno));
+    Status s;
+    // Some file systems cannot flush a directory and say so with EINVAL;
+    // their entries are as durable as they will get.
+    if (::fsync(fd) != 0 && errno != EINVAL) s = Fail(Error::Sys("sync", d, errno));
+    ::close(fd);
+    return s;
+  }
+
+ private:
+  inline static const std::string kDot = ".";
+};
+
+}  // namespace
+
+StorageFs& realStorageFs() {
+  static RealStorageFs fs;
+  return fs;
+}
+
+}  // namespace quorvel::reader
