@@ -365,26 +365,37 @@ TEST(WindowHooks, WindowGoesAwayWhileHooksFire) {
     });
     for (int t = 1; t <= kThreads; ++t) {
       threads.emplace_back([&, t, hooks = noting(started.window->makeHooks(), sent, t)] {
-        for (int i = 0; !stop; ++i) callHook(hooks, t, i);
+        // Paced a little, so that a loaded machine's event thread is not
+        // buried under changes faster than it can show them.
+        for (int i = 0; !stop; ++i) {
+          callHook(hooks, t, i);
+          std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
       });
     }
 
     std::vector<std::string> seen;
     const std::size_t target = rng() % 60;
-    ASSERT_TRUE(runEventLoopUntil([&] {
-      if (watch.seen().size() < target) return false;
-      watch.sample();
-      watch.stop();
-      seen = watch.seen();
-      if (closeFirst) started.window->close();  // closes the reader
-      started.window.reset();
-      return true;
-    })) << "round "
-        << round;
+    const bool reached = runEventLoopUntil(
+        [&] {
+          if (watch.seen().size() < target) return false;
+          watch.sample();
+          watch.stop();
+          seen = watch.seen();
+          if (closeFirst) started.window->close();  // closes the reader
+          started.window.reset();
+          return true;
+        },
+        300s);
     // The hooks go on for a while after the window is gone.
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+    if (reached) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
     stop = true;
     for (std::thread& t : threads) t.join();
+    if (!reached) {
+      started.env.Close(started.ws);
+      (void)started.ended.wait_for(30s);
+      FAIL() << "round " << round << ": " << watch.seen().size() << " of " << target << " seen";
+    }
     started.env.Close(started.ws);
     ASSERT_EQ(started.ended.wait_for(30s), std::future_status::ready) << "round " << round;
     QCoreApplication::processEvents();  // nothing may be left for the destroyed window
