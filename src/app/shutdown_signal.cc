@@ -15,8 +15,6 @@ namespace {
 // The handler may run on any thread; sem_post is async-signal-safe and the
 // semaphore needs no descriptor, so the subscription cannot fail. The flag
 // gives the queue its room of one: only the first signal posts.
-// A closed terminal (SIGHUP) asks for the same orderly end as Ctrl+C.
-constexpr int kShutdownSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 sem_t queue;
 std::atomic<bool> queued{false};
@@ -30,11 +28,7 @@ void onShutdownSignal(int sig) {
     return;
   }
   // Asked twice: the user does not want to wait for the orderly shutdown.
-  reader::EmergencyCleanup();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigaction(sig, &dfl, nullptr);
-  raise(sig);
+  reader::EndBySignal(sig);
   errno = saved;
 }
 
@@ -45,10 +39,10 @@ void SubscribeShutdownSignals() {
   struct sigaction sa = {};
   sa.sa_handler = onShutdownSignal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : kShutdownSignals) sigaddset(&sa.sa_mask, sig);
+  for (int sig : reader::kStopSignals) sigaddset(&sa.sa_mask, sig);
   sa.sa_flags = SA_RESTART;
   // Fails only for invalid arguments, which these are not.
-  for (int sig : kShutdownSignals) sigaction(sig, &sa, nullptr);
+  for (int sig : reader::kStopSignals) sigaction(sig, &sa, nullptr);
 }
 
 void PostShutdown() {

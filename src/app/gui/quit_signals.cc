@@ -15,8 +15,6 @@
 namespace quorvel::app {
 namespace {
 
-constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 int pipeFds[2] = {-1, -1};
 std::atomic<bool> asked{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -30,11 +28,7 @@ void onQuitSignal(int sig) {
     return;
   }
   // Asked twice: the user does not want to wait for the orderly end.
-  reader::EmergencyCleanup();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigaction(sig, &dfl, nullptr);
-  raise(sig);
+  reader::EndBySignal(sig);
   errno = saved;
 }
 
@@ -42,9 +36,9 @@ void setHandler(void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
-  for (int sig : kQuitSignals) sigaddset(&sa.sa_mask, sig);
+  for (int sig : reader::kStopSignals) sigaddset(&sa.sa_mask, sig);
   sa.sa_flags = SA_RESTART;
-  for (int sig : kQuitSignals) sigaction(sig, &sa, nullptr);
+  for (int sig : reader::kStopSignals) sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace

@@ -18,18 +18,8 @@ char gBinPath[PATH_MAX];
 char gTmpDir[PATH_MAX];
 std::atomic<bool> gHasDir{false};
 std::atomic<pid_t> gChild{-1};
-// Every signal that ends a start: Ctrl+C, termination, a closed terminal.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gOld[std::size(kStopSignals)];
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
-
-void onSignal(int sig) {
-  EmergencyCleanup();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  ::sigaction(sig, &dfl, nullptr);
-  ::raise(sig);
-}
 
 class BlockSignals {
  public:
@@ -61,6 +51,14 @@ void EmergencyCleanup() noexcept {
   }
 }
 
+void EndBySignal(int sig) noexcept {
+  EmergencyCleanup();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(sig, &dfl, nullptr);
+  ::raise(sig);
+}
+
 void untrackChild() { gChild.store(-1); }
 
 void trackChild(pid_t pid) { gChild.store(pid); }
@@ -72,7 +70,7 @@ StartGuard::StartGuard() {
   gHasDir.store(false);
   gChild.store(-1);
   struct sigaction sa {};
-  sa.sa_handler = onSignal;
+  sa.sa_handler = EndBySignal;
   sigemptyset(&sa.sa_mask);
   for (int sig : kStopSignals) sigaddset(&sa.sa_mask, sig);
   for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {

@@ -10,6 +10,7 @@
 // owns them untracks them as it closes.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -39,6 +40,15 @@ class StartGuard {
 // Kills the tracked child and removes the tracked extraction directory.
 // Async-signal-safe, for a handler that is about to end the process.
 void EmergencyCleanup() noexcept;
+
+// Every signal that ends a reader, at its start or later: Ctrl+C,
+// termination, a closed terminal.
+inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// EmergencyCleanup, then the default action of `sig`, which ends the
+// process. Async-signal-safe: for the handler of a stop signal that may not
+// wait for an orderly end.
+void EndBySignal(int sig) noexcept;
 
 // The child has been killed, or the directory removed, by the normal path.
 void untrackChild();
