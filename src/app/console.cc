@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/console.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -96,6 +97,7 @@ Result<int> runCLI(const reader::Config& cfg) {
       PostShutdown();
     }
   });
+  (void)::pthread_setname_np(receiver.native_handle(), "qv-receive");
   WaitForShutdownSignal();
   if (!stopped.load()) emit(STDOUT_FILENO, "\nShutting down.\n");
   inst->Close();

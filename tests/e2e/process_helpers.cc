@@ -194,6 +194,14 @@ bool WaitForSignalHandler(pid_t pid, int sig, milliseconds timeout) {
   }
 }
 
+bool HasThread(pid_t pid, std::string_view name) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const std::string& tid : ListDir(tasks)) {
+    if (ReadText(tasks + "/" + tid + "/comm") == std::string(name) + "\n") return true;
+  }
+  return false;
+}
+
 std::vector<pid_t> ProcessesWith(std::string_view needle) {
   std::vector<pid_t> pids;
   for (const std::string& name : ListDir("/proc")) {

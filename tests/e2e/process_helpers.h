@@ -85,6 +85,9 @@ bool WaitForText(const std::string& path, std::string_view text, milliseconds ti
 // Polls until process `pid` has a handler for `sig` installed.
 bool WaitForSignalHandler(pid_t pid, int sig, milliseconds timeout);
 
+// Whether process `pid` has a thread called `name` (as /proc shows it).
+bool HasThread(pid_t pid, std::string_view name);
+
 // Processes (other than zombies) whose command line contains `needle`.
 std::vector<pid_t> ProcessesWith(std::string_view needle);
 

@@ -105,7 +105,9 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
         for (pid_t p : ProcessesWith("-gui -data-dir " + data)) {
           if (comm(p) == "quorvel-reader") reader = p;
         }
-        return reader > 0 && !ProcessesWith("run --id " + id).empty();
+        // The receive thread is started once the start is over and the
+        // window has its own signal handlers back.
+        return reader > 0 && HasThread(reader, "qv-receive");
       },
       kStartTimeout))
       << ReadText(scratch.Sub("gui.err"));
@@ -119,7 +121,6 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
   EXPECT_TRUE(waitUntil([&] { return countTexts(inbox) == 4; }, milliseconds(30000)))
       << ::testing::PrintToString(ListDir(inbox));
 
-  ASSERT_TRUE(WaitForSignalHandler(reader, SIGTERM, milliseconds(10000)));
   ::kill(reader, SIGTERM);
   std::optional<int> status = gui.Wait(milliseconds(30000));
   ASSERT_TRUE(status) << "the window did not end";

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/reader_window.h"
 
+#include <pthread.h>
+
 #include <utility>
 
 #include <fmt/format.h>
@@ -313,7 +315,11 @@ void ReaderWindow::startWith(const StartFn& start) {
   } else {
     showInbox(*running);
     closeReader_ = std::move(running->close);
-    if (running->receiveLoop) receiver_ = std::thread(std::move(running->receiveLoop));
+    if (running->receiveLoop) {
+      receiver_ = std::thread(std::move(running->receiveLoop));
+      // Named for ps -L, top -H and a debugger.
+      (void)::pthread_setname_np(receiver_.native_handle(), "qv-receive");
+    }
   }
   show();
   events_->scrollToBottom();  // the start's events came in while there was nothing to scroll

@@ -77,9 +77,12 @@ void runGUI(const reader::Config& cfg, const WindowOptions& options) {
 
   ReaderWindow window;
   if (options.notify) window.setNotifier(std::make_unique<DBusNotifier>());
+  // Caught before the start, so that the start's guard hands the signals
+  // back to this handler, and a signal that comes as the start ends is not
+  // lost between the two.
+  QuitSignals quit([&window] { window.close(); });
   window.startWith(
       [&cfg, newKey](reader::Hooks hooks) { return startReader(cfg, std::move(hooks), newKey); });
-  QuitSignals quit([&window] { window.close(); });
   QApplication::exec();
 }
 
