@@ -101,7 +101,10 @@ TEST_F(LinkRecovery, ChangedAddressReportedLoudly) {
                     .c_str()),
             0);
   ASSERT_EQ(::kill(ClientPid(), SIGKILL), 0);
-  ASSERT_TRUE(e2e::WaitForText(out(), kReconnected, milliseconds(30000))) << e2e::ReadText(err());
+  // The warning goes out first, the new address after it, in one write.
+  ASSERT_TRUE(e2e::WaitForText(
+      out(), std::string(kReconnected) + "Nym inbox address: ", milliseconds(30000)))
+      << e2e::ReadText(out()) << e2e::ReadText(err());
   ASSERT_TRUE(e2e::WaitForText(err(), "no longer reaches this reader\n", milliseconds(10000)));
   const std::string text = e2e::ReadText(out());
   const std::size_t last = text.rfind("Nym inbox address: ");
