@@ -306,12 +306,13 @@ class Running : public ::testing::Test {
       }
       FAIL() << "no banner: " << reader_->stdoutText() << reader_->stderrText();
     }
-    // The reader takes over SIGINT and SIGTERM just after its banner; until
-    // then they end it at once, as they should.
-    ASSERT_TRUE(quorvel::e2e::WaitForSignalHandler(reader_->pid(), SIGINT,
-                                                   std::chrono::milliseconds(10000)));
-    ASSERT_TRUE(quorvel::e2e::WaitForSignalHandler(reader_->pid(), SIGTERM,
-                                                   std::chrono::milliseconds(10000)));
+    // The reader takes over SIGINT, SIGTERM and SIGHUP, one after the
+    // other, just after its banner; until then they end it at once, as they
+    // should.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      ASSERT_TRUE(quorvel::e2e::WaitForSignalHandler(reader_->pid(), sig,
+                                                     std::chrono::milliseconds(10000)));
+    }
   }
   void TearDown() override {
     // A graceful end, so that the reader kills its nym-client.

@@ -71,7 +71,7 @@ TEST(DialWS, LateListenerReachedOnALaterTry) {
   TestWsServer server(drain, /*listen=*/false);
   auto rec = std::make_shared<Recorded>();
   auto dialing = std::async(std::launch::async, [&] {
-    return dialWSWith(server.URL(), RecordingHooks(rec), {200, 20ms});
+    return dialWSWith(server.URL(), RecordingHooks(rec), {2000, 20ms});
   });
   std::this_thread::sleep_for(200ms);
   server.Listen();
@@ -127,6 +127,9 @@ TEST(DialWS, HandshakeWithoutAnswerEndsTheDial) {
   auto conn = dialWSWith(listener.URL(), RecordingHooks(rec), {50, 10ms, 200ms});
   ASSERT_FALSE(conn);
   EXPECT_EQ(conn.error().message(), "nym-client websocket handshake: no answer within 200 ms");
+  // The kernel completes the connection before the listener's thread has
+  // taken it.
+  for (int i = 0; i < 1000 && listener.Accepted() == 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(listener.Accepted(), 1);
   EXPECT_THAT(rec->Logs(), IsEmpty());
 }

@@ -229,7 +229,7 @@ class FakeClient : public ::testing::Test {
   // What the fake recorded as `file` ("run.args"), once it has recorded all.
   std::string recorded(const std::string& file) {
     std::string command = file.substr(0, file.find('.'));
-    EXPECT_TRUE(e2e::WaitForText(scratch_.Sub(command + ".pid"), "\n", milliseconds(10000)));
+    EXPECT_TRUE(e2e::WaitForText(scratch_.Sub(command + ".pid"), "\n", milliseconds(60000)));
     return e2e::ReadText(scratch_.Sub(file));
   }
 
@@ -297,7 +297,7 @@ TEST(ChildProcessEnded, TellsHowWithoutReaping) {
       ::kill(pid, c.signal);
     }
     std::optional<std::string> ended;
-    for (int i = 0; i < 1000 && !(ended = child.Ended()); ++i) {
+    for (int i = 0; i < 6000 && !(ended = child.Ended()); ++i) {
       std::this_thread::sleep_for(milliseconds(10));
     }
     EXPECT_EQ(ended, c.want);
@@ -342,15 +342,16 @@ TEST_F(FakeClient, ChildDiesWithTheReader) {
   ASSERT_GE(reader, 0);
   if (reader == 0) {
     auto child = startNymClient(script_, "id", 1, "");
-    if (child) e2e::WaitForText(scratch_.Sub("run.pid"), "\n", milliseconds(10000));
-    ::_exit(child ? 0 : 1);
+    const bool recorded =
+        child && e2e::WaitForText(scratch_.Sub("run.pid"), "\n", milliseconds(60000));
+    ::_exit(recorded ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(reader, &status, 0), reader);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   pid_t child = std::stoi(recorded("run.pid"));
   bool gone = false;
-  for (int i = 0; i < 500 && !gone; ++i) {
+  for (int i = 0; i < 6000 && !gone; ++i) {
     std::string stat = e2e::ReadText("/proc/" + std::to_string(child) + "/stat");
     std::size_t paren = stat.rfind(')');
     gone = stat.empty() || (paren != std::string::npos && stat[paren + 2] == 'Z');

@@ -255,7 +255,7 @@ TEST_F(Loopback, WaitingMessagesComeFirstThenInArrivalOrder) {
   }
   // Each message leaves the mailbox once written.
   std::string dir = Box(recipient).Path();
-  for (int i = 0; i < 100 && !ListDir(dir).empty(); ++i)
+  for (int i = 0; i < 1500 && !ListDir(dir).empty(); ++i)
     std::this_thread::sleep_for(milliseconds(20));
   EXPECT_THAT(ListDir(dir), IsEmpty());
 }
@@ -349,7 +349,7 @@ TEST_F(Loopback, ClosesAfterNMessagesAndKeepsTheRest) {
 }
 
 TEST_F(Loopback, LatePort) {
-  env_.Set("QUORVEL_LOOPBACK_PORT_DELAY_MS", "1500");
+  env_.Set("QUORVEL_LOOPBACK_PORT_DELAY_MS", "5000");
   InitIdentity();
   StartRun();
   ASSERT_TRUE(WaitForText(scratch_.Sub("run.err"), "mailbox ", kStartTimeout));

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "reader/link/port_holder.h"
 #include "reader_fixture.h"
 
 namespace quorvel::faults {
@@ -56,14 +58,17 @@ TEST_F(LinkRecovery, TextFrameWithInvalidUtf8) {
   ExpectRestored(address, "Reconnecting to nym-client: nym-client connection broken: ");
 }
 
+// Each connection is closed after two messages, the new one too: the one
+// sent after the loss is its first, so that it stays open for the checks.
 TEST_F(LinkRecovery, ConnectionClosedByTheClient) {
-  env_.Set("QUORVEL_LOOPBACK_CLOSE_AFTER", "1");
+  env_.Set("QUORVEL_LOOPBACK_CLOSE_AFTER", "2");
   StartReader();
   const std::string address = WaitForStart();
   ASSERT_FALSE(address.empty());
   Send(address, "first");
-  EXPECT_EQ(e2e::ReadText(WaitForSubmission(1)), "first");
-  ExpectRestored(address, "Reconnecting to nym-client: nym-client connection closed: ", 1);
+  Send(address, "second");
+  EXPECT_EQ(e2e::ReadText(WaitForSubmission(2)), "second");
+  ExpectRestored(address, "Reconnecting to nym-client: nym-client connection closed: ", 2);
 }
 
 // What is posted while nym-client is down waits in its mailbox for the
@@ -135,7 +140,11 @@ TEST_F(LinkRecovery, GivesUpAfterRepeatedRestarts) {
   ASSERT_TRUE(status) << "the reader runs on";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
   reader_.reset();
-  EXPECT_THAT(Lines(e2e::ReadText(err())),
+  // A kill that lands between a new connection and the address answer also
+  // fails that query, and the reader says so: timing, not the subject here.
+  std::vector<std::string> lines = Lines(e2e::ReadText(err()));
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("selfAddress "); });
+  EXPECT_THAT(lines,
               ElementsAre(kKilled, kKilled,
                           "No longer receiving submissions: nym-client was killed by signal 9 "
                           "(Killed); it was started again 2 times within 10 minutes and is not "
@@ -165,7 +174,7 @@ TEST_F(LinkRecovery, InterruptToTheWholeProcessGroup) {
 // Close does not sleep through a pause between connection tries: here the
 // restarted client opens its port late, and the pause is ten minutes.
 TEST_F(LinkRecovery, ShutdownDuringAPauseBetweenTries) {
-  env_.Set("QUORVEL_LOOPBACK_PORT_DELAY_MS", "1000")
+  env_.Set("QUORVEL_LOOPBACK_PORT_DELAY_MS", "5000")
       .Set("QUORVEL_TEST_LINK_LIMITS", "pause_ms=600000,max_pause_ms=600000");
   StartReader();
   ASSERT_FALSE(WaitForStart().empty());
@@ -173,7 +182,16 @@ TEST_F(LinkRecovery, ShutdownDuringAPauseBetweenTries) {
   ASSERT_EQ(::kill(client, SIGKILL), 0);
   ASSERT_GT(WaitForClientOtherThan(client), 0);
   ASSERT_TRUE(e2e::WaitForText(err(), std::string(kKilled) + "\n", milliseconds(10000)));
-  std::this_thread::sleep_for(milliseconds(1500));  // the port is open, the pause goes on
+  // The port is open, the pause goes on.
+  const auto listening = [this] {
+    auto listeners = reader::listenersOn(port_);
+    return listeners && !listeners->empty();
+  };
+  const auto until = std::chrono::steady_clock::now() + milliseconds(30000);
+  while (!listening() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  ASSERT_TRUE(listening());
   EXPECT_THAT(e2e::ReadText(out()), Not(HasSubstr(kReconnected)));
   StopReader();
   ExpectNothingLeft();

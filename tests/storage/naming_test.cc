@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 
 #include "fault_fs.h"
@@ -130,7 +131,8 @@ TEST_F(StorageTest, TimeStampIsUtcWhateverTheZone) {
 
 TEST_F(StorageTest, DefaultClockStampsTheCurrentUtcSecond) {
   const auto stamp = [] {
-    std::time_t now = std::time(nullptr);
+    // The clock the reader reads: time() lags it by up to a tick.
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm tm{};
     ::gmtime_r(&now, &tm);
     char buf[32];
