@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace quorvel::e2e {
@@ -81,6 +82,17 @@ std::vector<std::string> Lines(const std::string& text);
 
 // Polls the file until it contains `text`.
 bool WaitForText(const std::string& path, std::string_view text, milliseconds timeout);
+
+// Polls `done` every 100 ms until it holds or `limit` has passed; returns
+// its last answer.
+template <class Pred>
+bool WaitUntil(Pred done, milliseconds limit) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
+       std::this_thread::sleep_for(milliseconds(100))) {
+    if (done()) return true;
+  }
+  return done();
+}
 
 // Polls until process `pid` has a handler for `sig` installed.
 bool WaitForSignalHandler(pid_t pid, int sig, milliseconds timeout);

@@ -7,9 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -183,15 +181,12 @@ TEST_F(LinkRecovery, ShutdownDuringAPauseBetweenTries) {
   ASSERT_GT(WaitForClientOtherThan(client), 0);
   ASSERT_TRUE(e2e::WaitForText(err(), std::string(kKilled) + "\n", milliseconds(10000)));
   // The port is open, the pause goes on.
-  const auto listening = [this] {
-    auto listeners = reader::listenersOn(port_);
-    return listeners && !listeners->empty();
-  };
-  const auto until = std::chrono::steady_clock::now() + milliseconds(30000);
-  while (!listening() && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(milliseconds(50));
-  }
-  ASSERT_TRUE(listening());
+  ASSERT_TRUE(e2e::WaitUntil(
+      [this] {
+        auto listeners = reader::listenersOn(port_);
+        return listeners && !listeners->empty();
+      },
+      milliseconds(30000)));
   EXPECT_THAT(e2e::ReadText(out()), Not(HasSubstr(kReconnected)));
   StopReader();
   ExpectNothingLeft();

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <thread>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -40,15 +39,6 @@ int countTexts(const std::string& dir) {
   std::vector<std::string> names = ListDir(dir);
   return static_cast<int>(std::count_if(names.begin(), names.end(),
                                         [](const std::string& n) { return n.ends_with(".txt"); }));
-}
-
-template <class Pred>
-bool waitUntil(Pred done, milliseconds limit) {
-  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
-       std::this_thread::sleep_for(milliseconds(100))) {
-    if (done()) return true;
-  }
-  return done();
 }
 
 TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
@@ -100,7 +90,7 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
                "-id", id, "-ws-port", port},
               env, scratch.Sub("gui.out"), scratch.Sub("gui.err"));
   pid_t reader = -1;
-  ASSERT_TRUE(waitUntil(
+  ASSERT_TRUE(WaitUntil(
       [&] {
         for (pid_t p : ProcessesWith("-gui -data-dir " + data)) {
           if (comm(p) == "quorvel-reader") reader = p;
@@ -118,7 +108,7 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
         RunToEnd({kSend, "-to", address, "-key", publicKey, "-m", message}, env, nullptr, &err), 0)
         << err;
   }
-  EXPECT_TRUE(waitUntil([&] { return countTexts(inbox) == 4; }, milliseconds(30000)))
+  EXPECT_TRUE(WaitUntil([&] { return countTexts(inbox) == 4; }, milliseconds(30000)))
       << ::testing::PrintToString(ListDir(inbox));
 
   ::kill(reader, SIGTERM);
