@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/desk/metadata.h"
+
+#include <unistd.h>
+
+#include "app/desk/export_files.h"
+#include "app/desk/program.h"
+
+namespace quorvel::desk {
+
+Result<std::string> FindMat2(const std::string& mat2) {
+  const std::string program = FindInPath(mat2.empty() ? "mat2" : mat2);
+  if (program.empty()) {
+    return Fail(
+        "mat2 is not installed, so metadata cannot be removed. Install it with \"apt install "
+        "mat2\".");
+  }
+  return program;
+}
+
+Result<MetadataReport> ShowMetadata(const std::string& mat2, const std::string& file) {
+  QV_ASSIGN_OR_RETURN(const std::string program, FindMat2(mat2));
+  QV_ASSIGN_OR_RETURN_WRAP(ProgramResult run, RunProgram({program, "-s", "--", file}),
+                           "mat2 -s");
+  MetadataReport report;
+  report.supported = true;
+  std::size_t start = 0;
+  while (start < run.output.size()) {
+    std::size_t end = run.output.find('\n', start);
+    if (end == std::string::npos) end = run.output.size();
+    const std::string line = run.output.substr(start, end - start);
+    start = end + 1;
+    if (line.starts_with("[-]")) {
+      report.supported = false;
+      report.problem = line.find("is not supported") != std::string::npos
+                           ? "its format is not supported by mat2"
+                           : "mat2 cannot read it";
+    } else if (line.starts_with("  ") && line.find_first_not_of(' ') != std::string::npos &&
+               line.find("No metadata found") == std::string::npos) {
+      report.fields.push_back(line.substr(line.find_first_not_of(' ')));
+    }
+  }
+  if (run.status != 0 && report.problem.empty()) {
+    report.supported = false;
+    report.problem = "mat2 failed: " + LastLine(run.output);
+  }
+  return report;
+}
+
+Result<std::string> CleanCopy(const std::string& mat2, const std::string& file,
+                              const std::string& workDir, const std::string& name) {
+  QV_ASSIGN_OR_RETURN(const std::string program, FindMat2(mat2));
+  const std::string copy = workDir + "/" + name;
+  QV_RETURN_IF_ERROR(CopyFile(file, copy));
+  QV_ASSIGN_OR_RETURN_WRAP(ProgramResult run, RunProgram({program, "--inplace", "--", copy}),
+                           "mat2");
+  // mat2 names a file it cannot clean on a "[-]" line, sometimes with
+  // status 0.
+  if (run.status != 0 || run.output.find("[-]") != std::string::npos) {
+    ::unlink(copy.c_str());
+    const std::string last = LastLine(run.output);
+    return Fail(last.find("is not supported") != std::string::npos
+                    ? std::string("its format is not supported by mat2")
+                    : "mat2 could not clean it (" + (last.empty() ? "no message" : last) + ")");
+  }
+  return copy;
+}
+
+}  // namespace quorvel::desk
