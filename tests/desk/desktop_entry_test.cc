@@ -42,7 +42,7 @@ TEST(DesktopEntry, ExecLinesBecomeArgumentVectorsWithTheFileAsOneArgument) {
   const ExecCase cases[] = {
       {"evince %U", {"evince", file}},
       {"okular %f --unique", {"okular", file, "--unique"}},
-      {"viewer", {"viewer", file}},  // no file code: appended
+      {"viewer", {"viewer", file}},        // no file code: appended
       {"viewer %F %u", {"viewer", file}},  // one file, given once
       {"\"/opt/My App/bin/app\" --title=%c %f", {"/opt/My App/bin/app", "--title=Doc", file}},
       {"app %i %f", {"app", "--icon", "doc-icon", file}},
@@ -51,13 +51,16 @@ TEST(DesktopEntry, ExecLinesBecomeArgumentVectorsWithTheFileAsOneArgument) {
       {"app --file=%f", {"app", "--file=" + file}},
       {"app \"say \\\"hi\\\" \\$HOME \\\\ \\`x\\`\" %f", {"app", "say \"hi\" $HOME \\ `x`", file}},
       {"app 'single quoted' %f", {"app", "single quoted", file}},
-      {"sh -c \"cat %f\"", {}},      // the file inside a script a shell reads
+      {"sh -c \"cat %f\"", {}},  // the file inside a script a shell reads
       {"sh -c 'cat %f'", {}},
       {"app \"unclosed %f", {}},
       {"", {}},
   };
   for (const ExecCase& c : cases) {
-    DesktopEntry e{.path = "/d.desktop", .type = "Application", .name = "Doc", .icon = "doc-icon",
+    DesktopEntry e{.path = "/d.desktop",
+                   .type = "Application",
+                   .name = "Doc",
+                   .icon = "doc-icon",
                    .exec = c.exec};
     Result<std::vector<std::string>> args = ExecArguments(e, file);
     if (c.args.empty()) {

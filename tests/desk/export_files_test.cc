@@ -54,9 +54,9 @@ TEST(ExportFiles, AFailedCopyLeavesNothingBehind) {
 
 TEST(ExportFiles, SubmissionFilesIncludeTheWholeTextFiles) {
   Scratch s;
-  for (const char* n : {"20250101-090000.txt", "20250101-090000.complete.txt",
-                        "20250101-090000.complete-1.txt", "20250101-090000-1.txt",
-                        "20250101-090000-a.pdf"}) {
+  for (const char* n :
+       {"20250101-090000.txt", "20250101-090000.complete.txt", "20250101-090000.complete-1.txt",
+        "20250101-090000-1.txt", "20250101-090000-a.pdf"}) {
     s.put(n, "x");
   }
   EXPECT_EQ(SubmissionFiles(s.root(), "20250101-090000.txt", {"20250101-090000-a.pdf"}),

@@ -41,14 +41,14 @@ class MimeApps : public ::testing::Test {
 
 TEST_F(MimeApps, ListsAreReadInTheStandardOrder) {
   const std::string r = s_.root();
-  EXPECT_EQ(MimeAppsLists(dirs_),
-            (std::vector<std::string>{
-                r + "/config/gnome-mimeapps.list", r + "/config/mimeapps.list",
-                r + "/etc-xdg/gnome-mimeapps.list", r + "/etc-xdg/mimeapps.list",
-                r + "/data/applications/gnome-mimeapps.list",
-                r + "/data/applications/mimeapps.list",
-                r + "/usr-share/applications/gnome-mimeapps.list",
-                r + "/usr-share/applications/mimeapps.list"}));
+  EXPECT_EQ(
+      MimeAppsLists(dirs_),
+      (std::vector<std::string>{r + "/config/gnome-mimeapps.list", r + "/config/mimeapps.list",
+                                r + "/etc-xdg/gnome-mimeapps.list", r + "/etc-xdg/mimeapps.list",
+                                r + "/data/applications/gnome-mimeapps.list",
+                                r + "/data/applications/mimeapps.list",
+                                r + "/usr-share/applications/gnome-mimeapps.list",
+                                r + "/usr-share/applications/mimeapps.list"}));
 }
 
 TEST_F(MimeApps, DefaultsAssociationsAndTheCacheInOrder) {
@@ -76,9 +76,9 @@ TEST_F(MimeApps, DefaultsAssociationsAndTheCacheInOrder) {
     std::vector<std::string> types;
     std::string app;
   } cases[] = {
-      {{"application/pdf"}, "user"},       // the user's list first, uninstalled ids skipped
-      {{"image/gif"}, "gnome"},            // the desktop's own list
-      {{"audio/ogg"}, "added"},            // an added association before the cache
+      {{"application/pdf"}, "user"},  // the user's list first, uninstalled ids skipped
+      {{"image/gif"}, "gnome"},       // the desktop's own list
+      {{"audio/ogg"}, "added"},       // an added association before the cache
       {{"text/csv"}, "error: no application is set to open files of type text/csv"},
       {{"text/x-c", "text/plain"}, "cached"},  // a parent type's application
       {{"text/x-nested"}, "nested-viewer"},    // kde-viewer.desktop at kde/viewer.desktop

@@ -64,20 +64,31 @@ TEST(Sandbox, DocumentPathKeepsTheExtensionAndNoHostileCharacter) {
 TEST(Sandbox, ArgumentsGiveNoNetworkNoBusNoFilesButTheDocumentAndTheDisplay) {
   SandboxHost h = host();
   h.hidden = {"/opt/quorvel/inbox", "/home/jo/data"};
-  Result<std::vector<std::string>> args =
-      BwrapArguments(h, "/home/jo/inbox/x.pdf", "/tmp/attachment/x.pdf", {"evince", "/tmp/attachment/x.pdf"});
+  Result<std::vector<std::string>> args = BwrapArguments(
+      h, "/home/jo/inbox/x.pdf", "/tmp/attachment/x.pdf", {"evince", "/tmp/attachment/x.pdf"});
   ASSERT_TRUE(args) << args.error().message();
   const std::vector<std::string> o = options(*args);
-  for (const char* must : {"--unshare-all", "--die-with-parent", "--new-session",
-                           "--cap-drop ALL", "--clearenv", "--ro-bind /usr /usr",
-                           "--symlink usr/bin /bin", "--ro-bind /etc /etc", "--tmpfs /tmp",
-                           "--tmpfs /home/jo", "--proc /proc", "--dev /dev",
+  for (const char* must : {"--unshare-all",
+                           "--die-with-parent",
+                           "--new-session",
+                           "--cap-drop ALL",
+                           "--clearenv",
+                           "--ro-bind /usr /usr",
+                           "--symlink usr/bin /bin",
+                           "--ro-bind /etc /etc",
+                           "--tmpfs /tmp",
+                           "--tmpfs /home/jo",
+                           "--proc /proc",
+                           "--dev /dev",
                            "--ro-bind /tmp/.X11-unix/X1 /tmp/.X11-unix/X1",
                            "--ro-bind /run/user/1000/xauth_abc /home/jo/.Xauthority",
-                           "--setenv XAUTHORITY /home/jo/.Xauthority", "--setenv DISPLAY :1",
+                           "--setenv XAUTHORITY /home/jo/.Xauthority",
+                           "--setenv DISPLAY :1",
                            "--ro-bind /home/jo/inbox/x.pdf /tmp/attachment/x.pdf",
-                           "--setenv HOME /home/jo", "--setenv LANG de_DE.UTF-8",
-                           "--tmpfs /opt/quorvel/inbox", "--chdir /home/jo"}) {
+                           "--setenv HOME /home/jo",
+                           "--setenv LANG de_DE.UTF-8",
+                           "--tmpfs /opt/quorvel/inbox",
+                           "--chdir /home/jo"}) {
     EXPECT_TRUE(has(o, must)) << must;
   }
   // Read-write binds, the bus, the runtime directory's other sockets, and
@@ -92,7 +103,9 @@ TEST(Sandbox, ArgumentsGiveNoNetworkNoBusNoFilesButTheDocumentAndTheDisplay) {
   }
   // The tmpfs over the home comes before the file bound into it, and /tmp
   // before the document and the X socket.
-  auto at = [&](const std::string& line) { return std::find(o.begin(), o.end(), line) - o.begin(); };
+  auto at = [&](const std::string& line) {
+    return std::find(o.begin(), o.end(), line) - o.begin();
+  };
   EXPECT_LT(at("--tmpfs /home/jo"), at("--ro-bind /run/user/1000/xauth_abc /home/jo/.Xauthority"));
   EXPECT_LT(at("--tmpfs /tmp"), at("--ro-bind /home/jo/inbox/x.pdf /tmp/attachment/x.pdf"));
   // The command follows "--" unchanged.
@@ -125,8 +138,8 @@ TEST(Sandbox, OneDisplaySocketWaylandFirstNoneOverTheNetwork) {
     ASSERT_TRUE(args) << args.error().message();
     const std::vector<std::string> o = options(*args);
     EXPECT_TRUE(has(o, c.socketLine)) << c.socketLine;
-    const bool x11 = std::any_of(o.begin(), o.end(),
-                                 [](const std::string& l) { return l.find(".X11-unix") != l.npos; });
+    const bool x11 = std::any_of(
+        o.begin(), o.end(), [](const std::string& l) { return l.find(".X11-unix") != l.npos; });
     EXPECT_EQ(x11, c.wayland.empty()) << "Wayland gives no X11 socket besides";
   }
 }
@@ -138,11 +151,11 @@ TEST(Sandbox, MissingOrRefusedBubblewrapSaysWhyAndHowToFix) {
   EXPECT_THAT(missing.error().message(), HasSubstr("not installed"));
   EXPECT_THAT(missing.error().message(), HasSubstr("\"apt install bubblewrap\""));
 
-  const std::string refusing = s.put(
-      "bwrap",
-      "#!/bin/sh\necho 'bwrap: No permissions to creating new namespace, likely because the "
-      "kernel does not allow non-privileged user namespaces.' >&2\nexit 1\n",
-      0700);
+  const std::string refusing =
+      s.put("bwrap",
+            "#!/bin/sh\necho 'bwrap: No permissions to creating new namespace, likely because the "
+            "kernel does not allow non-privileged user namespaces.' >&2\nexit 1\n",
+            0700);
   Status refused = CheckSandbox(refusing);
   ASSERT_FALSE(refused);
   EXPECT_THAT(refused.error().message(), HasSubstr("refuses the user namespaces"));

@@ -23,11 +23,21 @@ std::string unescapeValue(std::string_view v) {
       continue;
     }
     switch (v[++i]) {
-      case 's': out += ' '; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case '\\': out += '\\'; break;
+      case 's':
+        out += ' ';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '\\':
+        out += '\\';
+        break;
       default:
         out += '\\';
         out += v[i];
@@ -120,8 +130,7 @@ DesktopEntry ParseDesktopEntry(std::string_view text, std::string path) {
   return entry;
 }
 
-Result<std::vector<std::string>> ExecArguments(const DesktopEntry& entry,
-                                               const std::string& file) {
+Result<std::vector<std::string>> ExecArguments(const DesktopEntry& entry, const std::string& file) {
   QV_ASSIGN_OR_RETURN_WRAP(std::vector<Word> words, splitExec(entry.exec),
                            "desktop entry " + entry.path);
   std::vector<std::string> args;

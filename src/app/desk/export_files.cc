@@ -26,8 +26,8 @@ std::string numbered(const std::string& name, int n) {
 std::string vfatSafe(const std::string& name) {
   std::string out = name;
   for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("\"*/:<>?\\|").find(c) !=
-                                                    std::string_view::npos) {
+    if (static_cast<unsigned char>(c) < 0x20 ||
+        std::string_view("\"*/:<>?\\|").find(c) != std::string_view::npos) {
       c = '_';
     }
   }

@@ -20,8 +20,7 @@ Result<std::string> FindMat2(const std::string& mat2) {
 
 Result<MetadataReport> ShowMetadata(const std::string& mat2, const std::string& file) {
   QV_ASSIGN_OR_RETURN(const std::string program, FindMat2(mat2));
-  QV_ASSIGN_OR_RETURN_WRAP(ProgramResult run, RunProgram({program, "-s", "--", file}),
-                           "mat2 -s");
+  QV_ASSIGN_OR_RETURN_WRAP(ProgramResult run, RunProgram({program, "-s", "--", file}), "mat2 -s");
   MetadataReport report;
   report.supported = true;
   std::size_t start = 0;

@@ -165,7 +165,8 @@ std::vector<std::string> MimeAppsLists(const XdgDirs& dirs) {
   std::vector<std::string> out;
   auto add = [&](const std::string& dir) {
     if (dir.empty()) return;
-    for (const std::string& desktop : dirs.desktops) out.push_back(dir + "/" + desktop + "-mimeapps.list");
+    for (const std::string& desktop : dirs.desktops)
+      out.push_back(dir + "/" + desktop + "-mimeapps.list");
     out.push_back(dir + "/mimeapps.list");
   };
   add(dirs.configHome);

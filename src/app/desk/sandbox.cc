@@ -103,8 +103,8 @@ Result<std::vector<std::string>> BwrapArguments(const SandboxHost& host,
   // loopback device that leads nowhere), killed with the reader, in a
   // session of its own (no TIOCSTI into the reader's terminal), with no
   // capabilities, and nothing of the reader's environment.
-  add(a, {"--unshare-all", "--die-with-parent", "--new-session", "--cap-drop", "ALL",
-          "--clearenv"});
+  add(a,
+      {"--unshare-all", "--die-with-parent", "--new-session", "--cap-drop", "ALL", "--clearenv"});
   for (const SystemPath& p : host.system) {
     if (p.linkTarget.empty()) {
       add(a, {"--ro-bind", p.path, p.path});
@@ -124,14 +124,11 @@ Result<std::vector<std::string>> BwrapArguments(const SandboxHost& host,
   const std::string runtime = "/run/user/" + std::to_string(host.uid);
   add(a, {"--perms", "0700", "--dir", runtime});
 
-  std::vector<std::string> envs{"HOME=" + home,
-                                "PATH=/usr/local/bin:/usr/bin:/bin",
-                                "TMPDIR=/tmp",
+  std::vector<std::string> envs{"HOME=" + home, "PATH=/usr/local/bin:/usr/bin:/bin", "TMPDIR=/tmp",
                                 "XDG_RUNTIME_DIR=" + runtime,
                                 // No accessibility bus and no portals: both are
                                 // reached through the session bus, which is absent.
-                                "NO_AT_BRIDGE=1",
-                                "GTK_USE_PORTAL=0"};
+                                "NO_AT_BRIDGE=1", "GTK_USE_PORTAL=0"};
   envs.insert(envs.end(), host.passEnv.begin(), host.passEnv.end());
 
   // One display socket. Wayland, where there is one, keeps the viewer from
@@ -139,7 +136,8 @@ Result<std::vector<std::string>> BwrapArguments(const SandboxHost& host,
   if (!host.waylandDisplay.empty()) {
     std::string socket = host.waylandDisplay;
     if (socket.front() != '/') {
-      if (host.runtimeDir.empty()) return Fail("sandbox: WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not");
+      if (host.runtimeDir.empty())
+        return Fail("sandbox: WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not");
       socket = host.runtimeDir + "/" + socket;
     }
     add(a, {"--ro-bind", socket, runtime + "/wayland-0"});

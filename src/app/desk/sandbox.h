@@ -27,10 +27,10 @@ struct SandboxHost {
   std::vector<SystemPath> system;  // present top-level system paths
   std::string home;                // $HOME: made an empty tmpfs at the same place
   unsigned uid = 0;
-  std::string display;         // $DISPLAY
-  std::string xauthority;      // $XAUTHORITY, or ~/.Xauthority when it exists
-  std::string waylandDisplay;  // $WAYLAND_DISPLAY
-  std::string runtimeDir;      // $XDG_RUNTIME_DIR
+  std::string display;               // $DISPLAY
+  std::string xauthority;            // $XAUTHORITY, or ~/.Xauthority when it exists
+  std::string waylandDisplay;        // $WAYLAND_DISPLAY
+  std::string runtimeDir;            // $XDG_RUNTIME_DIR
   std::vector<std::string> passEnv;  // NAME=value kept as they are (language, locale)
   // Directories that must stay out of sight (the inbox, the data directory):
   // covered with an empty tmpfs where they lie inside a bound system path.
