@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/desk/mime_apps.h"
 
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include "scratch.h"
@@ -89,6 +91,23 @@ TEST_F(MimeApps, DefaultsAssociationsAndTheCacheInOrder) {
   for (const Case& c : cases) {
     EXPECT_EQ(resolve(c.types), c.app) << (c.types.empty() ? "" : c.types.front());
   }
+}
+
+// The window moves its own toolkit's state into the data directory by
+// pointing the XDG variables there; the user's applications stay found.
+TEST(MimeAppsEnvironment, KeptVariablesOutliveTheWindowsOwnChange) {
+  ::setenv("XDG_CONFIG_HOME", "/home/jo/.config", 1);
+  ::unsetenv("XDG_DATA_HOME");
+  ::setenv("HOME", "/home/jo", 1);
+  KeepOriginalXdgEnvironment();
+  ::setenv("XDG_CONFIG_HOME", "/data/.quorvel-reader/desktop/config", 1);
+  ::setenv("XDG_DATA_HOME", "/data/.quorvel-reader/desktop/data", 1);
+  const XdgDirs dirs = XdgDirsFromEnvironment();
+  EXPECT_EQ(dirs.configHome, "/home/jo/.config");
+  EXPECT_EQ(dirs.dataHome, "/home/jo/.local/share");
+  EXPECT_EQ(OriginalXdgVariable("XDG_DATA_HOME"), "");
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -138,18 +138,44 @@ std::optional<DesktopEntry> forType(const XdgDirs& dirs, const std::string& mime
   return std::nullopt;
 }
 
+std::optional<std::map<std::string, std::string>>& kept() {
+  static std::optional<std::map<std::string, std::string>> values;
+  return values;
+}
+
 }  // namespace
+
+const std::vector<std::string>& XdgVariables() {
+  static const std::vector<std::string> kNames = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+                                                  "XDG_DATA_HOME",   "XDG_DATA_DIRS",
+                                                  "XDG_CACHE_HOME",  "XDG_STATE_HOME"};
+  return kNames;
+}
+
+void KeepOriginalXdgEnvironment() {
+  std::map<std::string, std::string> values;
+  for (const std::string& name : XdgVariables()) values[name] = env(name.c_str());
+  kept() = std::move(values);
+}
+
+std::string OriginalXdgVariable(const std::string& name) {
+  if (kept()) {
+    auto it = kept()->find(name);
+    if (it != kept()->end()) return it->second;
+  }
+  return env(name.c_str());
+}
 
 XdgDirs XdgDirsFromEnvironment() {
   XdgDirs d;
   const std::string home = env("HOME");
-  d.configHome = env("XDG_CONFIG_HOME");
+  d.configHome = OriginalXdgVariable("XDG_CONFIG_HOME");
   if (d.configHome.empty() && !home.empty()) d.configHome = home + "/.config";
-  d.configDirs = splitList(env("XDG_CONFIG_DIRS"), ':');
+  d.configDirs = splitList(OriginalXdgVariable("XDG_CONFIG_DIRS"), ':');
   if (d.configDirs.empty()) d.configDirs = {"/etc/xdg"};
-  d.dataHome = env("XDG_DATA_HOME");
+  d.dataHome = OriginalXdgVariable("XDG_DATA_HOME");
   if (d.dataHome.empty() && !home.empty()) d.dataHome = home + "/.local/share";
-  d.dataDirs = splitList(env("XDG_DATA_DIRS"), ':');
+  d.dataDirs = splitList(OriginalXdgVariable("XDG_DATA_DIRS"), ':');
   if (d.dataDirs.empty()) d.dataDirs = {"/usr/local/share", "/usr/share"};
   for (std::string name : splitList(env("XDG_CURRENT_DESKTOP"), ':')) {
     std::transform(name.begin(), name.end(), name.begin(),

@@ -27,7 +27,21 @@ struct XdgDirs {
   std::string path;                     // $PATH, for TryExec
 };
 
-// The directories as this process's environment gives them.
+// Keeps the XDG base-directory variables as the process got them. The
+// window later points them into the data directory for its own toolkit's
+// state; the user's applications and their associations stay where the
+// kept values say. Called once, before anything changes them.
+void KeepOriginalXdgEnvironment();
+
+// The value that the XDG variable `name` had when it was kept (or has now,
+// when nothing was kept); empty when unset.
+std::string OriginalXdgVariable(const std::string& name);
+
+// The XDG base-directory variables that KeepOriginalXdgEnvironment keeps.
+const std::vector<std::string>& XdgVariables();
+
+// The directories as this process's environment gives them, with the kept
+// XDG values.
 XdgDirs XdgDirsFromEnvironment();
 
 // The mimeapps.list files, most important first.

@@ -11,6 +11,7 @@
 
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include "app/desk/desktop_entry.h"
@@ -96,6 +97,18 @@ Result<QString> DesktopViewer::open(const std::string& file, bool sandboxed) {
     QProcess p;
     p.setProgram(fromBytes(program));
     p.setArguments(toQt({command.begin() + 1, command.end()}));
+    // The user's own application, with the user's own settings: not the
+    // reader's toolkit state in the data directory.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const std::string& var : desk::XdgVariables()) {
+      const std::string value = desk::OriginalXdgVariable(var);
+      if (value.empty()) {
+        env.remove(fromBytes(var));
+      } else {
+        env.insert(fromBytes(var), fromBytes(value));
+      }
+    }
+    p.setProcessEnvironment(env);
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
