@@ -30,8 +30,9 @@ SandboxHost host() {
 // The options of `args` before "--", as "option arg..." lines.
 std::vector<std::string> options(const std::vector<std::string>& args) {
   static const std::map<std::string, int> kArity = {
-      {"--ro-bind", 2}, {"--symlink", 2}, {"--setenv", 2}, {"--tmpfs", 1}, {"--dir", 1},
-      {"--proc", 1},    {"--dev", 1},     {"--perms", 1},  {"--chdir", 1}, {"--cap-drop", 1}};
+      {"--ro-bind", 2}, {"--bind", 2},  {"--symlink", 2}, {"--setenv", 2},
+      {"--tmpfs", 1},   {"--dir", 1},   {"--proc", 1},    {"--dev", 1},
+      {"--perms", 1},   {"--chdir", 1}, {"--cap-drop", 1}};
   std::vector<std::string> out;
   for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
     std::string line = args[i];
@@ -167,19 +168,29 @@ TEST(Sandbox, MissingOrRefusedBubblewrapSaysWhyAndHowToFix) {
 
 TEST(Metadata, MissingMat2SaysHowToInstallIt) {
   Scratch s;
-  const std::string file = s.put("a.jpg", "x");
-  const std::string mat2 = s.root() + "/no-mat2";
-  Result<MetadataReport> shown = ShowMetadata(mat2, file);
-  Result<std::string> cleaned = CleanCopy(mat2, file, s.root(), "b.jpg");
-  Result<std::string> found = FindMat2(mat2);
-  ASSERT_FALSE(shown);
-  ASSERT_FALSE(cleaned);
+  Result<Mat2> found = FindMat2(s.root() + "/no-mat2");
   ASSERT_FALSE(found);
-  for (const Error& e : {shown.error(), cleaned.error(), found.error()}) {
-    EXPECT_THAT(e.message(), HasSubstr("mat2 is not installed"));
-    EXPECT_THAT(e.message(), HasSubstr("\"apt install mat2\""));
+  EXPECT_THAT(found.error().message(), HasSubstr("mat2 is not installed"));
+  EXPECT_THAT(found.error().message(), HasSubstr("\"apt install mat2\""));
+}
+
+TEST(Sandbox, ToolsSeeOnlyTheirFilesAndNoNetwork) {
+  const std::vector<std::string> args =
+      ToolSandboxArguments(host(), {"/home/jo/inbox/a.pdf"}, {"/run/user/1000/work"},
+                           {"/usr/bin/mat2", "-s", "--", "/home/jo/inbox/a.pdf"});
+  const std::vector<std::string> o = options(args);
+  for (const char* must :
+       {"--unshare-all", "--die-with-parent", "--new-session", "--cap-drop ALL", "--clearenv",
+        "--tmpfs /home/jo", "--tmpfs /tmp", "--ro-bind /home/jo/inbox/a.pdf /home/jo/inbox/a.pdf",
+        "--bind /run/user/1000/work /run/user/1000/work"}) {
+    EXPECT_TRUE(has(o, must)) << must;
   }
-  EXPECT_FALSE(::access((s.root() + "/b.jpg").c_str(), F_OK) == 0) << "no copy left behind";
+  for (const std::string& line : o) {
+    EXPECT_EQ(line.find("X11"), std::string::npos) << "no display for a tool: " << line;
+    EXPECT_FALSE(line.starts_with("--bind ") &&
+                 line != "--bind /run/user/1000/work /run/user/1000/work")
+        << line;
+  }
 }
 
 }  // namespace

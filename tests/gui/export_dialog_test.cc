@@ -140,8 +140,15 @@ TEST_F(ExportDialogTest, ExportedCopiesCarryNoMetadataAndTheInboxStaysAsItWas) {
   // A file of the same name is already on the stick.
   ASSERT_TRUE(fs::WriteNewFile(dest_ + "/" + photo, "theirs", 0600));
 
-  ExportDialog dialog(inbox_, files_, ExportTools{}, nullptr);
+  // bwrap through a wrapper that notes what it runs: mat2 reads the
+  // documents inside the sandbox.
+  const std::string log = scratch_.Sub("bwrap.log");
+  const std::string bwrap = scratch_.Sub("bwrap");
+  ASSERT_TRUE(fs::WriteNewFile(
+      bwrap, "#!/bin/sh\necho \"$*\" >>'" + log + "'\nexec /usr/bin/bwrap \"$@\"\n", 0700));
+  ExportDialog dialog(inbox_, files_, ExportTools{.bwrap = bwrap}, nullptr);
   EXPECT_TRUE(dialog.findChild<QCheckBox*>("removeMetadata")->isChecked());
+  EXPECT_TRUE(dialog.findChild<QLabel*>("mat2Note")->isHidden()) << "the sandbox works here";
   ASSERT_TRUE(waitFor(dialog, &ExportDialog::inspected));
   EXPECT_THAT(row(dialog, photo)->text(1).toStdString(), HasSubstr("metadata entries"));
   EXPECT_THAT(row(dialog, pdf)->text(1).toStdString(), HasSubstr("metadata entries"));
@@ -169,6 +176,10 @@ TEST_F(ExportDialogTest, ExportedCopiesCarryNoMetadataAndTheInboxStaysAsItWas) {
   for (const std::string& f : files_) {
     EXPECT_EQ(e2e::ReadText(inbox_ + "/" + f), before[f]) << f << " changed in the inbox";
   }
+  const std::string ran = e2e::ReadText(log);
+  EXPECT_THAT(ran, HasSubstr("--unshare-all"));
+  EXPECT_THAT(ran, HasSubstr("mat2 -s -- " + inbox_ + "/" + pdf));
+  EXPECT_THAT(ran, HasSubstr("mat2 --inplace -- "));
 
   // Ticked, the unsupported file goes too, and the summary names it.
   row(dialog, odd)->setCheckState(0, Qt::Checked);

@@ -93,11 +93,15 @@ SandboxHost SandboxHostFromEnvironment() {
   return host;
 }
 
-Result<std::vector<std::string>> BwrapArguments(const SandboxHost& host,
-                                                const std::string& document,
-                                                const std::string& inside,
-                                                const std::vector<std::string>& command) {
-  if (command.empty()) return Fail("sandbox: no program to run");
+namespace {
+
+std::string sandboxHome(const SandboxHost& host) {
+  return host.home.empty() || host.home == "/" ? "/home/viewer" : host.home;
+}
+
+// What every sandbox here shares: the system read-only, the private
+// directories covered, an empty home and /tmp, nothing else of the host.
+std::vector<std::string> baseArguments(const SandboxHost& host) {
   std::vector<std::string> a;
   // Namespaces of its own for everything (network included: only a
   // loopback device that leads nowhere), killed with the reader, in a
@@ -118,9 +122,42 @@ Result<std::vector<std::string>> BwrapArguments(const SandboxHost& host,
     }
   }
   add(a, {"--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp", "--dir", "/var", "--tmpfs",
-          "/var/tmp"});
-  const std::string home = host.home.empty() || host.home == "/" ? "/home/viewer" : host.home;
-  add(a, {"--tmpfs", home});
+          "/var/tmp", "--tmpfs", sandboxHome(host)});
+  return a;
+}
+
+void addEnvironment(std::vector<std::string>& a, const std::vector<std::string>& envs) {
+  for (const std::string& e : envs) {
+    const std::size_t eq = e.find('=');
+    add(a, {"--setenv", e.substr(0, eq), e.substr(eq + 1)});
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ToolSandboxArguments(const SandboxHost& host,
+                                              const std::vector<std::string>& readOnly,
+                                              const std::vector<std::string>& writable,
+                                              const std::vector<std::string>& command) {
+  std::vector<std::string> a = baseArguments(host);
+  for (const std::string& f : readOnly) add(a, {"--ro-bind", f, f});
+  for (const std::string& d : writable) add(a, {"--bind", d, d});
+  std::vector<std::string> envs{"HOME=" + sandboxHome(host), "PATH=/usr/local/bin:/usr/bin:/bin",
+                                "TMPDIR=/tmp"};
+  envs.insert(envs.end(), host.passEnv.begin(), host.passEnv.end());
+  addEnvironment(a, envs);
+  add(a, {"--chdir", "/tmp", "--"});
+  a.insert(a.end(), command.begin(), command.end());
+  return a;
+}
+
+Result<std::vector<std::string>> BwrapArguments(const SandboxHost& host,
+                                                const std::string& document,
+                                                const std::string& inside,
+                                                const std::vector<std::string>& command) {
+  if (command.empty()) return Fail("sandbox: no program to run");
+  std::vector<std::string> a = baseArguments(host);
+  const std::string home = sandboxHome(host);
   const std::string runtime = "/run/user/" + std::to_string(host.uid);
   add(a, {"--perms", "0700", "--dir", runtime});
 
@@ -163,10 +200,7 @@ Result<std::vector<std::string>> BwrapArguments(const SandboxHost& host,
   }
 
   add(a, {"--ro-bind", document, inside});
-  for (const std::string& e : envs) {
-    const std::size_t eq = e.find('=');
-    add(a, {"--setenv", e.substr(0, eq), e.substr(eq + 1)});
-  }
+  addEnvironment(a, envs);
   add(a, {"--chdir", home, "--"});
   a.insert(a.end(), command.begin(), command.end());
   return a;

@@ -60,6 +60,15 @@ Result<std::vector<std::string>> BwrapArguments(const SandboxHost& host,
                                                 const std::string& inside,
                                                 const std::vector<std::string>& command);
 
+// The bwrap arguments that run a helper on hostile files (mat2) without a
+// display: the same confinement as a viewer's, with the files `readOnly`
+// and the directories `writable` bound at their own paths, and nothing
+// else of the host.
+std::vector<std::string> ToolSandboxArguments(const SandboxHost& host,
+                                              const std::vector<std::string>& readOnly,
+                                              const std::vector<std::string>& writable,
+                                              const std::vector<std::string>& command);
+
 // Whether bwrap at `bwrap` (a path or a name in PATH) can make its
 // namespaces here. The error says why not and how to fix it.
 Status CheckSandbox(const std::string& bwrap);

@@ -95,11 +95,15 @@ ExportDialog::ExportDialog(std::string dir, std::vector<std::string> files, Expo
   exportButton_->setObjectName("exportStart");
   exportButton_->setDefault(true);
 
-  Result<std::string> mat2 = desk::FindMat2(tools_.mat2);
+  Result<desk::Mat2> mat2 = desk::FindMat2(tools_.mat2, tools_.bwrap);
   if (mat2) {
     mat2_ = *mat2;
     removeMetadata_->setChecked(true);
-    mat2Note_->setVisible(false);
+    mat2Note_->setText(QStringLiteral(
+        "bubblewrap is not usable here, so mat2 reads the files outside a sandbox: a "
+        "booby-trapped file could attack this computer. Install it with \"apt install "
+        "bubblewrap\"."));
+    mat2Note_->setVisible(mat2_.bwrap.empty());
   } else {
     removeMetadata_->setChecked(false);
     removeMetadata_->setEnabled(false);
@@ -110,8 +114,8 @@ ExportDialog::ExportDialog(std::string dir, std::vector<std::string> files, Expo
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     auto* item = new QTreeWidgetItem(list_);
     item->setText(0, shown(rows_[i].name));
-    item->setText(1,
-                  mat2_.empty() ? QStringLiteral("not examined") : QStringLiteral("examining..."));
+    item->setText(
+        1, mat2_.program.empty() ? QStringLiteral("not examined") : QStringLiteral("examining..."));
     rows_[i].item = item;
   }
 
@@ -153,7 +157,7 @@ void ExportDialog::joinWorker() {
 }
 
 void ExportDialog::inspectAll() {
-  if (mat2_.empty() || rows_.empty()) return;
+  if (mat2_.program.empty() || rows_.empty()) return;
   busy_ = true;
   std::vector<std::string> files;
   for (const Row& r : rows_) files.push_back(path::Join({dir_, r.name}));
@@ -227,7 +231,7 @@ void ExportDialog::setDestination(const QString& dir) {
 
 std::vector<ExportDialog::Plan> ExportDialog::plan() const {
   std::vector<Plan> out;
-  const bool clean = removeMetadata_->isChecked() && !mat2_.empty();
+  const bool clean = removeMetadata_->isChecked() && !mat2_.program.empty();
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const Row& r = rows_[i];
     if (r.state == State::kExported) continue;
@@ -246,7 +250,7 @@ void ExportDialog::updateControls() {
   const bool dest = !destination_->text().isEmpty();
   exportButton_->setEnabled(dest && !busy_ && !plan().empty());
   choose_->setEnabled(!busy_);
-  removeMetadata_->setEnabled(!busy_ && !mat2_.empty());
+  removeMetadata_->setEnabled(!busy_ && !mat2_.program.empty());
 }
 
 void ExportDialog::startExport() {

@@ -35,6 +35,7 @@ namespace quorvel::app {
 // The programs the export uses; tests point them elsewhere.
 struct ExportTools {
   std::string mat2 = "mat2";
+  std::string bwrap = "bwrap";
 };
 
 class ExportDialog : public QDialog {
@@ -90,7 +91,7 @@ class ExportDialog : public QDialog {
 
   std::string dir_;
   ExportTools tools_;
-  std::string mat2_;  // empty without mat2
+  desk::Mat2 mat2_;  // program empty without mat2
   std::vector<Row> rows_;
   QLabel* intro_;
   QLabel* mat2Note_;
