@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTreeWidget>
 
@@ -206,6 +207,9 @@ TEST_F(ExportDialogTest, WithoutMat2TheDialogSaysHowToGetItAndCopiesAsTheyAre) {
   dialog.startExport();
   ASSERT_TRUE(waitFor(dialog, &ExportDialog::exported));
   EXPECT_THAT(dialog.summary().toStdString(), HasSubstr("Exported 3 of 3 files"));
+  auto* progress = dialog.findChild<QProgressBar*>("exportProgress");
+  EXPECT_FALSE(progress->isHidden());
+  EXPECT_EQ(progress->value(), progress->maximum());
   EXPECT_THAT(dialog.summary().toStdString(), HasSubstr("Left uncleaned, with their metadata: "));
   EXPECT_EQ(e2e::ReadText(dest_ + "/" + kTs + ".txt"), "theirs");
   EXPECT_EQ(e2e::ReadText(dest_ + "/" + kTs + " (2).txt"), "Here are the documents.\n");

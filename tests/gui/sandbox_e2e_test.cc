@@ -265,5 +265,30 @@ TEST_F(SandboxE2E, AViewerStillOpenEndsWhenTheWindowCloses) {
       << "a viewer outlived the window";
 }
 
+// Without bwrap the viewer says why and how to fix it, and opens nothing
+// sandboxed; the warning then offers only the open without the sandbox.
+TEST(SandboxMissing, TheViewerSaysHowToInstallBubblewrapAndOpensNothing) {
+  ScratchDir scratch;
+  const std::string file = scratch.Sub("20250101-090000-a.pdf");
+  ASSERT_TRUE(fs::WriteNewFile(file, "%PDF-1.4", 0600));
+  DesktopViewer viewer(scratch.Sub("no-bwrap"));
+  EXPECT_THAT(viewer.sandboxProblem().toStdString(), HasSubstr("\"apt install bubblewrap\""));
+  Result<QString> opened = viewer.open(file, true);
+  ASSERT_FALSE(opened);
+  EXPECT_THAT(opened.error().message(), HasSubstr("bubblewrap (bwrap) is not installed"));
+  EXPECT_EQ(viewer.running(), 0);
+
+  AttachmentPanel panel;
+  panel.setViewer(std::make_unique<DesktopViewer>(scratch.Sub("no-bwrap")));
+  QString problem;
+  panel.setWarning([&problem](QWidget*, const QString&, const QString& p) {
+    problem = p;
+    return OpenChoice::kCancel;
+  });
+  panel.show(scratch.path(), {"20250101-090000-a.pdf"});
+  panel.openSelected();
+  EXPECT_THAT(problem.toStdString(), HasSubstr("\"apt install bubblewrap\""));
+}
+
 }  // namespace
 }  // namespace quorvel::app

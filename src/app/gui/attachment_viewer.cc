@@ -84,6 +84,11 @@ QString DesktopViewer::sandboxProblem() {
 }
 
 Result<QString> DesktopViewer::open(const std::string& file, bool sandboxed) {
+  if (sandboxed) {
+    if (const QString problem = sandboxProblem(); !problem.isEmpty()) {
+      return Fail(problem.toStdString());
+    }
+  }
   const desk::XdgDirs dirs = desk::XdgDirsFromEnvironment();
   QV_ASSIGN_OR_RETURN(const desk::DesktopEntry app,
                       desk::DefaultApplication(dirs, mimeTypes(file)));
@@ -117,9 +122,6 @@ Result<QString> DesktopViewer::open(const std::string& file, bool sandboxed) {
     return name;
   }
 
-  if (const QString problem = sandboxProblem(); !problem.isEmpty()) {
-    return Fail(problem.toStdString());
-  }
   const std::string inside = desk::SandboxDocumentPath(path::Base(file));
   QV_ASSIGN_OR_RETURN(std::vector<std::string> command, desk::ExecArguments(app, inside));
   desk::SandboxHost host = desk::SandboxHostFromEnvironment();
