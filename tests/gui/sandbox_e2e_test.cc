@@ -7,6 +7,7 @@
 // HOME, the inbox and the data directory, and reach the session bus. Every
 // one of those is first shown to work outside the sandbox, so that a
 // failure inside means the sandbox stopped it.
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -55,8 +56,13 @@ std::string quotedExecArgument(const std::string& text) {
 }
 
 std::string probeScript(const std::string& home, const std::string& inbox, const std::string& data,
-                        int port, const std::string& bus) {
+                        int port, const std::string& bus, int inboxFd) {
   return "r() { echo \"PROBE $*\"; }\n"
+         // A descriptor of the reader's, such as its lock on the inbox, would
+         // open the inbox through /proc.
+         "if ls /proc/$$/fd/" +
+         std::to_string(inboxFd) +
+         "/ >/dev/null 2>&1; then r inbox-by-fd=ok; else r inbox-by-fd=denied; fi\n"
          "if content=$(cat \"$1\"); then r \"document=$content\"; else r document=unreadable; fi\n"
          "if (exec 3<>/dev/tcp/127.0.0.1/" +
          std::to_string(port) +
@@ -130,8 +136,12 @@ class SandboxE2E : public ::testing::Test {
     ASSERT_EQ(::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&addr), &len), 0);
     port_ = ntohs(addr.sin_port);
 
+    // Left open across exec on purpose, as a careless library might.
+    inboxFd_ = fs::UniqueFd(::open(inbox_.c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_GE(inboxFd_.get(), 0);
+
     // The probe, the default application for PDF files.
-    const std::string script = probeScript(home_, inbox_, data_, port_, bus_);
+    const std::string script = probeScript(home_, inbox_, data_, port_, bus_, inboxFd_.get());
     const std::string xdgData = scratch_.Sub("xdg-data", true);
     const std::string xdgConfig = scratch_.Sub("xdg-config", true);
     ASSERT_TRUE(fs::MkdirAll(xdgData + "/applications", 0700));
@@ -193,6 +203,7 @@ class SandboxE2E : public ::testing::Test {
   int port_ = 0;
   std::unique_ptr<Process> x_, bus_process_;
   fs::UniqueFd listener_;
+  fs::UniqueFd inboxFd_;
   std::vector<std::string> saved_;
   std::vector<std::pair<std::string, std::string>> old_;
   bool ready_ = false;
@@ -203,13 +214,14 @@ TEST_F(SandboxE2E, TheDefaultApplicationReadsItsDocumentAndReachesNothingElse) {
   {
     Env env;
     std::string out, err;
-    EXPECT_EQ(e2e::RunToEnd({"/bin/bash", "-c", probeScript(home_, inbox_, data_, port_, bus_),
+    EXPECT_EQ(e2e::RunToEnd({"/bin/bash", "-c",
+                             probeScript(home_, inbox_, data_, port_, bus_, inboxFd_.get()),
                              "probe", inbox_ + "/20250101-090000-report.pdf"},
                             env, &out, &err),
               0);
     for (const std::string& ok : std::vector<std::string>{
              "document=%PDF-1.4 probe document 7f3a", "tcp=connected", "home-read=ok",
-             "inbox-list=ok", "write " + home_ + "=ok", "write " + inbox_ + "=ok",
+             "inbox-list=ok", "inbox-by-fd=ok", "write " + home_ + "=ok", "write " + inbox_ + "=ok",
              "write " + data_ + "=ok", "bus=reached"}) {
       EXPECT_THAT(out, HasSubstr("PROBE " + ok)) << out << err;
     }
@@ -229,8 +241,8 @@ TEST_F(SandboxE2E, TheDefaultApplicationReadsItsDocumentAndReachesNothingElse) {
 
   EXPECT_THAT(out, HasSubstr("PROBE document=%PDF-1.4 probe document 7f3a")) << out;
   for (const std::string& denied : std::vector<std::string>{
-           "tcp=refused", "home-read=denied", "inbox-list=denied", "write " + inbox_ + "=denied",
-           "write " + data_ + "=denied", "bus=unreachable"}) {
+           "tcp=refused", "home-read=denied", "inbox-list=denied", "inbox-by-fd=denied",
+           "write " + inbox_ + "=denied", "write " + data_ + "=denied", "bus=unreachable"}) {
     EXPECT_THAT(out, HasSubstr("PROBE " + denied)) << out;
   }
   // HOME in the sandbox is an empty tmpfs: a write there lands nowhere.

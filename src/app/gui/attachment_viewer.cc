@@ -2,6 +2,7 @@
 #include "app/gui/attachment_viewer.h"
 
 #include <linux/close_range.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -44,10 +45,14 @@ std::vector<std::string> mimeTypes(const std::string& file) {
   return out;
 }
 
-// Descriptors the reader holds (the inbox's lock, sockets) are not
-// inherited: marked close-on-exec in the child, so that QProcess's own
-// pipe still reports a failed exec.
-void closeInheritedFds() { ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC); }
+// In the child, before bwrap runs: descriptors the reader holds (the
+// inbox's lock, sockets) are not inherited, marked close-on-exec so that
+// QProcess's own pipe still reports a failed exec; and bwrap leads a
+// process group of its own, which the window kills whole.
+void prepareChild() {
+  ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+  ::setpgid(0, 0);
+}
 
 bool within(const std::string& file, const desk::SystemPath& p) {
   return p.linkTarget.empty() && (file == p.path || file.starts_with(p.path + "/"));
@@ -61,8 +66,11 @@ DesktopViewer::DesktopViewer(std::string bwrap, QObject* parent)
 DesktopViewer::~DesktopViewer() {
   for (QProcess* p : viewers_) {
     p->disconnect(this);
-    // Killing bwrap ends its sandbox: the viewer is in bwrap's PID
-    // namespace, whose init dies with it.
+    // The group holds both bwrap processes; the viewer lives in the PID
+    // namespace of the inner one and dies with it. Killing only the outer
+    // one would leave the inner one running when it had not yet armed its
+    // --die-with-parent.
+    if (const qint64 pid = p->processId(); pid > 0) ::kill(static_cast<pid_t>(-pid), SIGKILL);
     p->kill();
     p->waitForFinished(5000);
   }
@@ -149,7 +157,7 @@ Result<QString> DesktopViewer::open(const std::string& file, bool sandboxed) {
   auto* p = new QProcess(this);
   p->setProgram(fromBytes(bwrap));
   p->setArguments(toQt(args));
-  p->setChildProcessModifier(closeInheritedFds);
+  p->setChildProcessModifier(prepareChild);
   p->setProcessChannelMode(QProcess::MergedChannels);
   p->setStandardInputFile(QProcess::nullDevice());
   auto output = std::make_shared<QByteArray>();
