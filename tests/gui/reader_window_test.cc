@@ -345,7 +345,9 @@ TEST_F(ReaderWindowTest, AttachmentsOpenOnlyAfterTheWarningInTheSandboxFirst) {
   submit("20250101-090000.txt", "see files", "20250101-090000", {"a.pdf", "b\xe2\x80\xaegpj.exe"});
   startOK();
   showAndWait();
+  EXPECT_FALSE(child<QPushButton>("exportButton")->isEnabled()) << "nothing shown to export";
   clickRow(0);
+  EXPECT_TRUE(child<QPushButton>("exportButton")->isEnabled());
   ASSERT_EQ(attachments()->count(), 2);
   EXPECT_EQ(attachments()->item(0)->text(), "20250101-090000-a.pdf  (13 bytes)");
   EXPECT_EQ(attachments()->item(1)->text(), "20250101-090000-b<U+202E>gpj.exe  (19 bytes)");
