@@ -219,6 +219,7 @@ void AttachmentPanel::show(const std::string& dir, const std::vector<std::string
                            const std::string& text) {
   list_->clear();
   dir_ = fromBytes(dir);
+  dirPath_ = dir;
   text_ = text;
   names_ = names;
   for (const std::string& name : names) {
@@ -255,11 +256,11 @@ void AttachmentPanel::openSelected() {
   if (!sandboxed_.contains(file) || !problem.isEmpty()) {
     choice = warning_ ? warning_(this, shown, problem) : OpenChoice::kCancel;
     if (choice == OpenChoice::kCancel) return;
-    // Only the sandbox once the warning named it as missing.
+    // The sandbox was not offered: choosing it anyway opens nothing.
     if (choice == OpenChoice::kSandbox && !problem.isEmpty()) return;
   }
   const bool sandboxed = choice == OpenChoice::kSandbox;
-  Result<QString> opened = viewer_->open(path::Join({dir_.toStdString(), *name}), sandboxed);
+  Result<QString> opened = viewer_->open(path::Join({dirPath_, *name}), sandboxed);
   if (!opened) {
     const QString cause = fromBytes(TerminalSafe(opened.error().message()));
     emit eventOccurred(QStringLiteral("Could not open %1: %2").arg(shown, cause));
@@ -274,9 +275,8 @@ void AttachmentPanel::openSelected() {
 }
 
 void AttachmentPanel::exportFiles() {
-  if (dir_.isEmpty()) return;
-  const std::string dir = dir_.toStdString();
-  ExportDialog dialog(dir, desk::SubmissionFiles(dir, text_, names_), exportTools_, this);
+  if (dirPath_.empty()) return;
+  ExportDialog dialog(dirPath_, desk::SubmissionFiles(dirPath_, text_, names_), exportTools_, this);
   dialog.exec();
 }
 

@@ -83,6 +83,7 @@ class AttachmentPanel : public QWidget {
   ExportTools exportTools_;
   std::vector<std::string> privateDirs_;
   QString dir_;
+  std::string dirPath_;  // dir_ as given, byte for byte
   std::string text_;
   std::vector<std::string> names_;  // as stored, one per row
   QSet<QString> sandboxed_;         // files opened in the sandbox in this run
