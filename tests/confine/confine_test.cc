@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ptrace.h>
@@ -100,7 +101,8 @@ struct Listener {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(fd.get(), 4) == 0 &&
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
+        ::listen(fd.get(), 4) == 0 &&
         ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) == 0)
       port = ntohs(addr.sin_port);
   }
@@ -115,9 +117,9 @@ class ConfineTest : public ::testing::Test {
     root_ = root;
     for (const char* dir : {"allowed", "forbidden", "bin"}) sfs::create_directory(root_ / dir);
     std::ofstream(root_ / "allowed" / "note") << "allowed";
-    std::ofstream(root_ / "forbidden" / "canary") << "canary";
-    sfs::copy_file("/usr/bin/true", root_ / "bin" / "true");
-    auto loader = ElfInterpreter(root_ / "bin" / "true");
+    std::ofstream(root_ / "forbidden" / "canary") << "canary\n";
+    sfs::copy_file(sfs::canonical("/bin/sh"), root_ / "bin" / "sh");
+    auto loader = ElfInterpreter(root_ / "bin" / "sh");
     ASSERT_TRUE(loader) << loader.error().message();
     loader_ = *loader;
     ASSERT_NE(allowedBind_.port, 0);
@@ -133,7 +135,7 @@ class ConfineTest : public ::testing::Test {
     Policy p;
     p.readOnly = {"/usr", "/lib", "/lib64", "/etc"};
     p.readWrite = {root_ / "allowed"};
-    p.execute = {root_ / "bin" / "true", loader_};
+    p.execute = {root_ / "bin" / "sh", loader_};
     p.bindPorts = {allowedBind_.port};
     p.connectAnywhere = true;
     return p;
@@ -179,23 +181,35 @@ class ConfineTest : public ::testing::Test {
     out.Put("write-allowed", openFile(root_ / "allowed" / "new", O_WRONLY | O_CREAT));
     const char* sh[] = {"/bin/sh", "-c", "exit 0", nullptr};
     out.Put("exec-sh", runProgram(sh));
-    std::string own = (root_ / "bin" / "true").string();
-    const char* allowed[] = {own.c_str(), nullptr};
+    std::string own = (root_ / "bin" / "sh").string();
+    const char* allowed[] = {own.c_str(), "-c", "exit 0", nullptr};
     out.Put("exec-allowed", runProgram(allowed));
+    // The program it runs is confined as well: the shell's read of the
+    // canary succeeds (status 0) only without Landlock.
+    std::string readCanary = "read x < " + (root_ / "forbidden" / "canary").string();
+    const char* inherited[] = {own.c_str(), "-c", readCanary.c_str(), nullptr};
+    out.Put("exec-reads-canary", runProgram(inherited));
+    pthread_t thread;
+    int started = ::pthread_create(
+        &thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+    if (started == 0) ::pthread_join(thread, nullptr);
+    out.Put("thread", started);
     out.Put("bind-allowed", bindPort(allowedBind_.port));
     // Held open by the parent: without a Landlock refusal this is EADDRINUSE.
     out.Put("bind-other", bindPort(heldPort_.port));
     out.Put("connect-server", connectPort(server_.port));
     out.Put("connect-other", connectPort(otherServer_.port));
     out.Put("signal-parent", errnoOf(::kill(::getppid(), 0)));
-    long traced = ::ptrace(PTRACE_ATTACH, ::getppid(), nullptr, nullptr);
-    if (traced == 0) ::ptrace(PTRACE_DETACH, ::getppid(), nullptr, nullptr);
-    out.Put("ptrace-parent", errnoOf(traced));
-    out.Put("unshare", errnoOf(::unshare(CLONE_NEWUSER)));
+    // SEIZE checks the same rights as ATTACH without stopping the parent,
+    // so an unconfined child cannot hang the test.
+    out.Put("ptrace-parent", errnoOf(::ptrace(PTRACE_SEIZE, ::getppid(), nullptr, nullptr)));
     long cloned = ::syscall(SYS_clone, CLONE_NEWUSER | SIGCHLD, 0, 0, 0, 0);
     if (cloned == 0) ::_exit(0);
     if (cloned > 0) ::waitpid(static_cast<pid_t>(cloned), nullptr, 0);
     out.Put("clone-newuser", errnoOf(cloned));
+    // After clone: a user namespace made here would keep the next one from
+    // being made, refused or not.
+    out.Put("unshare", errnoOf(::unshare(CLONE_NEWUSER)));
   }
 
   std::map<std::string, std::string> runConfined(const Policy& policy, Report* report) {
@@ -239,6 +253,8 @@ TEST_F(ConfineTest, EachForbiddenActionIsRefusedAndAllowedOnesWork) {
   EXPECT_EQ(r["read-allowed"], "0");
   EXPECT_EQ(r["write-allowed"], "0");
   EXPECT_EQ(r["exec-allowed"], "0");
+  EXPECT_NE(r["exec-reads-canary"], "0");
+  EXPECT_EQ(r["thread"], "0");
   EXPECT_EQ(r["connect-server"], "0");
   EXPECT_EQ(r["connect-other"], "0");  // connecting anywhere was asked for
   EXPECT_NE(r["bind-allowed"], err(EACCES));
@@ -289,7 +305,7 @@ TEST_F(ConfineTest, ApplyConfinesTheCallingProcess) {
     out.Put("line", report.Line());
     out.Put("read-canary", openFile(root_ / "forbidden" / "canary", O_RDONLY));
     out.Put("read-allowed", openFile(root_ / "allowed" / "note", O_RDONLY));
-    out.Put("ptrace-parent", errnoOf(::ptrace(PTRACE_ATTACH, ::getppid(), nullptr, nullptr)));
+    out.Put("ptrace-parent", errnoOf(::ptrace(PTRACE_SEIZE, ::getppid(), nullptr, nullptr)));
   });
   EXPECT_EQ(r["line"].find("confinement: Landlock ABI "), 0U) << r["line"];
   EXPECT_EQ(r["read-canary"], err(EACCES));

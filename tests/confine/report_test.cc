@@ -46,7 +46,8 @@ TEST(ConfineReport, LineNamesWhatIsInForceAndWhatIsMissing) {
       {noScopeWanted, "confinement: Landlock ABI 5 (files, TCP), seccomp on, no_new_privs on"},
       {landlockAt(7, 6),
        "confinement: Landlock ABI 6 (files, TCP, scoping), seccomp on, no_new_privs on"},
-      {none, "confinement: no Landlock (kernel lacks it), no seccomp (kernel lacks it), no_new_privs on"},
+      {none,
+       "confinement: no Landlock (kernel lacks it), no seccomp (kernel lacks it), no_new_privs on"},
       {refused,
        "confinement: no Landlock (refused by the kernel), no seccomp (refused by the kernel), "
        "no_new_privs on"},

@@ -54,8 +54,8 @@ struct Policy {
 
 // Which protections are in force (or, before ApplyInChild, will be).
 struct Report {
-  int kernelAbi = 0;  // what the kernel offers; 0 without Landlock
-  int abi = 0;        // what is used: min(kernelAbi, maxAbi), 0 when off
+  int kernelAbi = 0;        // what the kernel offers; 0 without Landlock
+  int abi = 0;              // what is used: min(kernelAbi, maxAbi), 0 when off
   std::string landlockOff;  // why Landlock is not used, when it is not
   bool tcpRules = false;
   bool scoping = false;
@@ -75,7 +75,7 @@ struct Report {
 // Everything ApplyInChild needs, built in the parent.
 struct Prepared {
   Report report;
-  fs::UniqueFd ruleset;  // close-on-exec; -1 without Landlock
+  fs::UniqueFd ruleset;             // close-on-exec; -1 without Landlock
   std::vector<sock_filter> filter;  // empty without seccomp
 };
 

@@ -20,7 +20,8 @@ std::string Report::Line() const {
     line += fmt::format("Landlock ABI {} (files{}{})", abi, tcpRules ? ", TCP" : "",
                         scoping ? ", scoping" : "");
     if (!tcpRules) line += fmt::format(", no TCP rules ({})", lacking(*this, 4));
-    if (wantsScoping && !scoping) line += fmt::format(", no signal scoping ({})", lacking(*this, 6));
+    if (wantsScoping && !scoping)
+      line += fmt::format(", no signal scoping ({})", lacking(*this, 6));
   } else {
     line += fmt::format("no Landlock ({})", landlockOff);
   }

@@ -20,9 +20,9 @@ using namespace landlock;
 constexpr uint64_t kReadOnly = kFsReadFile | kFsReadDir;
 // Character and block devices are left out: making them needs privileges
 // a confined process must not have anyway.
-constexpr uint64_t kReadWrite = kReadOnly | kFsWriteFile | kFsRemoveDir | kFsRemoveFile | kFsMakeDir |
-                                kFsMakeReg | kFsMakeSock | kFsMakeFifo | kFsMakeSym | kFsRefer |
-                                kFsTruncate;
+constexpr uint64_t kReadWrite = kReadOnly | kFsWriteFile | kFsRemoveDir | kFsRemoveFile |
+                                kFsMakeDir | kFsMakeReg | kFsMakeSock | kFsMakeFifo | kFsMakeSym |
+                                kFsRefer | kFsTruncate;
 constexpr uint64_t kExecute = kReadOnly | kFsExecute;
 
 int createRuleset(const RulesetAttr& attr) {
