@@ -74,21 +74,23 @@ int runProgram(const char* const argv[]) {
   return WEXITSTATUS(status);
 }
 
-int bindPort(uint16_t port) {
-  fs::UniqueFd s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+sockaddr_in loopback(uint16_t port) {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return addr;
+}
+
+int bindPort(uint16_t port) {
+  fs::UniqueFd s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in addr = loopback(port);
   return errnoOf(::bind(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr));
 }
 
 int connectPort(uint16_t port) {
   fs::UniqueFd s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in addr = loopback(port);
   return errnoOf(::connect(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr));
 }
 
@@ -97,9 +99,7 @@ struct Listener {
   fs::UniqueFd fd;
   uint16_t port = 0;
   Listener() : fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in addr = loopback(0);
     socklen_t len = sizeof addr;
     if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
         ::listen(fd.get(), 4) == 0 &&
