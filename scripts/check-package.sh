@@ -39,6 +39,14 @@ dpkg-deb -f "$deb" Depends | grep -q libssl3 || {
   echo "Depends was not computed from the shared libraries"
   exit 1
 }
+# The sandbox and metadata removal are recommended, never required.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for p in bubblewrap mat2; do
+  if ! grep -qw "$p" <<<"$recommends" || dpkg-deb -f "$deb" Depends | grep -qw "$p"; then
+    echo "$p is not among the recommended packages (Recommends: $recommends)"
+    exit 1
+  fi
+done
 
 if ! report=$(lintian --display-info --fail-on error "$deb" 2>&1); then
   echo "$report"

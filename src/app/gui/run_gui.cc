@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include "app/desk/mime_apps.h"
 #include "app/gui/desktop_seams.h"
 #include "app/gui/quit_signals.h"
 #include "app/gui/reader_window.h"
@@ -62,6 +63,7 @@ void keepDesktopStateIn(const reader::Config& cfg, const std::string& stateDir) 
 void runGUI(const reader::Config& cfg, const WindowOptions& options) {
   Result<reader::Config> resolved = reader::resolveDefaults(cfg);
   const bool newKey = resolved && !exists(resolved->KeyFile);
+  desk::KeepOriginalXdgEnvironment();  // the user's applications, for opening attachments
   if (resolved && !cfg.DataDir.empty()) keepDesktopStateIn(cfg, path::Dir(resolved->KeyFile));
 
   // Qt keeps references to argc and argv for the application's lifetime. The
