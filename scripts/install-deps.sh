@@ -14,6 +14,8 @@ run=(
   libssl-dev libsodium-dev libfmt-dev
   libboost1.81-dev libboost-json1.81-dev
   qt6-base-dev qt6-qpa-plugins
+  # kernel confinement of the reader and nym-client
+  libseccomp-dev
   # recommended: attachments opened in a sandbox, metadata removed on export
   bubblewrap mat2
 )

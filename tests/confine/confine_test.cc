@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A child confines itself and tries what a compromised process would try,
+// reporting each outcome over a pipe; the assertions hold on the running
+// kernel, and where it lacks a feature the report must say so instead.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "common/unique_fd.h"
+#include "reader/confine/confine.h"
+#include "reader/confine/elf_interpreter.h"
+
+namespace quorvel::reader::confine {
+namespace {
+
+namespace sfs = std::filesystem;
+
+// Written by the child, read by the parent: "name value" lines, where the
+// value is 0 for success or the errno of the refusal.
+class ProbeOut {
+ public:
+  explicit ProbeOut(int fd) : fd_(fd) {}
+  void Put(const char* name, int value) {
+    std::string line = std::string(name) + " " + std::to_string(value) + "\n";
+    (void)!::write(fd_, line.data(), line.size());
+  }
+  void Put(const char* name, const std::string& text) {
+    std::string line = std::string(name) + " " + text + "\n";
+    (void)!::write(fd_, line.data(), line.size());
+  }
+
+ private:
+  int fd_;
+};
+
+int errnoOf(long rc) { return rc < 0 ? errno : 0; }
+
+int openFile(const sfs::path& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
+// Runs `argv` in a grandchild: 0 when it ran and exited 0, else the errno
+// of the failed exec.
+int runProgram(const char* const argv[]) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execv(argv[0], const_cast<char* const*>(argv));
+    ::_exit(errno);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+sockaddr_in loopback(uint16_t port) {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return addr;
+}
+
+int bindPort(uint16_t port) {
+  fs::UniqueFd s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in addr = loopback(port);
+  return errnoOf(::bind(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+}
+
+int connectPort(uint16_t port) {
+  fs::UniqueFd s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in addr = loopback(port);
+  return errnoOf(::connect(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+}
+
+// A loopback listener on a port the kernel picks, held for the test.
+struct Listener {
+  fs::UniqueFd fd;
+  uint16_t port = 0;
+  Listener() : fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in addr = loopback(0);
+    socklen_t len = sizeof addr;
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
+        ::listen(fd.get(), 4) == 0 &&
+        ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+      port = ntohs(addr.sin_port);
+  }
+};
+
+class ConfineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/confine-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    root_ = root;
+    for (const char* dir : {"allowed", "forbidden", "bin"}) sfs::create_directory(root_ / dir);
+    std::ofstream(root_ / "allowed" / "note") << "allowed";
+    std::ofstream(root_ / "forbidden" / "canary") << "canary\n";
+    sfs::copy_file(sfs::canonical("/bin/sh"), root_ / "bin" / "sh");
+    auto loader = ElfInterpreter(root_ / "bin" / "sh");
+    ASSERT_TRUE(loader) << loader.error().message();
+    loader_ = *loader;
+    ASSERT_NE(allowedBind_.port, 0);
+    ASSERT_NE(server_.port, 0);
+    ASSERT_NE(otherServer_.port, 0);
+    ASSERT_NE(heldPort_.port, 0);
+  }
+  void TearDown() override { sfs::remove_all(root_); }
+
+  // What the nym-client child gets: its directory read-write, the system
+  // read-only, only its own program and loader executable, one port to bind.
+  Policy clientPolicy() const {
+    Policy p;
+    p.readOnly = {"/usr", "/lib", "/lib64", "/etc"};
+    p.readWrite = {root_ / "allowed"};
+    p.execute = {root_ / "bin" / "sh", loader_};
+    p.bindPorts = {allowedBind_.port};
+    p.connectAnywhere = true;
+    return p;
+  }
+
+  // Forks a child that runs `body` after `confine`, and returns what it
+  // reported. Fails the test when the child did not run to its end.
+  std::map<std::string, std::string> runChild(const std::function<void(ProbeOut&)>& body) {
+    int fds[2];
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      ProbeOut out(fds[1]);
+      body(out);
+      out.Put("done", 1);
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, n);
+    ::close(fds[0]);
+    int status = -1;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+
+    std::map<std::string, std::string> results;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      auto space = line.find(' ');
+      results[line.substr(0, space)] = line.substr(space + 1);
+    }
+    EXPECT_EQ(results["done"], "1") << "the child never finished its probes:\n" << text;
+    return results;
+  }
+
+  // Every forbidden and allowed action, tried in the confined child.
+  void probeAll(ProbeOut& out) const {
+    out.Put("read-canary", openFile(root_ / "forbidden" / "canary", O_RDONLY));
+    out.Put("write-forbidden", openFile(root_ / "forbidden" / "new", O_WRONLY | O_CREAT));
+    out.Put("read-allowed", openFile(root_ / "allowed" / "note", O_RDONLY));
+    out.Put("write-allowed", openFile(root_ / "allowed" / "new", O_WRONLY | O_CREAT));
+    const char* sh[] = {"/bin/sh", "-c", "exit 0", nullptr};
+    out.Put("exec-sh", runProgram(sh));
+    std::string own = (root_ / "bin" / "sh").string();
+    const char* allowed[] = {own.c_str(), "-c", "exit 0", nullptr};
+    out.Put("exec-allowed", runProgram(allowed));
+    // The program it runs is confined as well: the shell's read of the
+    // canary succeeds (status 0) only without Landlock.
+    std::string readCanary = "read x < " + (root_ / "forbidden" / "canary").string();
+    const char* inherited[] = {own.c_str(), "-c", readCanary.c_str(), nullptr};
+    out.Put("exec-reads-canary", runProgram(inherited));
+    pthread_t thread;
+    int started = ::pthread_create(
+        &thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+    if (started == 0) ::pthread_join(thread, nullptr);
+    out.Put("thread", started);
+    out.Put("bind-allowed", bindPort(allowedBind_.port));
+    // Held open by the parent: without a Landlock refusal this is EADDRINUSE.
+    out.Put("bind-other", bindPort(heldPort_.port));
+    out.Put("connect-server", connectPort(server_.port));
+    out.Put("connect-other", connectPort(otherServer_.port));
+    out.Put("signal-parent", errnoOf(::kill(::getppid(), 0)));
+    // SEIZE checks the same rights as ATTACH without stopping the parent,
+    // so an unconfined child cannot hang the test.
+    out.Put("ptrace-parent", errnoOf(::ptrace(PTRACE_SEIZE, ::getppid(), nullptr, nullptr)));
+    long cloned = ::syscall(SYS_clone, CLONE_NEWUSER | SIGCHLD, 0, 0, 0, 0);
+    if (cloned == 0) ::_exit(0);
+    if (cloned > 0) ::waitpid(static_cast<pid_t>(cloned), nullptr, 0);
+    out.Put("clone-newuser", errnoOf(cloned));
+    // After clone: a user namespace made here would keep the next one from
+    // being made, refused or not.
+    out.Put("unshare", errnoOf(::unshare(CLONE_NEWUSER)));
+  }
+
+  std::map<std::string, std::string> runConfined(const Policy& policy, Report* report) {
+    Prepared prepared = Prepare(policy);
+    auto results = runChild([&](ProbeOut& out) {
+      out.Put("failed", ApplyInChild(prepared));
+      probeAll(out);
+    });
+    *report = AfterApply(prepared.report, std::stoi(results["failed"]));
+    return results;
+  }
+
+  static std::string err(int e) { return std::to_string(e); }
+
+  sfs::path root_;
+  sfs::path loader_;
+  Listener allowedBind_;  // its port is freed just before the child binds it
+  Listener server_;
+  Listener otherServer_;
+  Listener heldPort_;
+};
+
+TEST_F(ConfineTest, EachForbiddenActionIsRefusedAndAllowedOnesWork) {
+  allowedBind_.fd.Close();
+  Report report;
+  auto r = runConfined(clientPolicy(), &report);
+  std::cout << "kernel: " << report.Line() << "\n";
+  ASSERT_GT(report.abi, 0) << report.Line();
+  EXPECT_TRUE(report.seccomp) << report.Line();
+  EXPECT_TRUE(report.noNewPrivs);
+  EXPECT_TRUE(report.skippedPaths.empty() ||
+              report.skippedPaths == std::vector<std::string>{"/lib64"});
+
+  EXPECT_EQ(r["read-canary"], err(EACCES));
+  EXPECT_EQ(r["write-forbidden"], err(EACCES));
+  EXPECT_EQ(r["exec-sh"], err(EACCES));
+  EXPECT_EQ(r["ptrace-parent"], err(EPERM));
+  EXPECT_EQ(r["unshare"], err(EPERM));
+  EXPECT_EQ(r["clone-newuser"], err(EPERM));
+
+  EXPECT_EQ(r["read-allowed"], "0");
+  EXPECT_EQ(r["write-allowed"], "0");
+  EXPECT_EQ(r["exec-allowed"], "0");
+  EXPECT_NE(r["exec-reads-canary"], "0");
+  EXPECT_EQ(r["thread"], "0");
+  EXPECT_EQ(r["connect-server"], "0");
+  EXPECT_EQ(r["connect-other"], "0");  // connecting anywhere was asked for
+  EXPECT_NE(r["bind-allowed"], err(EACCES));
+
+  if (report.tcpRules)
+    EXPECT_EQ(r["bind-other"], err(EACCES));
+  else
+    EXPECT_NE(report.Line().find("no TCP rules"), std::string::npos) << report.Line();
+  if (report.scoping)
+    EXPECT_EQ(r["signal-parent"], err(EPERM));
+  else
+    EXPECT_NE(report.Line().find("no signal scoping"), std::string::npos) << report.Line();
+}
+
+TEST_F(ConfineTest, ConnectOnlyToListedPorts) {
+  Policy p = clientPolicy();
+  p.connectAnywhere = false;
+  p.connectPorts = {server_.port};
+  Report report;
+  auto r = runConfined(p, &report);
+  if (!report.tcpRules) GTEST_SKIP() << "kernel lacks Landlock ABI 4: " << report.Line();
+  EXPECT_EQ(r["connect-server"], "0");
+  EXPECT_EQ(r["connect-other"], err(EACCES));
+}
+
+TEST_F(ConfineTest, AbiHeldAtOneNamesWhatIsMissingAndAllowedActionsStillWork) {
+  Policy p = clientPolicy();
+  p.maxAbi = 1;
+  Report report;
+  auto r = runConfined(p, &report);
+  ASSERT_EQ(report.abi, 1) << report.Line();
+  EXPECT_EQ(report.Line(),
+            "confinement: Landlock ABI 1 (files), no TCP rules (Landlock held at ABI 1), "
+            "no signal scoping (Landlock held at ABI 1), seccomp on, no_new_privs on");
+
+  EXPECT_EQ(r["read-canary"], err(EACCES));
+  EXPECT_EQ(r["write-forbidden"], err(EACCES));
+  EXPECT_EQ(r["read-allowed"], "0");
+  EXPECT_EQ(r["write-allowed"], "0");
+  EXPECT_EQ(r["exec-allowed"], "0");
+  // Without ABI 4 the port is refused only because the parent holds it.
+  EXPECT_EQ(r["bind-other"], err(EADDRINUSE));
+}
+
+TEST_F(ConfineTest, ApplyConfinesTheCallingProcess) {
+  auto r = runChild([&](ProbeOut& out) {
+    Report report = Apply(clientPolicy());
+    out.Put("line", report.Line());
+    out.Put("read-canary", openFile(root_ / "forbidden" / "canary", O_RDONLY));
+    out.Put("read-allowed", openFile(root_ / "allowed" / "note", O_RDONLY));
+    out.Put("ptrace-parent", errnoOf(::ptrace(PTRACE_SEIZE, ::getppid(), nullptr, nullptr)));
+  });
+  EXPECT_EQ(r["line"].find("confinement: Landlock ABI "), 0U) << r["line"];
+  EXPECT_EQ(r["read-canary"], err(EACCES));
+  EXPECT_EQ(r["read-allowed"], "0");
+  EXPECT_EQ(r["ptrace-parent"], err(EPERM));
+}
+
+}  // namespace
+}  // namespace quorvel::reader::confine
