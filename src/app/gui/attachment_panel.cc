@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/gui/folder_warning.h"
 #include "common/path.h"
 #include "common/quote.h"
 
@@ -65,7 +66,8 @@ AttachmentPanel::AttachmentPanel(QWidget* parent)
       openButton_(new QPushButton(QStringLiteral("&Open..."), this)),
       folderButton_(new QPushButton(QStringLiteral("Show in &folder"), this)),
       opener_(std::make_unique<SystemOpener>()),
-      warning_(askBeforeOpening) {
+      warning_(askBeforeOpening),
+      folderWarning_(askBeforeShowingFolder) {
   auto* heading = new QLabel(QStringLiteral("Attachments"), this);
   heading->setObjectName("attachmentsHeading");
   heading->setTextFormat(Qt::PlainText);
@@ -153,9 +155,20 @@ void AttachmentPanel::openSelected() {
   opener_->openFile(file);
 }
 
+void AttachmentPanel::setFolderWarning(std::function<bool(QWidget*)> warning) {
+  folderWarning_ = std::move(warning);
+}
+
 void AttachmentPanel::showSelectedInFolder() {
   if (selectedName() == nullptr) return;
-  opener_->showFolder(dir_);
+  if (!folderWarned_) {
+    if (folderWarning_ && !folderWarning_(this)) return;
+    folderWarned_ = true;
+  }
+  if (Status shown = opener_->showFolder(dir_); !shown) {
+    emit failed(QStringLiteral("Show in folder: ") +
+                fromBytes(TerminalSafe(shown.error().message())));
+  }
 }
 
 }  // namespace quorvel::app

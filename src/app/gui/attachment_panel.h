@@ -35,6 +35,9 @@ class AttachmentPanel : public QWidget {
 
   void setOpener(std::unique_ptr<DesktopOpener> opener);
   void setWarning(Warning warning);
+  // Asks, once per run, before the file manager is shown the inbox; true to
+  // show it.
+  void setFolderWarning(std::function<bool(QWidget* parent)> warning);
 
   // Lists the files `names` of `dir`.
   void show(const std::string& dir, const std::vector<std::string>& names);
@@ -43,6 +46,10 @@ class AttachmentPanel : public QWidget {
   // Act on the selected attachment.
   void openSelected();
   void showSelectedInFolder();
+
+ signals:
+  // Something the operator asked for failed; `text` says what and why.
+  void failed(const QString& text);
 
  private:
   const std::string* selectedName() const;
@@ -56,6 +63,8 @@ class AttachmentPanel : public QWidget {
   QString dir_;
   std::vector<std::string> names_;  // as stored, one per row
   QSet<QString> accepted_;          // files whose warning was accepted in this run
+  std::function<bool(QWidget*)> folderWarning_;
+  bool folderWarned_ = false;  // the folder warning was accepted in this run
 };
 
 // The warning's title and texts.

@@ -59,7 +59,7 @@ void keepDesktopStateIn(const reader::Config& cfg, const std::string& stateDir) 
 
 }  // namespace
 
-void runGUI(const reader::Config& cfg, const WindowOptions& options) {
+int runGUI(const reader::Config& cfg, const WindowOptions& options) {
   Result<reader::Config> resolved = reader::resolveDefaults(cfg);
   const bool newKey = resolved && !exists(resolved->KeyFile);
   if (resolved && !cfg.DataDir.empty()) keepDesktopStateIn(cfg, path::Dir(resolved->KeyFile));
@@ -84,6 +84,7 @@ void runGUI(const reader::Config& cfg, const WindowOptions& options) {
   window.startWith(
       [&cfg, newKey](reader::Hooks hooks) { return startReader(cfg, std::move(hooks), newKey); });
   QApplication::exec();
+  return window.stoppedForGood() ? 1 : 0;
 }
 
 }  // namespace quorvel::app
