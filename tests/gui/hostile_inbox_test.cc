@@ -29,8 +29,8 @@ TEST_F(ReaderWindowTest, SubmissionNotStoredWholeIsMarkedAndNamesItsWholeText) {
   showAndWait();
   ASSERT_TRUE(listed());
   EXPECT_EQ(rows(),
-            QStringList({"2025-01-01 09:00:00  the message  [1 attachment]  [not stored whole]",
-                         "2024-01-01 09:00:00  older  [not stored whole]"}));
+            QStringList({"2025-01-01 09:00:00  [1 attachment]  [not stored whole]  the message",
+                         "2024-01-01 09:00:00  [not stored whole]  older"}));
   clickRow(0);
   EXPECT_EQ(content()->toPlainText(), "the message");
   auto* notice = child("contentNotice");
@@ -97,7 +97,13 @@ TEST_F(ReaderWindowTest, InboxOfAHundredThousandFilesTakesOneArrival) {
   showAndWait();
   ASSERT_TRUE(listed());
   ASSERT_EQ(rows().size(), 100);
-  EXPECT_EQ(rows().first(), "2025-01-01 00:01:39  message 99  [1000 attachments]");
+  EXPECT_EQ(rows().first(), "2025-01-01 00:01:39  [1000 attachments]  message 99");
+  // At the default size the count is in view; the rest of a row is elided,
+  // never scrolled to sideways.
+  EXPECT_EQ(window_.size(), QSize(900, 560));
+  EXPECT_EQ(list()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_LT(list()->fontMetrics().horizontalAdvance("2025-01-01 00:01:39  [1000 attachments]"),
+            list()->viewport()->width());
 
   auto* model = qobject_cast<InboxModel*>(list()->model());
   QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
@@ -105,7 +111,7 @@ TEST_F(ReaderWindowTest, InboxOfAHundredThousandFilesTakesOneArrival) {
   submit("20250102-000000.txt", "one more", "20250102-000000", {"a.bin"});
   ASSERT_TRUE(
       reader::appendIndexEntry(state_, {"20250102-000000.txt", {"20250102-000000-a.bin"}, ""}));
-  ASSERT_TRUE(waitFor([&] { return rows().first().endsWith("[1 attachment]"); }));
+  ASSERT_TRUE(waitFor([&] { return rows().first().contains("[1 attachment]"); }));
   EXPECT_EQ(rows().size(), 101);
   EXPECT_EQ(inserted.count(), 1);
   EXPECT_EQ(reset.count(), 0);

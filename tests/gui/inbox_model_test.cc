@@ -74,7 +74,7 @@ TEST_F(InboxModelTest, RowsShowPreviewAndAttachmentsSafely) {
   put("20250101-000001-b.pdf");
   InboxModel m(inbox(), state());
   ASSERT_TRUE(m.rescan());
-  EXPECT_EQ(display(m, 0), "2025-01-01 00:00:01  evil<U+202E>fdp.exe\\x1b[2J  [2 attachments]");
+  EXPECT_EQ(display(m, 0), "2025-01-01 00:00:01  [2 attachments]  evil<U+202E>fdp.exe\\x1b[2J");
   EXPECT_EQ(display(m, 1), "2025-01-01 00:00:00  " + std::string(80, 'a') + "...");
 }
 
@@ -104,7 +104,7 @@ TEST_F(InboxModelTest, FilesAddedAndDeletedByHandAreFollowed) {
   ASSERT_TRUE(m.rescan());
   ASSERT_EQ(m.rowCount(), 2);
   EXPECT_EQ(display(m, 1),
-            "2025-01-01 00:00:01  (files without a known submission)  [1 attachment]");
+            "2025-01-01 00:00:01  [1 attachment]  (files without a known submission)");
   EXPECT_FALSE(InboxModel(root_ + "/none", state()).rescan());
 }
 
@@ -133,7 +133,7 @@ TEST_F(InboxModelTest, ChangedSecondsAreTakenInInPlace) {
   EXPECT_EQ(reset.count(), 0);
   ASSERT_EQ(m.rowCount(), InboxModel::kBatch);
   EXPECT_EQ(display(m, 0), "2026-01-01 00:00:00  (text file deleted)");
-  EXPECT_EQ(display(m, 1), "2025-01-01 00:02:09  x  [not stored whole]");
+  EXPECT_EQ(display(m, 1), "2025-01-01 00:02:09  [not stored whole]  x");
   while (m.canFetchMore({})) m.fetchMore({});
   ASSERT_EQ(m.rowCount(), InboxModel::kBatch + 9);
   EXPECT_EQ(m.at(m.rowCount() - 1)->attachments, Names{"20250101-000000-a"});

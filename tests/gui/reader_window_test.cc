@@ -93,7 +93,7 @@ TEST_F(ReaderWindowTest, StartShowsTheWholeInboxKeyAndNotices) {
   startOK();
   ASSERT_TRUE(listed());
   EXPECT_EQ(rows(), QStringList({"2025-01-01 09:00:00  also earlier",
-                                 "2024-01-01 09:00:00  from an earlier run  [1 attachment]"}));
+                                 "2024-01-01 09:00:00  [1 attachment]  from an earlier run"}));
   EXPECT_EQ(child("newCountLabel")->text(), "2 new submissions");
   EXPECT_EQ(window_.windowTitle(), "Quorvel Reader");
 

@@ -94,8 +94,8 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
   ASSERT_TRUE(fs::WriteNewFile(inbox + "/20240102-090000.txt", "another", 0600));
   ASSERT_THAT(ListDir(home), IsEmpty());
 
-  // Runs the window until it shows its receive thread; the reader's pid.
-  const auto startWindow = [&](Process& gui) {
+  // Waits until the window shows its receive thread; the reader's pid.
+  const auto startWindow = [&] {
     pid_t reader = -1;
     EXPECT_TRUE(WaitUntil(
         [&] {
@@ -115,7 +115,7 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
                                             "-id",    id,     "-ws-port",  port};
   {
     Process gui(guiArgs, env, scratch.Sub("gui.out"), scratch.Sub("gui.err"));
-    const pid_t reader = startWindow(gui);
+    const pid_t reader = startWindow();
     ASSERT_GT(reader, 0);
 
     // The last one has a line that looks like an attachment and is none: it
@@ -146,7 +146,7 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
   stopping.Set("QUORVEL_TEST_LINK_LIMITS", "restarts=0,pause_ms=50,max_pause_ms=400");
   {
     Process gui(guiArgs, stopping, scratch.Sub("gui-stop.out"), scratch.Sub("gui-stop.err"));
-    const pid_t reader = startWindow(gui);
+    const pid_t reader = startWindow();
     ASSERT_GT(reader, 0);
     const std::vector<pid_t> clients = ProcessesWith("run --id " + id);
     ASSERT_EQ(clients.size(), 1u);

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -47,17 +46,8 @@ QString openWarningDetail() {
 }
 
 bool askBeforeOpening(QWidget* parent, const QString& name) {
-  QMessageBox box(QMessageBox::Warning, openWarningTitle(), openWarningText(name),
-                  QMessageBox::NoButton, parent);
-  box.setObjectName("openWarning");
-  box.setTextFormat(Qt::PlainText);
-  box.setInformativeText(openWarningDetail());
-  QPushButton* open = box.addButton(QStringLiteral("&Open anyway"), QMessageBox::AcceptRole);
-  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-  box.setDefaultButton(cancel);
-  box.setEscapeButton(cancel);
-  box.exec();
-  return box.clickedButton() == open;
+  return askCautiously(parent, "openWarning", openWarningTitle(), openWarningText(name),
+                       openWarningDetail(), QStringLiteral("&Open anyway"));
 }
 
 AttachmentPanel::AttachmentPanel(QWidget* parent)

@@ -20,18 +20,23 @@ QString folderWarningDetail() {
       "offline.\n\nThis is asked once per run.");
 }
 
-bool askBeforeShowingFolder(QWidget* parent) {
-  QMessageBox box(QMessageBox::Warning, folderWarningTitle(), folderWarningText(),
-                  QMessageBox::NoButton, parent);
-  box.setObjectName("folderWarning");
+bool askCautiously(QWidget* parent, const char* objectName, const QString& title,
+                   const QString& text, const QString& detail, const QString& proceed) {
+  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+  box.setObjectName(objectName);
   box.setTextFormat(Qt::PlainText);
-  box.setInformativeText(folderWarningDetail());
-  QPushButton* show = box.addButton(QStringLiteral("&Show folder"), QMessageBox::AcceptRole);
+  box.setInformativeText(detail);
+  QPushButton* yes = box.addButton(proceed, QMessageBox::AcceptRole);
   QPushButton* cancel = box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(cancel);
   box.setEscapeButton(cancel);
   box.exec();
-  return box.clickedButton() == show;
+  return box.clickedButton() == yes;
+}
+
+bool askBeforeShowingFolder(QWidget* parent) {
+  return askCautiously(parent, "folderWarning", folderWarningTitle(), folderWarningText(),
+                       folderWarningDetail(), QStringLiteral("&Show folder"));
 }
 
 void showFailure(QWidget* parent, const QString& title, const QString& text) {

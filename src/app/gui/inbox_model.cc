@@ -77,8 +77,16 @@ void InboxModel::fetchMore(const QModelIndex& parent) {
   endInsertRows();
 }
 
+// The counts before the preview: a row too wide for the list is elided at
+// its end, and what is cut off then is text the pane shows anyway.
 QString InboxModel::label(const StoredSubmission& s) const {
   QString text = fromBytes(readableTime(s.time));
+  if (!s.attachments.empty()) {
+    text += s.attachments.size() == 1
+                ? QStringLiteral("  [1 attachment]")
+                : QStringLiteral("  [%1 attachments]").arg(s.attachments.size());
+  }
+  if (!s.wholeText.empty()) text += QStringLiteral("  [not stored whole]");
   text += QStringLiteral("  ");
   if (s.text.empty()) {
     text += s.counter < 0 ? QStringLiteral("(files without a known submission)")
@@ -88,12 +96,6 @@ QString InboxModel::label(const StoredSubmission& s) const {
     if (added) it->second = readPreview(path::Join({inboxDir_, s.text}));
     text += it->second;
   }
-  if (!s.attachments.empty()) {
-    text += s.attachments.size() == 1
-                ? QStringLiteral("  [1 attachment]")
-                : QStringLiteral("  [%1 attachments]").arg(s.attachments.size());
-  }
-  if (!s.wholeText.empty()) text += QStringLiteral("  [not stored whole]");
   return text;
 }
 

@@ -138,6 +138,8 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setWordWrap(false);
+  list_->setTextElideMode(Qt::ElideRight);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setUniformItemSizes(true);
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* markNew = new QAction(QStringLiteral("Mark as &new"), list_);
