@@ -149,6 +149,8 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   connect(markNew, &QAction::triggered, this, &ReaderWindow::markSelectedNew);
 
   contentNotice_->setWordWrap(true);
+  // Read in full or not at all: the text pane below gives way first.
+  contentNotice_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   contentNotice_->setVisible(false);
   contentNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   contentNotice_->setAccessibleName(QStringLiteral("About this submission"));
