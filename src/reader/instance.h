@@ -75,6 +75,10 @@ class Instance {
   Result<bool> redial();
   // Asks for the address on the new connection and reports a change.
   bool requeryAddress();
+  // Reports that `addr` differs from the address before it: this run's
+  // `old`, or the last run's while this run knew none; and keeps `addr`
+  // for the next run.
+  void noteAddress(const std::string& old, const std::string& addr);
   // Waits `pause` unless Close comes first.
   bool pauseUnlessClosing(std::chrono::milliseconds pause);
   // The hooks, with errors left unsaid once closing.

@@ -103,7 +103,7 @@ TEST_F(WindowAlarmsTest, ChangedAddressShowsBothAndOffersTheNewOne) {
   EXPECT_TRUE(text.contains("Sources must be given the new one: New.Addr@Gw"))
       << text.toStdString();
   EXPECT_TRUE(text.contains("Old.Addr@Gw")) << text.toStdString();
-  EXPECT_TRUE(events().last().contains("sources must now use New.Addr@Gw"));
+  EXPECT_TRUE(events().last().contains("sources must be given the new address New.Addr@Gw"));
   EXPECT_EQ(calls_.alarms, std::vector<Alarm>{Alarm::kAddressChanged});
   EXPECT_FALSE(alarmBody(Alarm::kAddressChanged).contains("Addr"));
   QTest::mouseClick(child<QPushButton>("copyNewAddr"), Qt::LeftButton);

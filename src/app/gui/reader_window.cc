@@ -464,7 +464,7 @@ void ReaderWindow::showSubmission(int row) {
     const std::string file = path::Join({inbox_->inboxDir(), s->text});
     Result<TextStart> text = readTextStart(file, kShownBytes);
     if (text) {
-      content_->setPlainText(shown(text->bytes));
+      content_->setPlainText(fromBytes(MessageSafe(text->bytes)));
       if (text->bytes.size() < text->size) {
         notes << QStringLiteral(
                      "Showing the first %1 KiB of %2. The whole text is %3, listed "

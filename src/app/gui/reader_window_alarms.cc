@@ -99,8 +99,8 @@ void ReaderWindow::onAddressChanged(const QString& previous, const QString& curr
                            .arg(current, previous);
   addressText_->setText(text);
   addressBanner_->setVisible(true);
-  addEvent(QStringLiteral("The inbox address has changed: sources must now use %1; %2 no longer "
-                          "reaches this reader")
+  addEvent(QStringLiteral("The inbox address has changed: sources must be given the new address "
+                          "%1; %2 no longer reaches this reader.")
                .arg(current, previous));
   if (notifier_) notifier_->alarm(Alarm::kAddressChanged);
 }
