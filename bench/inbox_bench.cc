@@ -177,6 +177,11 @@ void BM_SelectHugeMessage(benchmark::State& state) {
     auto* list = window->findChild<QListView*>("list");
     auto* content = window->findChild<QPlainTextEdit*>("content");
     runUntil([&] { return list->model()->rowCount() == 1; });
+    // No row current yet, whatever focus did on showing: the selection
+    // below is the one that fills the pane.
+    list->selectionModel()->clearCurrentIndex();
+    content->clear();
+    QCoreApplication::processEvents();
     PaintWatch painted;
     content->viewport()->installEventFilter(&painted);
     malloc_trim(0);
@@ -189,7 +194,13 @@ void BM_SelectHugeMessage(benchmark::State& state) {
     step.start();
     list->setCurrentIndex(list->model()->index(0, 0));
     worstStall = std::max(worstStall, static_cast<double>(step.nsecsElapsed()) / 1e6);
+    QElapsedTimer limit;
+    limit.start();
     while (!painted.painted) {
+      if (limit.elapsed() > 60000) {
+        state.SkipWithError("the content pane never painted");
+        break;
+      }
       step.restart();
       QCoreApplication::processEvents(QEventLoop::AllEvents);
       worstStall = std::max(worstStall, static_cast<double>(step.nsecsElapsed()) / 1e6);

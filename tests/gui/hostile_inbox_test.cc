@@ -60,7 +60,9 @@ TEST_F(ReaderWindowTest, MessageOfOneLongLineShowsItsStartOnly) {
   showAndWait();
   ASSERT_TRUE(listed());
   clickRow(0);
-  const QString shownText = content()->toPlainText();
+  QString shownText = content()->toPlainText();
+  EXPECT_GT(shownText.count('\n'), 1) << "laid out in paragraphs, not as one";
+  shownText.remove('\n');
   EXPECT_EQ(shownText.size(), 256 * 1024 - 1);
   EXPECT_TRUE(shownText.endsWith('a'));
   auto* notice = child("contentNotice");

@@ -61,6 +61,28 @@ QString linkText(reader::LinkState state, const std::string& detail) {
   return text;
 }
 
+// The pane lays out a paragraph whole, and one of 256 KiB takes it longer
+// than a stall may last; it lays out only the paragraphs in view. So a
+// line longer than kBlockChars becomes paragraphs: at its next space, where
+// it would wrap anyway, or at twice the length when it has no space.
+constexpr qsizetype kBlockChars = 8 * 1024;
+QString inBlocks(QString text) {
+  qsizetype run = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'\n') {
+      run = 0;
+    } else if (++run > kBlockChars && c == u' ') {
+      text[i] = u'\n';
+      run = 0;
+    } else if (run > 2 * kBlockChars && !c.isLowSurrogate()) {
+      text.insert(i, u'\n');
+      run = 0;
+    }
+  }
+  return text;
+}
+
 QString sizeText(std::uint64_t bytes) {
   return QLocale::c().formattedDataSize(static_cast<qint64>(bytes));
 }
@@ -464,7 +486,7 @@ void ReaderWindow::showSubmission(int row) {
     const std::string file = path::Join({inbox_->inboxDir(), s->text});
     Result<TextStart> text = readTextStart(file, kShownBytes);
     if (text) {
-      content_->setPlainText(fromBytes(MessageSafe(text->bytes)));
+      content_->setPlainText(inBlocks(fromBytes(MessageSafe(text->bytes))));
       if (text->bytes.size() < text->size) {
         notes << QStringLiteral(
                      "Showing the first %1 KiB of %2. The whole text is %3, listed "
