@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     return 1;
 #endif
   }
-  auto run = quorvel::app::runCLI(cfg);
+  auto run = quorvel::app::runCLI(cfg, {.quiet = options.quiet});
   if (!run) fatalf("{}", run.error().message());
   return *run;
 }

@@ -12,9 +12,10 @@ struct ReaderOptions {
   reader::Config config;
   bool gui = false;
   bool noNotify = false;
+  bool quiet = false;
 };
 
-// Registers -key, -id, -ws-port, -out, -data-dir, -gui and -no-notify on `flags`, storing
+// Registers -key, -id, -ws-port, -out, -data-dir, -gui, -no-notify and -quiet on `flags`, storing
 // into `options`, which must outlive `flags`.
 void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options);
 
