@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Opening the window on a large inbox: 10,000 submissions of 1 KiB text with
-// two attachments each, all named in the index. Measures the time from
-// building the window to the first paint of the submission list, and the
-// resident memory the open window holds beyond a window on an empty inbox.
+// The window on large and hostile inboxes:
+// - opening on 10,000 submissions of 1 KiB text with two attachments each,
+//   all named in the index: the time from building the window to the first
+//   paint of the submission list, and the resident memory it holds beyond a
+//   window on an empty inbox;
+// - selecting a message of 24 MB on one line: the longest stall of the event
+//   thread until the content pane has painted, and the peak resident memory;
+// - one arrival into an inbox of 100,000 files: the CPU time of the whole
+//   process (watcher thread and event thread) until the row is listed.
 //
-// The inbox is made once, in a directory under $TMPDIR, before the timed
-// runs. Each iteration builds a new window on it, shows it off screen and
-// runs the event loop until the list's viewport has painted.
+// Each inbox is made once, in a directory under $TMPDIR, before the timed
+// runs; windows are shown off screen.
+#include <fcntl.h>
 #include <malloc.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QListView>
+#include <QPlainTextEdit>
 
 #include "app/gui/reader_window.h"
 #include "common/fs.h"
@@ -42,12 +50,16 @@ long statusKiB(const std::string& field) {
   return -1;
 }
 
+std::string scratchDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string tmpl = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/inbox-bench-XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+  return tmpl;
+}
+
 struct Inbox {
   Inbox() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/inbox-bench-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    root = tmpl;
+    root = scratchDir();
     dir = root + "/inbox";
     state = root + "/state";
     (void)quorvel::fs::MkdirAll(dir, 0700);
@@ -78,9 +90,11 @@ class PaintWatch : public QObject {
   }
 };
 
-// Builds a window on `dir`, shows it and returns once its list has painted.
+// Builds a window on `dir`, shows it and returns once its list has painted
+// with rows in it, when the inbox has any.
 std::unique_ptr<quorvel::app::ReaderWindow> openWindow(const std::string& dir,
-                                                       const std::string& stateDir) {
+                                                       const std::string& stateDir,
+                                                       bool withRows = true) {
   auto window = std::make_unique<quorvel::app::ReaderWindow>();
   window->startWith([&](quorvel::reader::Hooks) -> quorvel::Result<quorvel::app::RunningReader> {
     return quorvel::app::RunningReader{.outDir = dir, .stateDir = stateDir};
@@ -88,9 +102,26 @@ std::unique_ptr<quorvel::app::ReaderWindow> openWindow(const std::string& dir,
   auto* list = window->findChild<QListView*>("list");
   PaintWatch watch;
   list->viewport()->installEventFilter(&watch);
-  while (!watch.painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  for (;;) {
+    while (!watch.painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!withRows || (list->model() != nullptr && list->model()->rowCount() > 0)) break;
+    watch.painted = false;
+  }
   list->viewport()->removeEventFilter(&watch);
   return window;
+}
+
+// Runs the event loop until `done`, waiting for events in between.
+template <class Pred>
+void runUntil(Pred done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
+double cpuMs() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(ru.ru_utime) + ms(ru.ru_stime);
 }
 
 void BM_OpenLargeInbox(benchmark::State& state) {
@@ -99,7 +130,7 @@ void BM_OpenLargeInbox(benchmark::State& state) {
   // is not counted against the inbox.
   const std::string empty = inbox.root + "/empty";
   (void)quorvel::fs::MkdirAll(empty, 0700);
-  openWindow(empty, "").reset();
+  openWindow(empty, "", false).reset();
   QCoreApplication::processEvents();
   const long rssBefore = statusKiB("VmRSS");
   long rssOpen = 0;
@@ -122,6 +153,124 @@ void BM_OpenLargeInbox(benchmark::State& state) {
   state.counters["submissions"] = kSubmissions;
 }
 BENCHMARK(BM_OpenLargeInbox)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+struct HugeMessage {
+  HugeMessage() {
+    root = scratchDir();
+    dir = root + "/inbox";
+    (void)quorvel::fs::MkdirAll(dir, 0700);
+    std::string text(24 * 1000 * 1000, 'w');
+    for (std::size_t i = 5; i < text.size(); i += 6) text[i] = ' ';
+    (void)quorvel::fs::WriteNewFile(dir + "/20250101-000000.txt", text, 0600);
+  }
+  ~HugeMessage() { (void)quorvel::fs::RemoveAll(root); }
+  std::string root, dir;
+};
+
+void BM_SelectHugeMessage(benchmark::State& state) {
+  static HugeMessage inbox;
+  double worstStall = 0;
+  long peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto window = openWindow(inbox.dir, "");
+    auto* list = window->findChild<QListView*>("list");
+    auto* content = window->findChild<QPlainTextEdit*>("content");
+    runUntil([&] { return list->model()->rowCount() == 1; });
+    // No row current yet, whatever focus did on showing: the selection
+    // below is the one that fills the pane.
+    list->selectionModel()->clearCurrentIndex();
+    content->clear();
+    QCoreApplication::processEvents();
+    PaintWatch painted;
+    content->viewport()->installEventFilter(&painted);
+    malloc_trim(0);
+    // Peak resident memory from here on.
+    if (FILE* f = fopen("/proc/self/clear_refs", "w")) fputs("5", f), fclose(f);
+    state.ResumeTiming();
+    // Each step of the event thread is timed on its own: the selection and
+    // every round of events after it until the pane has painted.
+    QElapsedTimer step;
+    step.start();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    worstStall = std::max(worstStall, static_cast<double>(step.nsecsElapsed()) / 1e6);
+    QElapsedTimer limit;
+    limit.start();
+    while (!painted.painted) {
+      if (limit.elapsed() > 60000) {
+        state.SkipWithError("the content pane never painted");
+        break;
+      }
+      step.restart();
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      worstStall = std::max(worstStall, static_cast<double>(step.nsecsElapsed()) / 1e6);
+    }
+    state.PauseTiming();
+    peak = std::max(peak, statusKiB("VmHWM"));
+    content->viewport()->removeEventFilter(&painted);
+    window.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["worst_stall_ms"] = worstStall;
+  state.counters["peak_rss_MiB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(BM_SelectHugeMessage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A file as a copy by hand leaves it: not flushed to disk.
+void putUnflushed(const std::string& file, std::string_view data) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 || ::write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+    std::abort();
+  }
+  ::close(fd);
+}
+
+// 100 submissions of 1,000 one-byte attachments, all indexed.
+struct ManyFiles {
+  ManyFiles() {
+    root = scratchDir();
+    dir = root + "/inbox";
+    stateDir = root + "/state";
+    (void)quorvel::fs::MkdirAll(dir, 0700);
+    for (int s = 0; s < 100; ++s) {
+      const std::string ts = fmt::format("20250101-00{:02}{:02}", s / 60, s % 60);
+      quorvel::reader::IndexEntry entry{ts + ".txt", {}, ""};
+      putUnflushed(quorvel::path::Join({dir, entry.text}), "text");
+      for (int a = 0; a < 999; ++a) {
+        entry.attachments.push_back(fmt::format("{}-{}.bin", ts, a));
+        putUnflushed(quorvel::path::Join({dir, entry.attachments.back()}), "x");
+      }
+      (void)quorvel::reader::appendIndexEntry(stateDir, entry);
+    }
+  }
+  ~ManyFiles() { (void)quorvel::fs::RemoveAll(root); }
+  std::string root, dir, stateDir;
+};
+
+void BM_ArrivalIntoLargeInbox(benchmark::State& state) {
+  static ManyFiles inbox;
+  auto window = openWindow(inbox.dir, inbox.stateDir);
+  auto* list = window->findChild<QListView*>("list");
+  runUntil([&] { return list->model()->rowCount() == 100; });
+  double cpu = 0;
+  int n = 0;
+  for (auto _ : state) {
+    // As the store leaves it: the text under its name, then its index line.
+    const std::string ts = fmt::format("20260101-{:06}", n++);
+    const int rows = list->model()->rowCount();
+    const double before = cpuMs();
+    (void)quorvel::fs::WriteNewFile(quorvel::path::Join({inbox.dir, ts + ".txt"}), "new", 0600);
+    (void)quorvel::reader::appendIndexEntry(inbox.stateDir, {ts + ".txt", {}, ""});
+    runUntil([&] { return list->model()->rowCount() == rows + 1; });
+    cpu += cpuMs() - before;
+  }
+  state.counters["cpu_ms_per_arrival"] = cpu / n;
+  state.counters["files"] = 100000;
+  window.reset();
+  QCoreApplication::processEvents();
+}
+BENCHMARK(BM_ArrivalIntoLargeInbox)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 

@@ -4,10 +4,13 @@
 # the loopback client that the build carries: docs/window.png shows an inbox
 # with submissions of an earlier run (one already read) and two sent with
 # quorvel-send, the selected one with its attachments; docs/open-warning.png
-# shows the warning before an attachment opens, with its sandbox choice, and
-# docs/export-dialog.png the export dialog listing each file's metadata. Runs under a virtual X
-# server, so it needs no display, and checks on the way that closing the
-# window closes the reader (exit status 0, client stopped, its directory
+# shows the warning before an attachment opens, with its sandbox choice;
+# docs/export-dialog.png the export dialog listing each file's metadata;
+# docs/not-stored-whole.png a submission that was not stored whole;
+# docs/stop-banner.png the banner once receiving stopped for good (the
+# client killed, with no restart allowed). Runs under a virtual X server, so
+# it needs no display, and checks on the way that closing the window closes
+# the reader (exit status 1 after the stop, client stopped, its directory
 # removed).
 #
 # QUORVEL_BUILD_DIR names an existing build to use; otherwise a release build
@@ -195,8 +198,10 @@ printf '1\t20250310-081500.txt\t\tend\n1\t20250312-191204.txt\t\t20250312-191204
   >>"$state/inbox-index"
 printf '20250310-081500.txt\n' >"$state/read-marks"
 
-# The window on the same data directory: same key, same address.
-"$reader" -gui -no-notify -data-dir "$data" -ws-port "$port" >"$work/gui.log" 2>&1 &
+# The window on the same data directory: same key, same address. The first
+# end of its client stops receiving for good, for the last picture.
+QUORVEL_TEST_LINK_LIMITS=restarts=0 \
+  "$reader" -gui -no-notify -data-dir "$data" -ws-port "$port" >"$work/gui.log" 2>&1 &
 reader_pid=$!
 x11 wait "$title" 90 >/dev/null
 
@@ -261,14 +266,33 @@ echo "screenshot: wrote docs/export-dialog.png"
 x11 key "Export submission" Escape
 sleep 0.5
 
-# Closing the window closes the reader and ends the program with status 0.
+# A submission with a line that looks like an attachment and is none: it is
+# not stored whole, and its row and content pane say so.
+sleep 1.1
+"$send" -to "$addr" -key "$pubkey" \
+  -m $'Dear editor,\n---FILE:see below\nThe documents prove it; the list follows in my next message.'
+wait_for 30 count_submissions 7  # its text and its whole text
+sleep 1
+x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-175}"
+sleep 0.5
+import -window "$(x11 wait "$title" 5)" docs/not-stored-whole.png
+echo "screenshot: wrote docs/not-stored-whole.png"
+
+# Receiving stops for good: the client is killed and may not be restarted.
 client_pids=$(ps -o pid= --ppid "$reader_pid" || true)
+for pid in $client_pids; do kill -KILL "$pid" 2>/dev/null || true; done
+sleep 4  # the end is seen within a second
+import -window "$(x11 wait "$title" 5)" docs/stop-banner.png
+echo "screenshot: wrote docs/stop-banner.png"
+
+# Closing the window closes the reader and ends the program with status 1:
+# receiving had stopped for good.
 x11 close "$title"
 status=0
 wait "$reader_pid" || status=$?
 reader_pid=
-if [ "$status" -ne 0 ]; then
-  echo "screenshot: quorvel-reader -gui exited with status $status" >&2
+if [ "$status" -ne 1 ]; then
+  echo "screenshot: quorvel-reader -gui exited with status $status, not 1 after the stop" >&2
   cat "$work/gui.log" >&2
   exit 1
 fi
@@ -283,4 +307,4 @@ for pid in $client_pids; do
     exit 1
   fi
 done
-echo "screenshot: closing the window ended the reader with status 0"
+echo "screenshot: closing the window after the stop ended the reader with status 1"

@@ -69,9 +69,8 @@ int main(int argc, char** argv) {
   if (options.gui) {
 #if QUORVEL_HAVE_GUI
     // The window joins the receive task before it returns: the process ends
-    // normally.
-    quorvel::app::runGUI(cfg, {.notify = !options.noNotify});
-    return 0;
+    // normally, with status 1 when receiving stopped for good.
+    return quorvel::app::runGUI(cfg, {.notify = !options.noNotify});
 #else
     (void)quorvel::fs::WriteAll(STDERR_FILENO, "quorvel-reader: built without the desktop window\n",
                                 "stderr");

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The inbox as the window lists it: which files make up each submission,
-// whole inboxes of earlier runs, files added and deleted by hand, and the
-// new and read marks across a restart.
+// The inbox as the window lists it: whole inboxes of earlier runs, files
+// added and deleted by hand, changes one second at a time, and the new and
+// read marks across a restart.
 #include "app/gui/inbox_model.h"
 
 #include <stdlib.h>
@@ -23,63 +23,6 @@ namespace quorvel::app {
 namespace {
 
 using Names = std::vector<std::string>;
-using reader::IndexEntry;
-
-struct Shown {
-  std::string text;
-  Names attachments;
-  bool operator==(const Shown&) const = default;
-};
-
-std::vector<Shown> grouped(const Names& names, const std::vector<IndexEntry>& index) {
-  std::vector<Shown> out;
-  for (const StoredSubmission& s : groupInbox(names, index)) out.push_back({s.text, s.attachments});
-  return out;
-}
-
-TEST(GroupInbox, FilesBelongToTheSubmissionThatStoredThem) {
-  const std::string ts = "20260101-120000";
-  const struct {
-    const char* what;
-    Names names;
-    std::vector<IndexEntry> index;
-    std::vector<Shown> want;
-  } cases[] = {
-      {"an attachment named 1.txt, indexed",
-       {ts + ".txt", ts + "-1.txt"},
-       {{ts + ".txt", {ts + "-1.txt"}, ""}},
-       {{ts + ".txt", {ts + "-1.txt"}}}},
-      {"the same files without an index: two texts, nothing guessed",
-       {ts + ".txt", ts + "-1.txt"},
-       {},
-       {{ts + "-1.txt", {}}, {ts + ".txt", {}}}},
-      {"two submissions in one second, indexed",
-       {ts + ".txt", ts + "-1.txt", ts + "-a.pdf", ts + "-b.pdf"},
-       {{ts + ".txt", {ts + "-b.pdf"}, ""}, {ts + "-1.txt", {ts + "-a.pdf"}, ""}},
-       {{ts + "-1.txt", {ts + "-a.pdf"}}, {ts + ".txt", {ts + "-b.pdf"}}}},
-      {"two in one second without an index: the files stay apart",
-       {ts + ".txt", ts + "-1.txt", ts + "-a.pdf"},
-       {},
-       {{ts + "-1.txt", {}}, {ts + ".txt", {}}, {"", {ts + "-a.pdf"}}}},
-      {"one text in its second takes that second's files",
-       {ts + ".txt", ts + "-b.pdf", ts + "-a.pdf", "20260101-115959.txt"},
-       {},
-       {{ts + ".txt", {ts + "-a.pdf", ts + "-b.pdf"}}, {"20260101-115959.txt", {}}}},
-      {"deleted by hand: the rest of an entry stays, an empty one goes",
-       {ts + "-a.pdf"},
-       {{ts + ".txt", {ts + "-a.pdf", ts + "-gone"}, ""}, {"20250101-000000.txt", {}, ""}},
-       {{"", {ts + "-a.pdf"}}}},
-      {"the whole-text copy and files without a time stamp are no attachments",
-       {ts + ".txt", ts + "-whole.txt", "notes.txt", "2026-01-01.txt"},
-       {{ts + ".txt", {}, ts + "-whole.txt"}},
-       {{ts + ".txt", {}}}},
-      {"newest first across runs, older index entries first in the file",
-       {"20240101-000000.txt", "20260101-000000.txt", "20250101-000000.txt"},
-       {{"20240101-000000.txt", {}, ""}},
-       {{"20260101-000000.txt", {}}, {"20250101-000000.txt", {}}, {"20240101-000000.txt", {}}}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(grouped(c.names, c.index), c.want) << c.what;
-}
 
 // An inbox directory and the reader's state directory beside it.
 class InboxModelTest : public ::testing::Test {
@@ -132,7 +75,7 @@ TEST_F(InboxModelTest, RowsShowPreviewAndAttachmentsSafely) {
   put("20250101-000001-b.pdf");
   InboxModel m(inbox(), state());
   ASSERT_TRUE(m.rescan());
-  EXPECT_EQ(display(m, 0), "2025-01-01 00:00:01  evil<U+202E>fdp.exe\\x1b[2J  [2 attachments]");
+  EXPECT_EQ(display(m, 0), "2025-01-01 00:00:01  [2 attachments]  evil<U+202E>fdp.exe\\x1b[2J");
   EXPECT_EQ(display(m, 1), "2025-01-01 00:00:00  " + std::string(80, 'a') + "...");
 }
 
@@ -162,8 +105,41 @@ TEST_F(InboxModelTest, FilesAddedAndDeletedByHandAreFollowed) {
   ASSERT_TRUE(m.rescan());
   ASSERT_EQ(m.rowCount(), 2);
   EXPECT_EQ(display(m, 1),
-            "2025-01-01 00:00:01  (files without a known submission)  [1 attachment]");
+            "2025-01-01 00:00:01  [1 attachment]  (files without a known submission)");
   EXPECT_FALSE(InboxModel(root_ + "/none", state()).rescan());
+}
+
+TEST_F(InboxModelTest, ChangedSecondsAreTakenInInPlace) {
+  for (int i = 0; i < InboxModel::kBatch + 10; ++i) put(fmt::format("20250101-{:06}.txt", i));
+  InboxModel m(inbox(), state());
+  ASSERT_TRUE(m.rescan());
+  ASSERT_EQ(m.rowCount(), InboxModel::kBatch);
+  const auto sub = [](std::string ts, Names attachments = {}, std::string whole = {}) {
+    return StoredSubmission{ts + ".txt",     ts, 0, ts + ".txt", std::move(attachments),
+                            std::move(whole)};
+  };
+  QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+  const std::string top = fmt::format("20250101-{:06}", InboxModel::kBatch + 9);
+  m.applyChanges({
+      {"20250101-000000", {sub("20250101-000000", {"20250101-000000-a"})}},  // not shown yet
+      {top, {sub(top, {}, top + ".complete.txt")}},
+      {"20250101-000002", {}},  // gone, not shown yet
+      {"20260101-000000", {sub("20260101-000000")}},
+      {fmt::format("20250101-{:06}", InboxModel::kBatch + 8), {}},
+  });
+  EXPECT_EQ(inserted.count(), 1);
+  EXPECT_EQ(removed.count(), 1);
+  EXPECT_EQ(reset.count(), 0);
+  ASSERT_EQ(m.rowCount(), InboxModel::kBatch);
+  EXPECT_EQ(display(m, 0), "2026-01-01 00:00:00  (text file deleted)");
+  EXPECT_EQ(display(m, 1), "2025-01-01 00:02:09  [not stored whole]  x");
+  while (m.canFetchMore({})) m.fetchMore({});
+  ASSERT_EQ(m.rowCount(), InboxModel::kBatch + 9);
+  EXPECT_EQ(m.at(m.rowCount() - 1)->attachments, Names{"20250101-000000-a"});
+  EXPECT_EQ(m.at(m.rowCount() - 2)->time, "20250101-000001");
+  EXPECT_TRUE(m.contains("20260101-000000.txt"));
 }
 
 TEST_F(InboxModelTest, ReadMarksLastAcrossARestart) {

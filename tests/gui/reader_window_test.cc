@@ -31,157 +31,10 @@
 #include "app/gui/quit_signals.h"
 #include "common/fs.h"
 #include "common/path.h"
+#include "window_fixture.h"
 
 namespace quorvel::app {
 namespace {
-
-using namespace std::chrono_literals;
-
-struct Calls {
-  QStringList opened, folders, warned, alerts;
-  std::vector<int> notified;
-  QString sandboxProblem;   // what the fake viewer says of the sandbox
-  std::string openFailure;  // the fake viewer's failure, when set
-};
-
-class FakeViewer : public AttachmentViewer {
- public:
-  explicit FakeViewer(Calls& calls) : calls_(calls) {}
-  QString sandboxProblem() override { return calls_.sandboxProblem; }
-  Result<QString> open(const std::string& file, bool sandboxed) override {
-    if (!calls_.openFailure.empty()) return Fail(calls_.openFailure);
-    calls_.opened << QString::fromStdString(file) + (sandboxed ? " [sandbox]" : " [unsandboxed]");
-    return QStringLiteral("Viewer");
-  }
-
- private:
-  Calls& calls_;
-};
-
-class FakeOpener : public DesktopOpener {
- public:
-  explicit FakeOpener(Calls& calls) : calls_(calls) {}
-  bool openFile(const QString& file) override {
-    calls_.opened << file;
-    return true;
-  }
-  bool showFolder(const QString& dir) override {
-    calls_.folders << dir;
-    return true;
-  }
-
- private:
-  Calls& calls_;
-};
-
-class FakeNotifier : public Notifier {
- public:
-  explicit FakeNotifier(Calls& calls) : calls_(calls) {}
-  void submissionArrived(int newCount) override { calls_.notified.push_back(newCount); }
-
- private:
-  Calls& calls_;
-};
-
-const std::string kPublicKey(64, 'a');
-
-// A window built as runGUI builds it, with fake desktop seams, its hooks, an
-// inbox directory and a state directory.
-class ReaderWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/quorvel-gui-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    dir_ = root_ + "/inbox";
-    state_ = root_ + "/state";
-    ASSERT_TRUE(fs::MkdirAll(dir_, 0700));
-    window_.setOpener(std::make_unique<FakeOpener>(calls_));
-    window_.setViewer(std::make_unique<FakeViewer>(calls_));
-    window_.setNotifier(std::make_unique<FakeNotifier>(calls_));
-    window_.setOpenWarning([this](QWidget*, const QString& name, const QString& problem) {
-      calls_.warned << name + (problem.isEmpty() ? "" : " / " + problem);
-      return choice_;
-    });
-    window_.findChild<AttachmentPanel*>("attachmentPanel")
-        ->setAlert([this](QWidget*, const QString& title, const QString& text) {
-          calls_.alerts << title + ": " + text;
-        });
-  }
-  void TearDown() override { (void)fs::RemoveAll(root_); }
-
-  template <class W = QLabel>
-  W* child(const char* name) {
-    W* w = window_.findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
-  QString status() { return child("statusLabel")->text(); }
-  QListView* list() { return child<QListView>("list"); }
-  QPlainTextEdit* content() { return child<QPlainTextEdit>("content"); }
-  QListWidget* attachments() { return child<QListWidget>("attachments"); }
-  // The events without their times.
-  QStringList events() {
-    QStringList out;
-    auto* e = child<QListWidget>("events");
-    for (int i = 0; i < e->count(); ++i) out << e->item(i)->text().mid(10);
-    return out;
-  }
-  QStringList rows() {
-    QStringList out;
-    QAbstractItemModel* model = list()->model();
-    for (int r = 0; model != nullptr && r < model->rowCount(); ++r) {
-      out << model->index(r, 0).data().toString();
-    }
-    return out;
-  }
-  bool bold(int row) {
-    return list()->model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold();
-  }
-  void clickRow(int row) {
-    QRect rect = list()->visualRect(list()->model()->index(row, 0));
-    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
-  }
-  void put(const std::string& name, const std::string& data) {
-    ASSERT_TRUE(fs::WriteNewFile(path::Join({dir_, name}), data, 0600));
-  }
-  // A stored submission: its files, then the hooks the reader calls.
-  void submit(const std::string& name, const std::string& text, const std::string& ts = {},
-              std::vector<std::string> files = {}) {
-    put(name, text);
-    hooks_.Submission(path::Join({dir_, name}), text);
-    for (const std::string& f : files) {
-      put(ts + "-" + f, "data of " + f);
-      hooks_.Attachment(path::Join({dir_, ts + "-" + f}), 8 + static_cast<std::int64_t>(f.size()));
-    }
-  }
-  void startOK(
-      std::function<void()> close = nullptr, std::function<void()> loop = [] {}) {
-    window_.startWith([&](reader::Hooks) -> Result<RunningReader> {
-      return RunningReader{.outDir = dir_,
-                           .stateDir = state_,
-                           .keyFile = state_ + "/privkey.hex",
-                           .publicKeyHex = kPublicKey,
-                           .newKey = newKey_,
-                           .loopback = true,
-                           .receiveLoop = std::move(loop),
-                           .close = std::move(close)};
-    });
-  }
-  // Lets the window take in what the hooks reported.
-  static void settle() { QTest::qWait(50); }
-  void showAndWait() {
-    window_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
-  }
-
-  std::string root_, dir_, state_;
-  Calls calls_;
-  OpenChoice choice_ = OpenChoice::kCancel;
-  bool newKey_ = false;
-  ReaderWindow window_;
-  reader::Hooks hooks_ = window_.makeHooks();
-};
 
 TEST_F(ReaderWindowTest, InitialWidgets) {
   EXPECT_EQ(window_.windowTitle(), "Quorvel Reader");
@@ -238,8 +91,9 @@ TEST_F(ReaderWindowTest, StartShowsTheWholeInboxKeyAndNotices) {
   put("20250101-090000.txt", "also earlier");
   newKey_ = true;
   startOK();
+  ASSERT_TRUE(listed());
   EXPECT_EQ(rows(), QStringList({"2025-01-01 09:00:00  also earlier",
-                                 "2024-01-01 09:00:00  from an earlier run  [1 attachment]"}));
+                                 "2024-01-01 09:00:00  [1 attachment]  from an earlier run"}));
   EXPECT_EQ(child("newCountLabel")->text(), "2 new submissions");
   EXPECT_EQ(window_.windowTitle(), "Quorvel Reader");
 
@@ -301,6 +155,7 @@ TEST_F(ReaderWindowTest, SelectingMarksReadAndItCanBeMarkedNewAgain) {
   put("20250101-090001.txt", "second");
   startOK();
   showAndWait();
+  ASSERT_TRUE(listed());
   ASSERT_TRUE(bold(1));
   clickRow(1);
   EXPECT_EQ(content()->toPlainText(), "first\ttext <U+200B> hidden");
@@ -324,7 +179,7 @@ TEST_F(ReaderWindowTest, MessageShownAsSentAndNamesCannotDisguiseThemselves) {
   showAndWait();
   submit("20250101-090000.txt", persian + " " + emoji + "\n\u202Efdp.exe", "20250101-090000",
          {"photo.jpg\u2028.desktop", "evil\u202Efdp.exe"});
-  settle();
+  ASSERT_TRUE(waitFor([&] { return rows().size() == 1; }));
   clickRow(0);
   EXPECT_EQ(content()->toPlainText().toStdString(), persian + " " + emoji + "\n<U+202E>fdp.exe");
   ASSERT_EQ(attachments()->count(), 2);
@@ -341,9 +196,10 @@ TEST_F(ReaderWindowTest, NewSubmissionsArriveOnTopAndLeaveTheSelection) {
   put("20250101-090000.txt", "older");
   startOK();
   showAndWait();
+  ASSERT_TRUE(listed());
   clickRow(0);
   submit("20250101-090001.txt", "newer");
-  settle();
+  ASSERT_TRUE(waitFor([&] { return rows().size() == 2; }));
   EXPECT_EQ(rows().first(), "2025-01-01 09:00:01  newer");
   EXPECT_EQ(list()->currentIndex().row(), 1);
   EXPECT_EQ(content()->toPlainText(), "older");
@@ -354,6 +210,7 @@ TEST_F(ReaderWindowTest, DeletedByHandShowsAsGoneAndOpensNoNeighbour) {
   put("20250101-090001.txt", "deleted soon");
   startOK();
   showAndWait();
+  ASSERT_TRUE(listed());
   clickRow(0);
   ASSERT_EQ(content()->toPlainText(), "deleted soon");
   ASSERT_EQ(unlink((dir_ + "/20250101-090001.txt").c_str()), 0);
@@ -368,6 +225,7 @@ TEST_F(ReaderWindowTest, AttachmentsOpenOnlyAfterTheWarningInTheSandboxFirst) {
   startOK();
   showAndWait();
   EXPECT_FALSE(child<QPushButton>("exportButton")->isEnabled()) << "nothing shown to export";
+  ASSERT_TRUE(listed());
   clickRow(0);
   EXPECT_TRUE(child<QPushButton>("exportButton")->isEnabled());
   ASSERT_EQ(attachments()->count(), 2);
@@ -481,12 +339,14 @@ TEST_F(ReaderWindowTest, WarningDefaultsToTheSandboxAndWithoutOneToCancel) {
 TEST_F(ReaderWindowTest, UnseenArrivalNotifiesWithTheCountOnly) {
   startOK();
   window_.hide();  // not the active window
+  ASSERT_TRUE(listed());
   submit("20250101-090000.txt", "secret preview", "20250101-090000", {"leak.pdf"});
-  settle();
+  ASSERT_TRUE(waitFor([&] { return !calls_.notified.empty(); }));
   EXPECT_EQ(calls_.notified, (std::vector<int>{1}));
   // A burst is one notification.
   submit("20250101-090001.txt", "another");
   submit("20250101-090002.txt", "and another");
+  ASSERT_TRUE(waitFor([&] { return calls_.notified.size() >= 2; }));
   settle();
   EXPECT_EQ(calls_.notified, (std::vector<int>{1, 3}));
   // Seen as it arrives: no notification.
@@ -494,6 +354,7 @@ TEST_F(ReaderWindowTest, UnseenArrivalNotifiesWithTheCountOnly) {
   window_.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
   submit("20250101-090003.txt", "in view");
+  ASSERT_TRUE(waitFor([&] { return rows().size() == 4; }));
   settle();
   EXPECT_EQ(calls_.notified, (std::vector<int>{1, 3}));
   for (int n : {1, 2, 7}) {
@@ -518,7 +379,7 @@ TEST_F(ReaderWindowTest, HooksFromAnotherThreadArePostedInOrder) {
   QCoreApplication::processEvents();
   EXPECT_EQ(events(), QStringList({"New submission: 20240501-101500.txt", "error: recv: broken",
                                    "frame dump"}));
-  settle();
+  ASSERT_TRUE(waitFor([&] { return rows().size() == 1; }));
   EXPECT_EQ(rows(), QStringList({"2024-05-01 10:15:00  one"}));
 }
 

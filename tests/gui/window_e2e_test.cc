@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built quorvel-reader -gui under a virtual X server, with the loopback
 // client it carries: it opens on a pre-filled inbox in a data directory,
-// receives two submissions sent with quorvel-send, and ends with status 0 on
-// SIGTERM. Nothing is written outside the data directory: the home directory
-// stays empty, and no temporary file is left.
+// receives submissions sent with quorvel-send (one of them not stored whole),
+// and ends with status 0 on SIGTERM; after receiving stopped for good it
+// stays open and ends with status 1. Nothing is written outside the data
+// directory: the home directory stays empty, and no temporary file is left.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,13 @@ int countTexts(const std::string& dir) {
   std::vector<std::string> names = ListDir(dir);
   return static_cast<int>(std::count_if(names.begin(), names.end(),
                                         [](const std::string& n) { return n.ends_with(".txt"); }));
+}
+
+int countWholeTexts(const std::string& dir) {
+  std::vector<std::string> names = ListDir(dir);
+  return static_cast<int>(std::count_if(names.begin(), names.end(), [](const std::string& n) {
+    return n.ends_with(".complete.txt");
+  }));
 }
 
 TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
@@ -86,36 +94,73 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
   ASSERT_TRUE(fs::WriteNewFile(inbox + "/20240102-090000.txt", "another", 0600));
   ASSERT_THAT(ListDir(home), IsEmpty());
 
-  Process gui({kXvfbRun, "-a", "-s", "-screen 0 1024x768x24", kReader, "-gui", "-data-dir", data,
-               "-id", id, "-ws-port", port},
-              env, scratch.Sub("gui.out"), scratch.Sub("gui.err"));
-  pid_t reader = -1;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        for (pid_t p : ProcessesWith("-gui -data-dir " + data)) {
-          if (comm(p) == "quorvel-reader") reader = p;
-        }
-        // The receive thread is started once the start is over and the
-        // window has its own signal handlers back.
-        return reader > 0 && HasThread(reader, "qv-receive");
-      },
-      kStartTimeout))
-      << ReadText(scratch.Sub("gui.err"));
+  // Waits until the window shows its receive thread; the reader's pid.
+  const auto startWindow = [&] {
+    pid_t reader = -1;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          for (pid_t p : ProcessesWith("-gui -data-dir " + data)) {
+            if (comm(p) == "quorvel-reader") reader = p;
+          }
+          // The receive thread is started once the start is over and the
+          // window has its own signal handlers back.
+          return reader > 0 && HasThread(reader, "qv-receive");
+        },
+        kStartTimeout))
+        << ReadText(scratch.Sub("gui.err"));
+    return reader;
+  };
+  const std::vector<std::string> guiArgs = {kXvfbRun, "-a",   "-s",        "-screen 0 1024x768x24",
+                                            kReader,  "-gui", "-data-dir", data,
+                                            "-id",    id,     "-ws-port",  port};
+  {
+    Process gui(guiArgs, env, scratch.Sub("gui.out"), scratch.Sub("gui.err"));
+    const pid_t reader = startWindow();
+    ASSERT_GT(reader, 0);
 
-  for (const char* message : {"first of this run", "second of this run"}) {
-    std::string err;
-    EXPECT_EQ(
-        RunToEnd({kSend, "-to", address, "-key", publicKey, "-m", message}, env, nullptr, &err), 0)
-        << err;
+    // The last one has a line that looks like an attachment and is none: it
+    // is not stored whole, and the window lists it with its whole text.
+    for (const char* message : {"first of this run", "second of this run",
+                                "Dear editor,\n---FILE:see below\nThe documents prove it."}) {
+      std::string err;
+      EXPECT_EQ(
+          RunToEnd({kSend, "-to", address, "-key", publicKey, "-m", message}, env, nullptr, &err),
+          0)
+          << err;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return countWholeTexts(inbox) == 1; }, milliseconds(30000)))
+        << ::testing::PrintToString(ListDir(inbox));
+    EXPECT_EQ(countTexts(inbox), 6) << ::testing::PrintToString(ListDir(inbox));
+
+    ::kill(reader, SIGTERM);
+    std::optional<int> status = gui.Wait(milliseconds(30000));
+    ASSERT_TRUE(status) << "the window did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "status " << *status << "\n"
+        << ReadText(scratch.Sub("gui.err"));
   }
-  EXPECT_TRUE(WaitUntil([&] { return countTexts(inbox) == 4; }, milliseconds(30000)))
-      << ::testing::PrintToString(ListDir(inbox));
 
-  ::kill(reader, SIGTERM);
-  std::optional<int> status = gui.Wait(milliseconds(30000));
-  ASSERT_TRUE(status) << "the window did not end";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status << "\n"
-                                                               << ReadText(scratch.Sub("gui.err"));
+  // Receiving stops for good at the first end of nym-client: the window
+  // stays open with its alarm, and its run ends with status 1.
+  Env stopping = env;
+  stopping.Set("QUORVEL_TEST_LINK_LIMITS", "restarts=0,pause_ms=50,max_pause_ms=400");
+  {
+    Process gui(guiArgs, stopping, scratch.Sub("gui-stop.out"), scratch.Sub("gui-stop.err"));
+    const pid_t reader = startWindow();
+    ASSERT_GT(reader, 0);
+    const std::vector<pid_t> clients = ProcessesWith("run --id " + id);
+    ASSERT_EQ(clients.size(), 1u);
+    ASSERT_EQ(::kill(clients[0], SIGKILL), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !HasThread(reader, "qv-receive"); }, milliseconds(30000)))
+        << "receiving did not stop";
+    EXPECT_EQ(::kill(reader, 0), 0) << "the window closed by itself";
+    ::kill(reader, SIGTERM);
+    std::optional<int> status = gui.Wait(milliseconds(30000));
+    ASSERT_TRUE(status) << "the window did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1)
+        << "status " << *status << "\n"
+        << ReadText(scratch.Sub("gui-stop.err"));
+  }
 
   EXPECT_THAT(ListDir(home), IsEmpty());
   EXPECT_THAT(ListDir(tmp), IsEmpty());

@@ -113,7 +113,11 @@ std::vector<std::string> SubmissionFiles(const std::string& dir, const std::stri
     std::sort(whole.begin(), whole.end());
     files.insert(files.end(), whole.begin(), whole.end());
   }
-  files.insert(files.end(), attachments.begin(), attachments.end());
+  // The window lists the whole text, and a text it shows cut, among the
+  // attachments: each file is exported once.
+  for (const std::string& name : attachments) {
+    if (std::find(files.begin(), files.end(), name) == files.end()) files.push_back(name);
+  }
   return files;
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/desk/export_files.h"
 #include "app/desk/program.h"
+#include "app/gui/folder_warning.h"
 #include "common/path.h"
 #include "common/quote.h"
 
@@ -122,7 +123,8 @@ AttachmentPanel::AttachmentPanel(QWidget* parent)
       opener_(std::make_unique<SystemOpener>()),
       viewer_(std::make_unique<DesktopViewer>()),
       warning_(askBeforeOpening),
-      alert_(alertOperator) {
+      alert_(alertOperator),
+      folderWarning_(askBeforeShowingFolder) {
   auto* heading = new QLabel(QStringLiteral("Attachments"), this);
   heading->setObjectName("attachmentsHeading");
   heading->setTextFormat(Qt::PlainText);
@@ -280,9 +282,20 @@ void AttachmentPanel::exportFiles() {
   dialog.exec();
 }
 
+void AttachmentPanel::setFolderWarning(std::function<bool(QWidget*)> warning) {
+  folderWarning_ = std::move(warning);
+}
+
 void AttachmentPanel::showSelectedInFolder() {
   if (selectedName() == nullptr) return;
-  opener_->showFolder(dir_);
+  if (!folderWarned_) {
+    if (folderWarning_ && !folderWarning_(this)) return;
+    folderWarned_ = true;
+  }
+  if (Status shown = opener_->showFolder(dir_); !shown) {
+    emit failed(QStringLiteral("Show in folder: ") +
+                fromBytes(TerminalSafe(shown.error().message())));
+  }
 }
 
 }  // namespace quorvel::app

@@ -50,6 +50,9 @@ class AttachmentPanel : public QWidget {
   void setExportTools(ExportTools tools);
   // Directories a sandboxed viewer must not see besides the inbox.
   void setPrivateDirs(std::vector<std::string> dirs);
+  // Asks, once per run, before the file manager is shown the inbox; true to
+  // show it.
+  void setFolderWarning(std::function<bool(QWidget* parent)> warning);
 
   // Lists the attachments `names` of `dir`; `text` is the submission's
   // text file, exported with them.
@@ -66,6 +69,10 @@ class AttachmentPanel : public QWidget {
  signals:
   // A line for the window's Events list.
   void eventOccurred(const QString& text);
+
+ signals:
+  // Something the operator asked for failed; `text` says what and why.
+  void failed(const QString& text);
 
  private:
   const std::string* selectedName() const;
@@ -87,6 +94,8 @@ class AttachmentPanel : public QWidget {
   std::string text_;
   std::vector<std::string> names_;  // as stored, one per row
   QSet<QString> sandboxed_;         // files opened in the sandbox in this run
+  std::function<bool(QWidget*)> folderWarning_;
+  bool folderWarned_ = false;  // the folder warning was accepted in this run
 };
 
 // The warning's title and texts.

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
+#include <QDir>
+#include <QFile>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -54,6 +57,28 @@ void prepareChild() {
   ::setpgid(0, 0);
 }
 
+// The direct children of `pid`. bwrap's inner process calls setsid() for
+// --new-session and so leaves the group; it is the PID namespace's first
+// process, and killing it ends everything the viewer started.
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::vector<pid_t> out;
+  QDir proc(QStringLiteral("/proc"));
+  for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const pid_t child = entry.toInt(&number);
+    if (!number) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    // pid (comm) state ppid ...: comm may hold spaces and parentheses.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0) continue;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() > 1 && fields[1].toInt() == pid) out.push_back(child);
+  }
+  return out;
+}
+
 bool within(const std::string& file, const desk::SystemPath& p) {
   return p.linkTarget.empty() && (file == p.path || file.starts_with(p.path + "/"));
 }
@@ -70,7 +95,10 @@ DesktopViewer::~DesktopViewer() {
     // namespace of the inner one and dies with it. Killing only the outer
     // one would leave the inner one running when it had not yet armed its
     // --die-with-parent.
-    if (const qint64 pid = p->processId(); pid > 0) ::kill(static_cast<pid_t>(-pid), SIGKILL);
+    if (const qint64 pid = p->processId(); pid > 0) {
+      for (pid_t inner : childrenOf(static_cast<pid_t>(pid))) ::kill(inner, SIGKILL);
+      ::kill(static_cast<pid_t>(-pid), SIGKILL);
+    }
     p->kill();
     p->waitForFinished(5000);
   }

@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
@@ -33,8 +34,15 @@ bool SystemOpener::openFile(const QString& file) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
-bool SystemOpener::showFolder(const QString& dir) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
+Status SystemOpener::showFolder(const QString& dir) {
+  // Qt says why only on stderr; the one cause it has is a missing launcher.
+  if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+    return Fail(Error("no program to open folders was found (xdg-open is not installed)"));
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(dir))) {
+    return Fail(Error("xdg-open could not be started"));
+  }
+  return {};
 }
 
 QString notificationSummary() { return QStringLiteral("Quorvel Reader"); }
@@ -44,7 +52,21 @@ QString notificationBody(int newCount) {
                        : QStringLiteral("A submission arrived. %1 new submissions.").arg(newCount);
 }
 
-void DBusNotifier::submissionArrived(int newCount) {
+QString alarmBody(Alarm alarm) {
+  switch (alarm) {
+    case Alarm::kStopped:
+      return QStringLiteral("Receiving has stopped. Open the reader to try again.");
+    case Alarm::kAddressChanged:
+      return QStringLiteral("The inbox address has changed. Open the reader to see what to do.");
+  }
+  return {};
+}
+
+void DBusNotifier::submissionArrived(int newCount) { notify(notificationBody(newCount)); }
+
+void DBusNotifier::alarm(Alarm alarm) { notify(alarmBody(alarm)); }
+
+void DBusNotifier::notify(const QString& body) {
   QDBusConnection bus = sessionBus();
   if (!bus.isConnected()) return;
   QDBusMessage call = QDBusMessage::createMethodCall(
@@ -52,8 +74,7 @@ void DBusNotifier::submissionArrived(int newCount) {
       QStringLiteral("/org/freedesktop/Notifications"),
       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
   call << QStringLiteral("Quorvel Reader") << 0u << QStringLiteral("mail-unread")
-       << notificationSummary() << notificationBody(newCount) << QStringList() << QVariantMap()
-       << -1;
+       << notificationSummary() << body << QStringList() << QVariantMap() << -1;
   // No answer is awaited: a missing service only means no notification.
   bus.send(call);
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "common/error.h"
+
 namespace quorvel::app {
 
 // Hands files and folders to the desktop's own programs.
@@ -15,23 +17,31 @@ class DesktopOpener {
   virtual ~DesktopOpener() = default;
   // Opens `file` in the program the desktop picks for it.
   virtual bool openFile(const QString& file) = 0;
-  // Opens `dir` in the desktop's file manager.
-  virtual bool showFolder(const QString& dir) = 0;
+  // Opens `dir` in the desktop's file manager; fails with the cause.
+  virtual Status showFolder(const QString& dir) = 0;
 };
 
 // Through QDesktopServices::openUrl (xdg-open): no shell reads the path.
 class SystemOpener : public DesktopOpener {
  public:
   bool openFile(const QString& file) override;
-  bool showFolder(const QString& dir) override;
+  Status showFolder(const QString& dir) override;
 };
 
-// Tells the desktop that submissions arrived; never says what they hold.
+// What the operator must act on even with the window out of sight.
+enum class Alarm {
+  kStopped,         // receiving stopped for good
+  kAddressChanged,  // sources must be given a new inbox address
+};
+
+// Tells the desktop that submissions arrived, or that something needs the
+// operator; never says what a submission holds, nor the address.
 class Notifier {
  public:
   virtual ~Notifier() = default;
   // One submission arrived; `newCount` are new in the whole inbox.
   virtual void submissionArrived(int newCount) = 0;
+  virtual void alarm(Alarm) {}
 };
 
 // org.freedesktop.Notifications over the session bus. Without a bus or a
@@ -39,11 +49,16 @@ class Notifier {
 class DBusNotifier : public Notifier {
  public:
   void submissionArrived(int newCount) override;
+  void alarm(Alarm alarm) override;
+
+ private:
+  void notify(const QString& body);
 };
 
 // The notification's two lines: a fixed summary and the count; nothing of
 // any submission.
 QString notificationSummary();
 QString notificationBody(int newCount);
+QString alarmBody(Alarm alarm);
 
 }  // namespace quorvel::app

@@ -77,8 +77,16 @@ void InboxModel::fetchMore(const QModelIndex& parent) {
   endInsertRows();
 }
 
+// The counts before the preview: a row too wide for the list is elided at
+// its end, and what is cut off then is text the pane shows anyway.
 QString InboxModel::label(const StoredSubmission& s) const {
   QString text = fromBytes(readableTime(s.time));
+  if (!s.attachments.empty()) {
+    text += s.attachments.size() == 1
+                ? QStringLiteral("  [1 attachment]")
+                : QStringLiteral("  [%1 attachments]").arg(s.attachments.size());
+  }
+  if (!s.wholeText.empty()) text += QStringLiteral("  [not stored whole]");
   text += QStringLiteral("  ");
   if (s.text.empty()) {
     text += s.counter < 0 ? QStringLiteral("(files without a known submission)")
@@ -87,11 +95,6 @@ QString InboxModel::label(const StoredSubmission& s) const {
     auto [it, added] = previews_.try_emplace(s.key);
     if (added) it->second = readPreview(path::Join({inboxDir_, s.text}));
     text += it->second;
-  }
-  if (!s.attachments.empty()) {
-    text += s.attachments.size() == 1
-                ? QStringLiteral("  [1 attachment]")
-                : QStringLiteral("  [%1 attachments]").arg(s.attachments.size());
   }
   return text;
 }
@@ -128,6 +131,10 @@ int InboxModel::rowOf(const std::string& key) const {
   return -1;
 }
 
+bool InboxModel::contains(const std::string& key) const {
+  return std::any_of(all_.begin(), all_.end(), [&](const auto& s) { return s.key == key; });
+}
+
 bool InboxModel::isNew(int row) const {
   const StoredSubmission* s = at(row);
   return s != nullptr && !marks_.isRead(s->key);
@@ -154,20 +161,75 @@ void InboxModel::countNew() {
 }
 
 Status InboxModel::rescan() {
-  Result<std::vector<std::string>> names = listInbox(inboxDir_);
+  Result<std::vector<std::string>> names = reader::listInbox(inboxDir_);
   if (!names) return Fail(std::move(names).error());
   std::vector<reader::IndexEntry> index;
   if (!stateDir_.empty()) {
     // An unreadable index leaves every file to its time stamp.
     if (auto read = reader::readIndexEntries(stateDir_)) index = std::move(*read);
   }
-  replaceAll(groupInbox(*names, index));
-  if (!scanned_) {
-    // The first batch at once: a view asks for more only as it scrolls.
-    scanned_ = true;
-    fetchMore({});
-  }
+  replaceAll(reader::groupInbox(*names, index));
   return {};
+}
+
+void InboxModel::applyChanges(std::vector<reader::SecondChange> changes) {
+  for (reader::SecondChange& change : changes) applyChange(std::move(change));
+  countNew();
+}
+
+// The rows of one second lie together, as the rows are sorted by time; both
+// the old and the new ones are in the same order within it, so one pass
+// removes, refreshes and inserts.
+void InboxModel::applyChange(reader::SecondChange change) {
+  const auto time = [](const StoredSubmission& s) -> const std::string& { return s.time; };
+  int lo =
+      static_cast<int>(std::partition_point(all_.begin(), all_.end(),
+                                            [&](const auto& s) { return time(s) > change.time; }) -
+                       all_.begin());
+  int hi =
+      static_cast<int>(std::partition_point(all_.begin() + lo, all_.end(),
+                                            [&](const auto& s) { return time(s) == change.time; }) -
+                       all_.begin());
+  std::unordered_set<std::string> keys;
+  for (const StoredSubmission& s : change.submissions) keys.insert(s.key);
+  for (int r = hi - 1; r >= lo; --r) {
+    const auto at = all_.begin() + r;
+    if (keys.contains(at->key)) continue;
+    previews_.erase(at->key);
+    if (r < shown_) {
+      beginRemoveRows(QModelIndex(), r, r);
+      all_.erase(at);
+      --shown_;
+      endRemoveRows();
+    } else {
+      all_.erase(at);
+    }
+    --hi;
+  }
+  int r = lo;
+  for (StoredSubmission& n : change.submissions) {
+    if (r < hi && all_[static_cast<std::size_t>(r)].key == n.key) {
+      StoredSubmission& old = all_[static_cast<std::size_t>(r)];
+      if (!(old == n)) {
+        if (old.text != n.text) previews_.erase(n.key);
+        old = std::move(n);
+        if (r < shown_) emit dataChanged(index(r, 0), index(r, 0));
+      }
+      ++r;
+      continue;
+    }
+    // Once every row is shown, new ones are shown too.
+    const bool visible =
+        r < shown_ || (scanned_ && static_cast<std::size_t>(shown_) == all_.size());
+    if (visible) beginInsertRows(QModelIndex(), r, r);
+    all_.insert(all_.begin() + r, std::move(n));
+    if (visible) {
+      ++shown_;
+      endInsertRows();
+    }
+    ++r;
+    ++hi;
+  }
 }
 
 void InboxModel::replaceAll(std::vector<StoredSubmission> next) {
@@ -212,6 +274,11 @@ void InboxModel::replaceAll(std::vector<StoredSubmission> next) {
   // Everything below the shown rows, as it is now.
   all_.resize(static_cast<std::size_t>(shown_));
   for (; j < next.size(); ++j) all_.push_back(std::move(next[j]));
+  if (!scanned_) {
+    // The first batch at once: a view asks for more only as it scrolls.
+    scanned_ = true;
+    fetchMore({});
+  }
   countNew();
 }
 

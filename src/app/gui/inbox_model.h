@@ -14,10 +14,13 @@
 #include <QAbstractListModel>
 #include <QString>
 
-#include "app/gui/inbox_scan.h"
 #include "app/gui/read_marks.h"
+#include "reader/store/inbox_listing.h"
+#include "reader/store/inbox_scan.h"
 
 namespace quorvel::app {
+
+using reader::StoredSubmission;
 
 class InboxModel : public QAbstractListModel {
   Q_OBJECT
@@ -40,23 +43,31 @@ class InboxModel : public QAbstractListModel {
   // new submissions appear in place, deleted ones go, and the rows in
   // between keep their place and selection. Returns the directory's error.
   Status rescan();
+  // The same with a reading made elsewhere (a watcher's thread).
+  void replaceAll(std::vector<StoredSubmission> next);
+  // Brings the rows of each changed second up to date, in place.
+  void applyChanges(std::vector<reader::SecondChange> changes);
 
   // The submission on `row`, or nullptr when there is none.
   const StoredSubmission* at(int row) const;
   // The row of the submission with `key`, or -1 when it is not shown.
   int rowOf(const std::string& key) const;
+  // Whether the inbox holds the submission with `key`, shown or not yet.
+  bool contains(const std::string& key) const;
   bool isNew(int row) const;
   Status setNew(int row, bool isNew);
   // New submissions in the whole inbox, shown or not yet.
   int newCount() const;
   const std::string& inboxDir() const { return inboxDir_; }
+  // Whether a whole reading has been taken in.
+  bool scanned() const { return scanned_; }
 
  signals:
   void newCountChanged(int count);
 
  private:
   QString label(const StoredSubmission& s) const;
-  void replaceAll(std::vector<StoredSubmission> next);
+  void applyChange(reader::SecondChange change);
   void countNew();
 
   std::string inboxDir_;

@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
@@ -10,22 +11,24 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/gui/elided_label.h"
 #include "app/gui/event_thread.h"
+#include "app/gui/folder_warning.h"
+#include "app/gui/text_start.h"
+#include "app/gui/window_parts.h"
 #include "common/fs.h"
 #include "common/path.h"
 #include "common/quote.h"
@@ -34,48 +37,12 @@ namespace quorvel::app {
 
 namespace {
 
-constexpr int kRescanDelayMs = 150;
-
-QString fromBytes(std::string_view bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-// Names, paths, texts and error messages as the reader's lines show them:
-// control characters and invisible reordering characters made visible, so
-// that a name cannot hide its real ending.
-QString shown(std::string_view bytes) { return fromBytes(TerminalSafe(bytes)); }
-
-// Paths, previews and error messages carry submitters' bytes: no label may
-// read them as markup.
-QLabel* plainLabel(const QString& text, const char* name, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(name);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  return label;
-}
-
-// A pane with a heading on top and `body` taking the rest; the heading
-// names the body for screen readers.
-QWidget* headedPane(const QString& heading, const char* headingName, QWidget* body) {
-  auto* pane = new QWidget;
-  auto* layout = new QVBoxLayout(pane);
-  layout->setContentsMargins(0, 0, 0, 0);
-  QLabel* label = plainLabel(heading, headingName, pane);
-  label->setBuddy(body);
-  body->setAccessibleName(heading);
-  layout->addWidget(label);
-  layout->addWidget(body, 1);
-  return pane;
-}
-
-QPushButton* button(const QString& text, const char* name, const QString& accessible,
-                    QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  b->setAccessibleName(accessible);
-  return b;
-}
+// The start of a message the content pane shows: enough for any letter,
+// and laid out in a moment however the source shaped it.
+constexpr std::size_t kShownBytes = 256 * 1024;
+// Events kept in the list; older ones go, so that a flood of them costs a
+// bounded amount of memory and layout.
+constexpr int kMaxEvents = 1000;
 
 QString linkText(reader::LinkState state, const std::string& detail) {
   QString text;
@@ -92,6 +59,32 @@ QString linkText(reader::LinkState state, const std::string& detail) {
   }
   if (!detail.empty()) text += QStringLiteral(" ") + shown(detail);
   return text;
+}
+
+// The pane lays out a paragraph whole, and one of 256 KiB takes it longer
+// than a stall may last; it lays out only the paragraphs in view. So a
+// line longer than kBlockChars becomes paragraphs: at its next space, where
+// it would wrap anyway, or at twice the length when it has no space.
+constexpr qsizetype kBlockChars = 8 * 1024;
+QString inBlocks(QString text) {
+  qsizetype run = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'\n') {
+      run = 0;
+    } else if (++run > kBlockChars && c == u' ') {
+      text[i] = u'\n';
+      run = 0;
+    } else if (run > 2 * kBlockChars && !c.isLowSurrogate()) {
+      text.insert(i, u'\n');
+      run = 0;
+    }
+  }
+  return text;
+}
+
+QString sizeText(std::uint64_t bytes) {
+  return QLocale::c().formattedDataSize(static_cast<qint64>(bytes));
 }
 
 QString newCountText(int count) {
@@ -121,8 +114,7 @@ ReaderWindow::ReaderWindow(QWidget* parent)
       attachments_(new AttachmentPanel),
       events_(new QListWidget),
       split_(new QSplitter(Qt::Horizontal)),
-      watcher_(new QFileSystemWatcher(this)),
-      rescanTimer_(new QTimer(this)) {
+      contentNotice_(plainLabel(QString(), "contentNotice", this)) {
   setWindowTitle(QStringLiteral("Quorvel Reader"));
   resize(900, 560);
 
@@ -168,6 +160,8 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setWordWrap(false);
+  list_->setTextElideMode(Qt::ElideRight);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setUniformItemSizes(true);
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* markNew = new QAction(QStringLiteral("Mark as &new"), list_);
@@ -176,11 +170,24 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   list_->addAction(markNew);
   connect(markNew, &QAction::triggered, this, &ReaderWindow::markSelectedNew);
 
+  contentNotice_->setWordWrap(true);
+  // Read in full or not at all: the text pane below gives way first.
+  contentNotice_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  contentNotice_->setVisible(false);
+  contentNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  contentNotice_->setAccessibleName(QStringLiteral("About this submission"));
+  contentNotice_->setFrameShape(QFrame::StyledPanel);
+
   content_->setObjectName("content");
   content_->setReadOnly(true);
   content_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   content_->setWordWrapMode(QTextOption::WordWrap);
   attachments_->setObjectName("attachmentPanel");
+  failureBox_ = showFailure;
+  connect(attachments_, &AttachmentPanel::failed, this, [this](const QString& text) {
+    addEvent(QStringLiteral("error: ") + text);
+    if (failureBox_) failureBox_(this, QStringLiteral("Quorvel Reader"), text);
+  });
 
   events_->setObjectName("events");
   events_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -209,6 +216,7 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   titleRow->addStretch(1);
   titleRow->addWidget(newCountLabel_);
   top->addLayout(titleRow);
+  top->addWidget(makeBanners());
   top->addWidget(statusLabel_);
   top->addLayout(keys);
   top->addWidget(loopbackNotice_);
@@ -218,7 +226,14 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   auto* right = new QSplitter(Qt::Vertical);
   right->setObjectName("contentSplit");
   right->setChildrenCollapsible(false);
-  right->addWidget(headedPane(QStringLiteral("Content"), "contentHeading", content_));
+  auto* contentPane = new QWidget;
+  auto* contentLayout = new QVBoxLayout(contentPane);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  contentLayout->addWidget(contentNotice_);
+  contentLayout->addWidget(content_, 1);
+  QWidget* contentHeaded = headedPane(QStringLiteral("Content"), "contentHeading", contentPane);
+  content_->setAccessibleName(QStringLiteral("Content"));
+  right->addWidget(contentHeaded);
   right->addWidget(attachments_);
   right->setSizes({7000, 3000});
 
@@ -244,16 +259,12 @@ ReaderWindow::ReaderWindow(QWidget* parent)
 
   setTabOrder(list_, content_);
   setTabOrder(content_, attachments_);
-
-  rescanTimer_->setSingleShot(true);
-  connect(rescanTimer_, &QTimer::timeout, this, &ReaderWindow::rescan);
-  connect(watcher_, &QFileSystemWatcher::directoryChanged, this,
-          [this] { requestRescan(kRescanDelayMs); });
   connect(attachments_, &AttachmentPanel::eventOccurred, this, &ReaderWindow::addEvent);
 }
 
 ReaderWindow::~ReaderWindow() {
   eventThread_->detach();
+  watcher_.reset();
   closeReader();
 }
 
@@ -268,6 +279,12 @@ void ReaderWindow::setViewer(std::unique_ptr<AttachmentViewer> viewer) {
 void ReaderWindow::setOpenWarning(AttachmentPanel::Warning warning) {
   attachments_->setWarning(std::move(warning));
 }
+
+void ReaderWindow::setFolderWarning(std::function<bool(QWidget*)> warning) {
+  attachments_->setFolderWarning(std::move(warning));
+}
+
+void ReaderWindow::setFailureBox(FailureBox box) { failureBox_ = std::move(box); }
 
 void ReaderWindow::setNotifier(std::unique_ptr<Notifier> notifier) {
   notifier_ = std::move(notifier);
@@ -284,40 +301,36 @@ reader::Hooks ReaderWindow::makeHooks() {
   hooks.SelfAddress = [this, events](const std::string& address) {
     events->post([this, text = shown(address)] {
       addrLabel_->setFullText(text);
+      addrLabel_->setEnabled(true);
+      addrLabel_->setToolTip(QString());
       copyAddr_->setEnabled(true);
       addEvent(QStringLiteral("Inbox address: ") + text);
       setStatus(QStringLiteral("Connected -- waiting for submissions."));
     });
   };
   hooks.Submission = [this, events](const std::string& path, const std::string&) {
-    events->post([this, name = shown(path::Base(path))] { onSubmission(name); });
+    events->post([this, name = path::Base(path)] { onSubmission(name); });
   };
   hooks.Attachment = [this, events](const std::string& path, std::int64_t size) {
     events->post([this, text = shown(fmt::format("Attachment saved: {} ({} bytes)",
-                                                 path::Base(path), size))] {
-      addEvent(text);
-      rescanTimer_->start();
-    });
+                                                 path::Base(path), size))] { addEvent(text); });
   };
   hooks.Error = [this, events](const Error& err) {
     events->post([this, text = shown("error: " + err.message())] { addEvent(text); });
   };
-  hooks.AddressChanged = [this, events](const std::string& previous, const std::string& current) {
-    events->post([this, text = shown(fmt::format(
-                            "The inbox address has changed: sources must be given the new "
-                            "address {}; {} no longer reaches this reader.",
-                            current, previous))] { addEvent(text); });
-  };
   hooks.Link = [this, events](reader::LinkState state, const std::string& detail) {
-    events->post([this, text = linkText(state, detail)] {
-      setStatus(text);
-      addEvent(text);
+    events->post([this, state, text = linkText(state, detail)] { onLink(state, text); });
+  };
+  hooks.AddressChanged = [this, events](const std::string& previous, const std::string& current) {
+    events->post([this, previous = shown(previous), current = shown(current)] {
+      onAddressChanged(previous, current);
     });
   };
   return hooks;
 }
 
 void ReaderWindow::startWith(const StartFn& start) {
+  start_ = start;
   Result<RunningReader> running = start(makeHooks());
   if (!running) {
     const QString text = shown("Failed to start: " + running.error().message());
@@ -325,15 +338,19 @@ void ReaderWindow::startWith(const StartFn& start) {
     addEvent(text);
   } else {
     showInbox(*running);
-    closeReader_ = std::move(running->close);
-    if (running->receiveLoop) {
-      receiver_ = std::thread(std::move(running->receiveLoop));
-      // Named for ps -L, top -H and a debugger.
-      (void)::pthread_setname_np(receiver_.native_handle(), "qv-receive");
-    }
+    adoptReader(std::move(*running));
   }
   show();
   events_->scrollToBottom();  // the start's events came in while there was nothing to scroll
+}
+
+void ReaderWindow::adoptReader(RunningReader running) {
+  closeReader_ = std::move(running.close);
+  if (running.receiveLoop) {
+    receiver_ = std::thread(std::move(running.receiveLoop));
+    // Named for ps -L, top -H and a debugger.
+    (void)::pthread_setname_np(receiver_.native_handle(), "qv-receive");
+  }
 }
 
 void ReaderWindow::showInbox(const RunningReader& running) {
@@ -365,34 +382,44 @@ void ReaderWindow::showInbox(const RunningReader& running) {
             // nobody chose to open: that one stays new.
             if (!rescanning_) showSubmission(current.row());
           });
-  rescan();
-  watcher_->addPath(fromBytes(running.outDir));
-  if (!running.stateDir.empty()) watcher_->addPath(fromBytes(running.stateDir));
+  std::shared_ptr<EventThread> events = eventThread_;
+  watcher_ = std::make_unique<InboxWatcher>(
+      running.outDir, running.stateDir, [this, events](InboxUpdate update) {
+        auto held = std::make_shared<InboxUpdate>(std::move(update));
+        events->post([this, held] { applyUpdate(std::move(*held)); });
+      });
 }
 
-void ReaderWindow::requestRescan(int delayMs) {
-  if (rescanTimer_->isActive() && rescanTimer_->remainingTime() <= delayMs) return;
-  rescanTimer_->start(delayMs);
-}
-
-void ReaderWindow::rescan() {
-  const bool notify = std::exchange(arrived_, false);
+void ReaderWindow::applyUpdate(InboxUpdate update) {
   if (inbox_ == nullptr) return;
   rescanning_ = true;
-  Status scanned = inbox_->rescan();
+  if (update.all) {
+    inbox_->replaceAll(std::move(*update.all));
+  } else {
+    inbox_->applyChanges(std::move(update.seconds));
+  }
   rescanning_ = false;
-  if (!scanned) addEvent(shown("error: " + scanned.error().message()));
+  if (update.error) addEvent(shown("error: " + update.error->message()));
   refreshShown();
-  // Only what arrives unseen: the window hidden, minimised or behind another.
-  const bool inView = isVisible() && !isMinimized() && isActiveWindow();
-  if (notify && notifier_ && !inView) notifier_->submissionArrived(inbox_->newCount());
+  notifyArrivals();
 }
 
-void ReaderWindow::onSubmission(const QString& name) {
-  addEvent(QStringLiteral("New submission: ") + name);
-  // As soon as the changes queued now have run: one scan for a burst.
-  arrived_ = true;
-  requestRescan(0);
+void ReaderWindow::notifyArrivals() {
+  if (arrived_.empty() || inbox_ == nullptr) return;
+  // Once the list holds what arrived, so that the count includes it.
+  const bool listed = std::any_of(arrived_.begin(), arrived_.end(),
+                                  [this](const std::string& key) { return inbox_->contains(key); });
+  if (!listed) return;
+  arrived_.clear();
+  // Only what arrives unseen: the window hidden, minimised or behind another.
+  const bool inView = isVisible() && !isMinimized() && isActiveWindow();
+  if (notifier_ && !inView) notifier_->submissionArrived(inbox_->newCount());
+}
+
+void ReaderWindow::onSubmission(const std::string& name) {
+  addEvent(QStringLiteral("New submission: ") + shown(name));
+  arrived_.push_back(name);
+  notifyArrivals();
 }
 
 void ReaderWindow::closeEvent(QCloseEvent* event) {
@@ -401,6 +428,19 @@ void ReaderWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ReaderWindow::closeReader() {
+  closed_ = true;
+  // A start under way is waited for, and what it started closed at once.
+  if (restarter_.joinable()) restarter_.join();
+  std::optional<Result<RunningReader>> restarted;
+  {
+    std::lock_guard lock(restartMu_);
+    restarted = std::exchange(restarted_, std::nullopt);
+  }
+  if (restarted && *restarted && (*restarted)->close) (*restarted)->close();
+  closeReaderOnly();
+}
+
+void ReaderWindow::closeReaderOnly() {
   if (auto close = std::exchange(closeReader_, nullptr)) close();
   if (receiver_.joinable()) receiver_.join();
 }
@@ -411,6 +451,7 @@ void ReaderWindow::addEvent(const QString& text) {
   const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
   const QScrollBar* bar = events_->verticalScrollBar();
   const bool atEnd = bar->value() == bar->maximum();
+  while (events_->count() >= kMaxEvents) delete events_->takeItem(0);
   auto* item = new QListWidgetItem(time + QStringLiteral("  ") + text, events_);
   item->setToolTip(item->text());
   // Follows the newest event unless the operator scrolled back.
@@ -431,6 +472,16 @@ void ReaderWindow::showSubmission(int row) {
   const StoredSubmission* s = inbox_ == nullptr ? nullptr : inbox_->at(row);
   if (s == nullptr) return;
   shown_ = *s;
+  QStringList notes;
+  std::vector<std::string> files = s->attachments;
+  if (!s->wholeText.empty()) {
+    notes << shown(fmt::format(
+        "Not stored whole: part of what the source sent (attachments over the limit, a block "
+        "that did not decode or could not be written, or text outside the attachments) is "
+        "only in the whole submission text, kept in {}. It is listed with the attachments.",
+        s->wholeText));
+    files.push_back(s->wholeText);
+  }
   if (s->text.empty()) {
     content_->setPlainText(s->counter < 0
                                ? QStringLiteral("These files share a time stamp with several "
@@ -439,9 +490,17 @@ void ReaderWindow::showSubmission(int row) {
                                : QStringLiteral("The text file of this submission was deleted."));
   } else {
     const std::string file = path::Join({inbox_->inboxDir(), s->text});
-    Result<std::string> text = fs::ReadFile(file);
+    Result<TextStart> text = readTextStart(file, kShownBytes);
     if (text) {
-      content_->setPlainText(fromBytes(MessageSafe(*text)));
+      content_->setPlainText(inBlocks(fromBytes(MessageSafe(text->bytes))));
+      if (text->bytes.size() < text->size) {
+        notes << QStringLiteral(
+                     "Showing the first %1 KiB of %2. The whole text is %3, listed "
+                     "with the attachments.")
+                     .arg(kShownBytes / 1024)
+                     .arg(sizeText(text->size), shown(s->text));
+        files.push_back(s->text);
+      }
     } else if (text.error().Is(std::errc::no_such_file_or_directory)) {
       content_->setPlainText(QStringLiteral("The text file of this submission was deleted."));
     } else {
@@ -449,7 +508,9 @@ void ReaderWindow::showSubmission(int row) {
           shown(fmt::format("error reading {}: {}", file, text.error().message())));
     }
   }
-  attachments_->show(inbox_->inboxDir(), s->attachments, s->text);
+  contentNotice_->setText(notes.join(QLatin1Char('\n')));
+  contentNotice_->setVisible(!notes.isEmpty());
+  attachments_->show(inbox_->inboxDir(), files, s->text);
   if (Status saved = inbox_->setNew(row, false); !saved) {
     addEvent(shown("error: " + saved.error().message()));
   }
@@ -465,6 +526,7 @@ void ReaderWindow::refreshShown() {
     list_->selectionModel()->clear();
     rescanning_ = false;
     content_->setPlainText(QStringLiteral("This submission was deleted from the inbox folder."));
+    contentNotice_->setVisible(false);
     attachments_->clear();
     return;
   }

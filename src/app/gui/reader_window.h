@@ -11,9 +11,11 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QString>
 #include <QWidget>
@@ -21,18 +23,17 @@
 #include "app/gui/attachment_panel.h"
 #include "app/gui/desktop_seams.h"
 #include "app/gui/inbox_model.h"
+#include "app/gui/inbox_watcher.h"
 #include "common/error.h"
 #include "reader/config.h"
 
 class QCloseEvent;
-class QFileSystemWatcher;
 class QLabel;
 class QListView;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
-class QTimer;
 
 namespace quorvel::app {
 
@@ -75,10 +76,20 @@ class ReaderWindow : public QWidget {
   void setOpener(std::unique_ptr<DesktopOpener> opener);
   void setViewer(std::unique_ptr<AttachmentViewer> viewer);
   void setOpenWarning(AttachmentPanel::Warning warning);
+  void setFolderWarning(std::function<bool(QWidget* parent)> warning);
+  // How a failure the operator must see is shown besides its event; a
+  // message box until set.
+  using FailureBox =
+      std::function<void(QWidget* parent, const QString& title, const QString& text)>;
+  void setFailureBox(FailureBox box);
   void setNotifier(std::unique_ptr<Notifier> notifier);
 
   // Marks the selected submission new again.
   void markSelectedNew();
+
+  // Whether receiving stopped for good in this run and was not started
+  // again: the run then ends with status 1, as the console's does.
+  bool stoppedForGood() const { return stopped_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -87,15 +98,28 @@ class ReaderWindow : public QWidget {
   void setStatus(const QString& text);
   void addEvent(const QString& text);
   void showInbox(const RunningReader& running);
-  // Scans the inbox again after `delayMs` at the latest; requests made
-  // meanwhile share that scan.
-  void requestRescan(int delayMs);
-  void rescan();
-  void onSubmission(const QString& name);
+  // Takes in what the inbox watcher read.
+  void applyUpdate(InboxUpdate update);
+  void notifyArrivals();
+  void onSubmission(const std::string& name);
   void showSubmission(int row);
   void refreshShown();
   void updateNewCount(int count);
+  // Closes the reader for good: also one being started again.
   void closeReader();
+  // Closes the running reader and waits for its receive loop.
+  void closeReaderOnly();
+  // Takes over a started reader and runs its receive loop.
+  void adoptReader(RunningReader running);
+
+  // Alarms that stay until they are dealt with (reader_window_alarms.cc).
+  QWidget* makeBanners();
+  void onLink(reader::LinkState state, const QString& text);
+  void onAddressChanged(const QString& previous, const QString& current);
+  // Closes the reader that stopped and starts a new one off the event
+  // thread; the outcome comes back through adoptRestart.
+  void tryAgain();
+  void adoptRestart();
 
   std::shared_ptr<EventThread> eventThread_;
   InboxModel* inbox_ = nullptr;  // made by startWith
@@ -113,14 +137,27 @@ class ReaderWindow : public QWidget {
   AttachmentPanel* attachments_;
   QListWidget* events_;
   QSplitter* split_;
-  QFileSystemWatcher* watcher_;
-  QTimer* rescanTimer_;
+  QLabel* contentNotice_;
+  std::unique_ptr<InboxWatcher> watcher_;
   std::unique_ptr<Notifier> notifier_;
   std::optional<StoredSubmission> shown_;  // in the content pane
   std::function<void()> closeReader_;      // set only by a successful start
   std::thread receiver_;
-  bool rescanning_ = false;  // the list's selection moves by itself meanwhile
-  bool arrived_ = false;     // a submission arrived since the last scan
+  StartFn start_;  // kept for "Try again"
+  FailureBox failureBox_;
+  QWidget* stopBanner_ = nullptr;
+  QLabel* stopText_ = nullptr;
+  QPushButton* tryAgain_ = nullptr;
+  QWidget* addressBanner_ = nullptr;
+  QLabel* addressText_ = nullptr;
+  QString newAddress_;
+  bool stopped_ = false;
+  bool closed_ = false;
+  std::thread restarter_;
+  std::mutex restartMu_;
+  std::optional<Result<RunningReader>> restarted_;  // under restartMu_, until adopted
+  bool rescanning_ = false;           // the list's selection moves by itself meanwhile
+  std::vector<std::string> arrived_;  // text files reported, not yet notified
 };
 
 }  // namespace quorvel::app

@@ -78,7 +78,7 @@ void forbidBusAutolaunch() {
 
 }  // namespace
 
-void runGUI(const reader::Config& cfg, const WindowOptions& options) {
+int runGUI(const reader::Config& cfg, const WindowOptions& options) {
   Result<reader::Config> resolved = reader::resolveDefaults(cfg);
   const bool newKey = resolved && !exists(resolved->KeyFile);
   desk::KeepOriginalXdgEnvironment();  // the user's applications, for opening attachments
@@ -105,6 +105,7 @@ void runGUI(const reader::Config& cfg, const WindowOptions& options) {
   window.startWith(
       [&cfg, newKey](reader::Hooks hooks) { return startReader(cfg, std::move(hooks), newKey); });
   QApplication::exec();
+  return window.stoppedForGood() ? 1 : 0;
 }
 
 }  // namespace quorvel::app

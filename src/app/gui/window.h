@@ -14,7 +14,8 @@ struct WindowOptions {
 // user closes the window or a SIGINT, SIGTERM or SIGHUP arrives; either
 // closes the reader and waits for its receive loop. Call once, on the main
 // thread; the window appears only after the start has ended, whatever its
-// outcome.
-void runGUI(const reader::Config& cfg, const WindowOptions& options);
+// outcome. Returns the exit status: 1 when receiving stopped for good and
+// was not started again with "Try again", else 0.
+int runGUI(const reader::Config& cfg, const WindowOptions& options);
 
 }  // namespace quorvel::app

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's lasting alarms: receiving stopped for good, with "Try again",
+// and an inbox address that changed. A status line and an event scroll
+// away; these stay in view until they are dealt with, and each also goes to
+// the desktop as a notification that says nothing of the address.
+#include <pthread.h>
+
+#include <utility>
+
+#include <fmt/format.h>
+#include <QClipboard>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/gui/elided_label.h"
+#include "app/gui/event_thread.h"
+#include "app/gui/reader_window.h"
+#include "app/gui/window_parts.h"
+
+namespace quorvel::app {
+namespace {
+
+QFrame* bannerFrame(const char* name, QLabel* text, std::initializer_list<QPushButton*> buttons) {
+  auto* frame = new QFrame;
+  frame->setObjectName(name);
+  frame->setFrameShape(QFrame::StyledPanel);
+  frame->setAutoFillBackground(true);
+  QPalette alert = frame->palette();
+  alert.setColor(QPalette::Window, QColor(0xfd, 0xe8, 0xc8));
+  alert.setColor(QPalette::WindowText, Qt::black);
+  frame->setPalette(alert);
+  text->setWordWrap(true);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont bold = text->font();
+  bold.setBold(true);
+  text->setFont(bold);
+  auto* layout = new QHBoxLayout(frame);
+  layout->addWidget(text, 1);
+  for (QPushButton* b : buttons) layout->addWidget(b, 0, Qt::AlignTop);
+  frame->setVisible(false);
+  return frame;
+}
+
+}  // namespace
+
+QWidget* ReaderWindow::makeBanners() {
+  stopText_ = plainLabel(QString(), "stopText", this);
+  stopText_->setAccessibleName(QStringLiteral("Receiving stopped"));
+  tryAgain_ = button(QStringLiteral("&Try again"), "tryAgain",
+                     QStringLiteral("Start receiving again"), this);
+  connect(tryAgain_, &QPushButton::clicked, this, &ReaderWindow::tryAgain);
+  stopBanner_ = bannerFrame("stopBanner", stopText_, {tryAgain_});
+
+  addressText_ = plainLabel(QString(), "addressText", this);
+  addressText_->setAccessibleName(QStringLiteral("Inbox address changed"));
+  QPushButton* copyNew = button(QStringLiteral("Copy &new address"), "copyNewAddr",
+                                QStringLiteral("Copy the new inbox address"), this);
+  QPushButton* dismiss = button(QStringLiteral("&Dismiss"), "dismissAddress",
+                                QStringLiteral("Dismiss the address change"), this);
+  connect(copyNew, &QPushButton::clicked, this,
+          [this] { QGuiApplication::clipboard()->setText(newAddress_); });
+  addressBanner_ = bannerFrame("addressBanner", addressText_, {copyNew, dismiss});
+  connect(dismiss, &QPushButton::clicked, addressBanner_, &QWidget::hide);
+
+  auto* box = new QWidget(this);
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(stopBanner_);
+  layout->addWidget(addressBanner_);
+  return box;
+}
+
+void ReaderWindow::onLink(reader::LinkState state, const QString& text) {
+  setStatus(text);
+  addEvent(text);
+  if (state != reader::LinkState::kStopped) return;
+  stopped_ = true;
+  stopText_->setText(
+      text + QStringLiteral("\nSubmissions sent to the inbox address do not reach this reader "
+                            "until it receives again. Try again, or restart the reader."));
+  tryAgain_->setEnabled(static_cast<bool>(start_));
+  stopBanner_->setVisible(true);
+  // The address no longer reaches anyone: shown as dead, not offered to copy.
+  addrLabel_->setEnabled(false);
+  addrLabel_->setToolTip(QStringLiteral("Not receiving: this address reaches no running reader."));
+  copyAddr_->setEnabled(false);
+  if (notifier_) notifier_->alarm(Alarm::kStopped);
+}
+
+void ReaderWindow::onAddressChanged(const QString& previous, const QString& current) {
+  newAddress_ = current;
+  const QString text = QStringLiteral(
+                           "The inbox address has changed. Sources must be given the new one: %1\n"
+                           "The old one no longer reaches this reader: %2")
+                           .arg(current, previous);
+  addressText_->setText(text);
+  addressBanner_->setVisible(true);
+  addEvent(QStringLiteral("The inbox address has changed: sources must be given the new address "
+                          "%1; %2 no longer reaches this reader.")
+               .arg(current, previous));
+  if (notifier_) notifier_->alarm(Alarm::kAddressChanged);
+}
+
+void ReaderWindow::tryAgain() {
+  if (!start_ || restarter_.joinable() || closed_) return;
+  tryAgain_->setEnabled(false);
+  stopText_->setText(QStringLiteral("Starting the reader again..."));
+  setStatus(QStringLiteral("Starting..."));
+  addEvent(QStringLiteral("Trying again: starting the reader anew."));
+  // The stopped reader goes first: its nym-client, port and directories are
+  // the new one's.
+  closeReaderOnly();
+  // A start may take a minute (nym-client, the connection): off the event
+  // thread, so that the window stays usable and can be closed meanwhile.
+  std::shared_ptr<EventThread> events = eventThread_;
+  restarter_ = std::thread([this, events, start = start_, hooks = makeHooks()] {
+    Result<RunningReader> running = start(hooks);
+    {
+      std::lock_guard lock(restartMu_);
+      restarted_ = std::move(running);
+    }
+    events->post([this] { adoptRestart(); });
+  });
+  (void)::pthread_setname_np(restarter_.native_handle(), "qv-restart");
+}
+
+void ReaderWindow::adoptRestart() {
+  if (restarter_.joinable()) restarter_.join();
+  std::optional<Result<RunningReader>> running;
+  {
+    std::lock_guard lock(restartMu_);
+    running = std::exchange(restarted_, std::nullopt);
+  }
+  if (!running || closed_) return;
+  if (!*running) {
+    const QString text = shown("Failed to start again: " + running->error().message());
+    setStatus(text);
+    addEvent(text);
+    stopText_->setText(text);
+    tryAgain_->setEnabled(true);
+    return;
+  }
+  // The address shows as live again once the new reader has asked for it.
+  stopped_ = false;
+  stopBanner_->setVisible(false);
+  adoptReader(std::move(**running));
+}
+
+}  // namespace quorvel::app

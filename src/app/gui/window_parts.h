@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Small pieces the window's panes are built from, and how they show bytes
+// that came from outside.
+//
+// Thread safety: the widget makers on the event thread only; the text
+// functions anywhere.
+#pragma once
+
+#include <string_view>
+
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace quorvel::app {
+
+QString fromBytes(std::string_view bytes);
+
+// Names, paths, texts and error messages as the reader's lines show them:
+// control characters and invisible reordering characters made visible, so
+// that a name cannot hide its real ending.
+QString shown(std::string_view bytes);
+
+// Paths, previews and error messages carry submitters' bytes: no label may
+// read them as markup.
+QLabel* plainLabel(const QString& text, const char* name, QWidget* parent);
+
+// A pane with a heading on top and `body` taking the rest; the heading
+// names the body for screen readers.
+QWidget* headedPane(const QString& heading, const char* headingName, QWidget* body);
+
+QPushButton* button(const QString& text, const char* name, const QString& accessible,
+                    QWidget* parent);
+
+}  // namespace quorvel::app
