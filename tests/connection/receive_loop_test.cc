@@ -12,6 +12,7 @@
 #include "fake_connection.h"
 #include "frame_builders.h"
 #include "loop_fixture.h"
+#include "reader/keys/envelope.h"
 #include "reader/keys/seal.h"
 #include "reader/store/inbox_index.h"
 
@@ -114,6 +115,24 @@ TEST_F(ReceiveLoop, SameEnvelopeDeliveredTwiceStoredOnce) {
       ::testing::Contains("A submission already stored was delivered again; not stored twice."));
 }
 
+// X25519 ignores the top bit of the ephemeral key: a copy with that bit
+// flipped opens to the same submission and is the same delivery.
+TEST_F(ReceiveLoop, CopyWithTheIgnoredKeyBitFlippedStoredOnce) {
+  auto envelope = Seal(env.key.PublicKey(), "same words");
+  ASSERT_TRUE(envelope);
+  std::string flipped = *envelope;
+  flipped[kEnvelopeHeaderSize + 31] ^= static_cast<char>(0x80);
+  ws.Push(BinaryFrame(*envelope));
+  ws.Push(BinaryFrame(flipped));
+  ws.PushError(Kind::kEndOfStream, "eof");
+  env.Run(ws);
+  EXPECT_EQ(env.rec->submissions.size(), 1u);
+  EXPECT_THAT(env.rec->Errors(), IsEmpty());
+  EXPECT_THAT(
+      env.rec->Logs(),
+      ::testing::Contains("A submission already stored was delivered again; not stored twice."));
+}
+
 TEST_F(ReceiveLoop, SkippedMessageReportedThenLoopGoesOn) {
   ws.PushError(Kind::kSkipped, "too big");
   ws.Push("\x05next");
@@ -147,7 +166,7 @@ TEST_F(ReceiveLoop, LostConnectionEndsLoopWithItsCause) {
 TEST_F(ReceiveLoop, EndsSilentlyOnceClosing) {
   ws.PushError(Kind::kClosed, "closed");
   EXPECT_EQ(env.Run(ws), "");
-  env.closing = true;
+  env.close.Begin();
   ws.PushError(Kind::kEndOfStream, "eof");
   EXPECT_EQ(env.Run(ws), "");
   EXPECT_THAT(env.rec->Errors(), IsEmpty());
@@ -166,11 +185,7 @@ TEST_F(ReceiveLoop, CloseWhileWaitingEndsLoopSilently) {
 TEST_F(ReceiveLoop, FrameLockHeldWhileAFrameIsHandled) {
   std::vector<bool> lockFree;
   env.hooks.Error = [&](const quorvel::Error&) {
-    lockFree.push_back(std::async(std::launch::async, [&] {
-                         bool got = env.frameMu.try_lock();
-                         if (got) env.frameMu.unlock();
-                         return got;
-                       }).get());
+    lockFree.push_back(std::async(std::launch::async, [&] { return !env.close.Busy(); }).get());
   };
   ws.Push(BinaryFrame("x"));
   ws.PushError(Kind::kEndOfStream, "eof");
@@ -187,7 +202,7 @@ TEST_F(ReceiveLoop, CloseEndsASubmissionAfterTheFileAtHand) {
   int attachments = 0;
   env.hooks.Attachment = [&](const std::string&, std::int64_t) {
     ++attachments;
-    env.closing = true;  // Close's first step, while the first attachment is stored
+    env.close.Begin();  // Close's first step, while the first attachment is stored
   };
   env.Run(ws);
   EXPECT_EQ(attachments, 1);

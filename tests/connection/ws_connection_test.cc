@@ -85,8 +85,18 @@ TEST(DialWS, GivesUpAfterTheLastTry) {
   auto rec = std::make_shared<Recorded>();
   auto conn = dialWSWith(server.URL(), RecordingHooks(rec), {3, 10ms});
   ASSERT_FALSE(conn);
-  EXPECT_EQ(conn.error().message(), "nym-client websocket did not start in time");
+  // The last try's error is kept.
+  EXPECT_EQ(conn.error().message(),
+            "nym-client websocket did not start in time: connect: Connection refused");
   EXPECT_THAT(rec->Logs(), IsEmpty());
+}
+
+// A URL that cannot be parsed is not tried a minute long.
+TEST(DialWS, UnreadableURLFailsAtOnce) {
+  auto rec = std::make_shared<Recorded>();
+  auto conn = dialWSWith("http://127.0.0.1:1977", RecordingHooks(rec), {100000, 10min});
+  ASSERT_FALSE(conn);
+  EXPECT_EQ(conn.error().message(), "nym-client websocket http://127.0.0.1:1977: not a ws:// URL");
 }
 
 // A TCP listener that takes connections and never says a word.
@@ -153,7 +163,9 @@ TEST(DialWS, ChecksEndTheDialWithTheirError) {
     TestWsServer server(drain);
     DialChecks checks;
     checks.listenerAlive = [] { return Status(); };
-    checks.listenerTrusted = []() -> Status { return Fail("another program holds the port"); };
+    checks.peerTrusted = [](std::uint16_t) -> Status {
+      return Fail("another program holds the port");
+    };
     auto conn = dialWSWith(server.URL(), {}, {1000, 10ms}, checks);
     ASSERT_FALSE(conn);
     EXPECT_EQ(conn.error().message(), "another program holds the port");
@@ -279,8 +291,10 @@ TEST(QuerySelfAddressOverWS, AnswerAfterEarlyReceivedMessages) {
   auto conn = dial(server);
   ASSERT_TRUE(conn);
   std::vector<std::string> handed;
-  std::string addr = querySelfAddress(*conn, RecordingHooks(rec),
-                                      [&](std::string frame) { handed.push_back(frame); });
+  std::string addr = querySelfAddress(*conn, RecordingHooks(rec), [&](std::string frame) {
+    handed.push_back(frame);
+    return true;
+  });
   EXPECT_EQ(addr, nym::FormatRecipient(SelfAddressFrame().substr(1)).value());
   EXPECT_THAT(handed, ElementsAre(early1, early2));
   EXPECT_THAT(rec->Errors(), IsEmpty());
@@ -296,7 +310,7 @@ TEST(QuerySelfAddressOverWS, NoAnswerEndsTheWait) {
   auto conn = dial(server);
   ASSERT_TRUE(conn);
   EXPECT_EQ(querySelfAddress(
-                *conn, env.hooks, [](std::string) {}, 200ms),
+                *conn, env.hooks, [](std::string) { return true; }, 200ms),
             "");
   EXPECT_THAT(env.rec->Errors(), ElementsAre("selfAddress recv: no answer within 200 ms"));
   EXPECT_EQ(env.Run(*conn), "nym-client connection closed: connection given up after a timeout");
@@ -312,7 +326,7 @@ TEST(QuerySelfAddressOverWS, OtherFrameIsADecodeFailure) {
   auto rec = std::make_shared<Recorded>();
   auto conn = dial(server);
   ASSERT_TRUE(conn);
-  EXPECT_EQ(querySelfAddress(*conn, RecordingHooks(rec), [](std::string) {}), "");
+  EXPECT_EQ(querySelfAddress(*conn, RecordingHooks(rec), [](std::string) { return true; }), "");
   EXPECT_THAT(rec->Errors(),
               ElementsAre("selfAddress decode: not a self-address response (30 bytes, tag 0x00)"));
 }
