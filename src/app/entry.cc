@@ -17,16 +17,19 @@
 #include "common/flags.h"
 #include "common/fs.h"
 #include "common/guarded.h"
+#include "common/quote.h"
 
 namespace quorvel::app {
 namespace {
 
-// Ends the process at once with status 1: nothing else runs after it.
+// Ends the process at once with status 1: nothing else runs after it. The
+// message may carry outside bytes (a path, nym-client's own words): it is
+// escaped like every console line.
 template <class... Args>
 [[noreturn]] void fatalf(fmt::format_string<Args...> format, Args&&... args) {
   const std::string line =
       "quorvel-reader: " + fmt::format(format, std::forward<Args>(args)...) + "\n";
-  (void)fs::WriteAll(STDERR_FILENO, line, "stderr");
+  (void)fs::WriteAll(STDERR_FILENO, TerminalSafe(line), "stderr");
   std::_Exit(1);
 }
 
@@ -51,6 +54,11 @@ int RunEntry(int argc, char** argv, const EntryOptions& entry) {
   if (!parsed.parsed()) {
     (void)fs::WriteAll(STDERR_FILENO, parsed.output, "stderr");
     return parsed.exitStatus;
+  }
+
+  if (options.version) {
+    (void)fs::WriteAll(STDOUT_FILENO, "quorvel-reader " QUORVEL_VERSION "\n", "stdout");
+    return 0;
   }
 
   const char* debug = std::getenv("QUORVEL_DEBUG");

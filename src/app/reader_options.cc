@@ -22,6 +22,7 @@ void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options) {
                 "launch the graphical reader instead of the headless/CLI mode");
   flags.BoolVar(&options.noNotify, "no-notify", false,
                 "with -gui: no desktop notification when a submission arrives");
+  flags.BoolVar(&options.version, "version", false, "print the version and exit");
 }
 
 }  // namespace quorvel::app

@@ -12,9 +12,10 @@ struct ReaderOptions {
   reader::Config config;
   bool gui = false;
   bool noNotify = false;
+  bool version = false;
 };
 
-// Registers -key, -id, -ws-port, -out, -data-dir, -gui and -no-notify on `flags`, storing
+// Registers -key, -id, -ws-port, -out, -data-dir, -gui, -no-notify and -version on `flags`, storing
 // into `options`, which must outlive `flags`.
 void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options);
 

@@ -63,31 +63,36 @@ TEST(LinkMachine, LostWhileTheClientRunsDialsUntilItAnswers) {
   EXPECT_EQ(Walk(steps), LinkPhase::kConnected);
 }
 
-// A client that accepts and drops every connection: the pauses keep growing
-// across connections that do not last, and start again from the first only
-// after one that lasted.
+// A client that accepts and drops every connection: a connection that did
+// not last is followed by a pause, the pauses keep growing across such
+// connections, and they start again from the first only after one that
+// lasted.
 TEST(LinkMachine, BackoffRemembersShortConnections) {
-  std::vector<Step> steps;
-  ms t = 20s;
+  std::vector<Step> steps = {
+      {Event::kLost, 20s, Do::kWatchExit, kExitGrace, {}, "", {}, "dropped"},
+      {Event::kChildRuns, 20'300ms, Do::kDial, 0ms, LinkState::kReconnecting, "dropped"},
+      {Event::kDialled, 20'300ms, Do::kReceive, 0ms, LinkState::kConnected},
+  };
+  ms t = 20'400ms;  // dropped again at once, each time
   const ms pauses[] = {500ms, 1s, 2s, 4s, 8s, 16s, 30s, 30s};
   for (ms pause : pauses) {
     steps.push_back({Event::kLost, t, Do::kWatchExit, kExitGrace, {}, "", {}, "dropped"});
     steps.push_back(
-        {Event::kChildRuns, t + 300ms, Do::kDial, 0ms, LinkState::kReconnecting, "dropped"});
-    steps.push_back({Event::kDialFailed, t + 300ms, Do::kPause, pause, {}, "", {}, "refused"});
+        {Event::kChildRuns, t + 300ms, Do::kPause, pause, LinkState::kReconnecting, "dropped"});
     t += 300ms + pause;
     steps.push_back({Event::kPauseOver, t, Do::kWatchExit});
     steps.push_back({Event::kChildRuns, t, Do::kDial});
     steps.push_back({Event::kDialled, t, Do::kReceive, 0ms, LinkState::kConnected});
-    t += 100ms;  // dropped again at once
+    t += 100ms;
   }
-  // This one lasts ten seconds: the next pause is the first again.
+  // This one lasts ten seconds: dialled at once, and the next pause is the
+  // first again.
   t += 10s;
   steps.push_back({Event::kLost, t, Do::kWatchExit, kExitGrace, {}, "", {}, "dropped"});
   steps.push_back(
       {Event::kChildRuns, t + 300ms, Do::kDial, 0ms, LinkState::kReconnecting, "dropped"});
   steps.push_back({Event::kDialFailed, t + 300ms, Do::kPause, 500ms});
-  Walk(steps);
+  EXPECT_EQ(Walk(steps), LinkPhase::kPaused);
 }
 
 TEST(LinkMachine, EndedClientRestartedWithinItsBudgetThenGivenUp) {
@@ -161,17 +166,18 @@ TEST(LinkMachine, DistrustCountRestartsAfterATrustedConnection) {
   LinkLimits limits;
   limits.distrustLimit = 1min;
   const std::vector<Step> steps = {
-      {Event::kLost, 0s, Do::kWatchExit, kExitGrace, {}, "", {}, "closed"},
-      {Event::kChildRuns, 0s, Do::kDial, 0ms, LinkState::kReconnecting, "closed"},
-      {Event::kDistrusted, 0s, Do::kPause, 500ms, {}, "", "held", "held"},
+      {Event::kLost, 30s, Do::kWatchExit, kExitGrace, {}, "", {}, "closed"},
+      {Event::kChildRuns, 30s, Do::kDial, 0ms, LinkState::kReconnecting, "closed"},
+      {Event::kDistrusted, 30s, Do::kPause, 500ms, {}, "", "held", "held"},
       {Event::kPauseOver, 50s, Do::kWatchExit},
       {Event::kChildRuns, 50s, Do::kDial},
       {Event::kDialled, 50s, Do::kReceive, 0ms, LinkState::kConnected},
       {Event::kLost, 55s, Do::kWatchExit, kExitGrace, {}, "", {}, "closed"},
-      {Event::kChildRuns, 55s, Do::kDial, 0ms, LinkState::kReconnecting, "closed"},
-      // Counted afresh from here; the connection did not last, so the
-      // pauses go on growing.
-      {Event::kDistrusted, 80s, Do::kPause, 1s, {}, "", "held", "held"},
+      {Event::kChildRuns, 55s, Do::kPause, 1s, LinkState::kReconnecting, "closed"},
+      {Event::kPauseOver, 56s, Do::kWatchExit},
+      {Event::kChildRuns, 56s, Do::kDial},
+      // Counted afresh from here.
+      {Event::kDistrusted, 80s, Do::kPause, 2s, {}, "", "held", "held"},
       {Event::kPauseOver, 130s, Do::kWatchExit},
       {Event::kChildRuns, 130s, Do::kDial},
       {Event::kDistrusted,
@@ -192,11 +198,11 @@ TEST(LinkMachine, CloseEndsEveryPhase) {
     std::vector<Step> before;
   } cases[] = {
       {"connected", {}},
-      {"waiting for exit", {{Event::kLost, 1s, Do::kWatchExit, kExitGrace, {}, "", {}, "x"}}},
+      {"waiting for exit", {{Event::kLost, 20s, Do::kWatchExit, kExitGrace, {}, "", {}, "x"}}},
       {"restarting",
-       {{Event::kLost, 1s, Do::kWatchExit, kExitGrace, {}, "", {}, "x"},
+       {{Event::kLost, 20s, Do::kWatchExit, kExitGrace, {}, "", {}, "x"},
         {Event::kChildEnded,
-         1s,
+         20s,
          Do::kRestart,
          0ms,
          LinkState::kReconnecting,
@@ -204,19 +210,19 @@ TEST(LinkMachine, CloseEndsEveryPhase) {
          {},
          "gone"}}},
       {"dialling",
-       {{Event::kLost, 1s, Do::kWatchExit, kExitGrace, {}, "", {}, "x"},
-        {Event::kChildRuns, 1s, Do::kDial, 0ms, LinkState::kReconnecting, "x"}}},
+       {{Event::kLost, 20s, Do::kWatchExit, kExitGrace, {}, "", {}, "x"},
+        {Event::kChildRuns, 20s, Do::kDial, 0ms, LinkState::kReconnecting, "x"}}},
       {"paused",
-       {{Event::kLost, 1s, Do::kWatchExit, kExitGrace, {}, "", {}, "x"},
-        {Event::kChildRuns, 1s, Do::kDial, 0ms, LinkState::kReconnecting, "x"},
-        {Event::kDialFailed, 1s, Do::kPause, 500ms}}},
+       {{Event::kLost, 20s, Do::kWatchExit, kExitGrace, {}, "", {}, "x"},
+        {Event::kChildRuns, 20s, Do::kDial, 0ms, LinkState::kReconnecting, "x"},
+        {Event::kDialFailed, 20s, Do::kPause, 500ms}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Step> steps = c.before;
-    steps.push_back({Event::kClose, 2s, Do::kEnd});
+    steps.push_back({Event::kClose, 21s, Do::kEnd});
     // Whatever the runner reports after the close, nothing more is tried.
-    steps.push_back({Event::kDialled, 2s, Do::kEnd});
+    steps.push_back({Event::kDialled, 21s, Do::kEnd});
     EXPECT_EQ(Walk(steps), LinkPhase::kClosing);
   }
 }

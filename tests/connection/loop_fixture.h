@@ -14,6 +14,7 @@
 #include "common/guarded.h"
 #include "reader/receive_loop.h"
 #include "recording_hooks.h"
+#include "tests/common/test_env.h"
 
 namespace quorvel::reader::testing {
 
@@ -44,7 +45,7 @@ struct LoopEnv {
     return lost ? lost->message() : "";
   }
   ReceiveContext Context(WsConnection& ws) {
-    return ReceiveContext{ws, cfg, hooks, key, close, quorvel::Env::Default(), names, deliveries};
+    return ReceiveContext{ws, cfg, hooks, key, close, clock, names, deliveries};
   }
   // Instance::Close's protocol, with the connection as the whole link.
   void Close(WsConnection& ws) {
@@ -57,6 +58,8 @@ struct LoopEnv {
   std::string stateDir;  // where the key file would be: the index goes here
   PrivateKey key = TestKey();
   CloseProtocol close;
+  // The loop's pauses pass without sleeping.
+  quorvel::testing::FakeClockEnv clock;
   NameCounters names;
   DeliveryFilter deliveries;
 };

@@ -172,12 +172,18 @@ TEST(CheckPeerHeldBy, ListenerOfAnotherProgramOnIPv6OnlyDoesNotMatter) {
   ::waitpid(neighbour, nullptr, 0);
 }
 
-TEST(CheckPeerHeldBy, ConnectionNobodyTookFails) {
+// A connection left in the queue of a listener: the listener's holder is
+// named, unless it is the process that was to take it.
+TEST(CheckPeerHeldBy, ConnectionNobodyTookNamesTheListener) {
   Listener l;
   Connection c(l.port);  // in the listener's queue, never accepted
-  auto held = checkPeerHeldBy(l.port, c.from, ::getpid());
+  auto held = checkPeerHeldBy(l.port, c.from, ::getppid());
   ASSERT_FALSE(held);
-  EXPECT_EQ(held.error().message(),
+  EXPECT_THAT(held.error().message(),
+              StartsWith(fmt::format("another program holds port {} on 127.0.0.1 (", l.port)));
+  auto own = checkPeerHeldBy(l.port, c.from, ::getpid());
+  ASSERT_FALSE(own);
+  EXPECT_EQ(own.error().message(),
             fmt::format("no program took the connection on port {} on 127.0.0.1: cannot tell that "
                         "it is nym-client's",
                         l.port));

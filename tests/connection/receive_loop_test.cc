@@ -137,11 +137,20 @@ TEST_F(ReceiveLoop, SkippedMessageReportedThenLoopGoesOn) {
   ws.PushError(Kind::kSkipped, "too big");
   ws.Push("\x05next");
   ws.PushError(Kind::kEndOfStream, "eof");
-  auto start = std::chrono::steady_clock::now();
   env.Run(ws);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_THAT(env.clock.Waits(), ElementsAre(std::chrono::milliseconds(500)));
   EXPECT_THAT(env.rec->Errors(), ElementsAre("ws recv: too big"));
   EXPECT_EQ(env.rec->Logs().size(), 1u);
+}
+
+// The pause after a skipped message watches for Close.
+TEST_F(ReceiveLoop, CloseDuringThePauseAfterASkippedMessageEndsTheLoop) {
+  ws.PushError(Kind::kSkipped, "too big");
+  ws.Push("\x05never read");
+  env.hooks.Error = [&](const quorvel::Error&) { env.close.Begin(); };
+  EXPECT_EQ(env.Run(ws), "");
+  EXPECT_EQ(ws.Pending(), 1u);
+  EXPECT_THAT(env.clock.Waits(), IsEmpty());
 }
 
 // The end of the connection is not reported here: the loop returns its
@@ -175,7 +184,7 @@ TEST_F(ReceiveLoop, EndsSilentlyOnceClosing) {
 TEST_F(ReceiveLoop, CloseWhileWaitingEndsLoopSilently) {
   std::string cause = "not returned";
   std::thread loop([&] { cause = env.Run(ws); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ws.WaitForIdleRead();  // the case named: Close comes while the loop waits
   env.Close(ws);
   loop.join();
   EXPECT_EQ(cause, "");

@@ -18,6 +18,7 @@
 #include "loop_fixture.h"
 #include "nym/address.h"
 #include "recording_hooks.h"
+#include "tests/common/test_env.h"
 #include "ws_test_server.h"
 
 namespace quorvel::reader::testing {
@@ -67,16 +68,26 @@ TEST(DialWS, ConnectsWithLocalOriginAndNoSubprotocol) {
   EXPECT_FALSE(server.LastHandshake().subprotocol);
 }
 
+// The server starts listening during the second pause: the first two tries
+// fail, the third gets through.
 TEST(DialWS, LateListenerReachedOnALaterTry) {
   TestWsServer server(drain, /*listen=*/false);
+  class ListenLate final : public EnvWrapper {
+   public:
+    explicit ListenLate(TestWsServer& s) : EnvWrapper(Env::Default()), server_(s) {}
+    bool waitFor(std::chrono::milliseconds, const Interrupt&) override {
+      if (++waits == 2) server_.Listen();
+      return true;
+    }
+    int waits = 0;
+
+   private:
+    TestWsServer& server_;
+  } env(server);
   auto rec = std::make_shared<Recorded>();
-  auto dialing = std::async(std::launch::async, [&] {
-    return dialWSWith(server.URL(), RecordingHooks(rec), {2000, 20ms});
-  });
-  std::this_thread::sleep_for(200ms);
-  server.Listen();
-  auto conn = dialing.get();
+  auto conn = dialWSWith(server.URL(), RecordingHooks(rec), {2000, 20ms}, {}, env);
   ASSERT_TRUE(conn) << conn.error().message();
+  EXPECT_EQ(env.waits, 2);
   EXPECT_THAT(rec->Logs(), ElementsAre("Nym mixnet connection ready."));
 }
 
@@ -89,6 +100,26 @@ TEST(DialWS, GivesUpAfterTheLastTry) {
   EXPECT_EQ(conn.error().message(),
             "nym-client websocket did not start in time: connect: Connection refused");
   EXPECT_THAT(rec->Logs(), IsEmpty());
+}
+
+// The pauses between tries are waited on the Env: here they pass without
+// sleeping, and none follows the last try.
+TEST(DialWS, PausesBetweenTriesOnTheEnvClock) {
+  TestWsServer server(drain, /*listen=*/false);
+  quorvel::testing::FakeClockEnv clock;
+  auto conn = dialWSWith(server.URL(), {}, {5, 10min}, {}, clock);
+  ASSERT_FALSE(conn);
+  EXPECT_THAT(clock.Waits(), ElementsAre(10min, 10min, 10min, 10min));
+}
+
+// A stop asked for during the dial ends it at the next pause.
+TEST(DialWS, StopEndsTheDial) {
+  TestWsServer server(drain, /*listen=*/false);
+  Interrupt stop;
+  stop.Request();
+  auto conn = dialWSWith(server.URL(), {}, {120, 500ms}, {}, Env::Default(), &stop);
+  ASSERT_FALSE(conn);
+  EXPECT_EQ(conn.error().message(), "stopped before nym-client could be reached");
 }
 
 // A URL that cannot be parsed is not tried a minute long.

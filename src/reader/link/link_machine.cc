@@ -26,21 +26,30 @@ LinkAction LinkMachine::Step(const LinkEvent& event, Clock::time_point now) {
     case LinkPhase::kConnected:
       if (event.kind != Kind::kLost) break;
       // A connection that did not last is no sign that the trouble is
-      // over: the pauses keep growing, so that a client that accepts and
-      // drops every connection is not dialled in a tight loop.
-      if (now - connectedAt_ >= limits_.steadyAfter) backoff_.Reset();
+      // over: it is followed by a pause, and the pauses keep growing, so
+      // that a client that accepts and drops every connection is not
+      // dialled in a tight loop.
+      shortLived_ = now - connectedAt_ < limits_.steadyAfter;
+      if (!shortLived_) backoff_.Reset();
       cause_ = event.detail;
       phase_ = LinkPhase::kWaitingForExit;
       return {Do::kWatchExit, kExitGrace};
     case LinkPhase::kWaitingForExit:
       if (event.kind == Kind::kChildEnded) return restartOrGiveUp(event.detail, now);
       if (event.kind != Kind::kChildRuns) break;
-      phase_ = LinkPhase::kDialling;
-      if (!cause_.empty()) {
-        LinkAction dial{Do::kDial, {}, LinkState::kReconnecting, std::exchange(cause_, {})};
-        return dial;
+      {
+        LinkAction next{Do::kDial};
+        if (std::exchange(shortLived_, false)) {
+          next = pause();
+        } else {
+          phase_ = LinkPhase::kDialling;
+        }
+        if (!cause_.empty()) {
+          next.report = LinkState::kReconnecting;
+          next.detail = std::exchange(cause_, {});
+        }
+        return next;
       }
-      return {Do::kDial};
     case LinkPhase::kRestarting:
       if (event.kind == Kind::kRestarted) {
         ended_.reset();
@@ -55,14 +64,10 @@ LinkAction LinkMachine::Step(const LinkEvent& event, Clock::time_point now) {
       if (event.kind == Kind::kDialled) {
         phase_ = LinkPhase::kConnected;
         connectedAt_ = now;
-        lastDialError_.clear();
         distrustedSince_.reset();
         return {Do::kReceive, {}, LinkState::kConnected};
       }
-      if (event.kind == Kind::kDialFailed) {
-        lastDialError_ = event.detail;
-        return pause();
-      }
+      if (event.kind == Kind::kDialFailed) return pause();
       if (event.kind != Kind::kDistrusted) break;
       if (!distrustedSince_) distrustedSince_ = now;
       if (now - *distrustedSince_ >= limits_.distrustLimit) {
@@ -92,13 +97,11 @@ LinkAction LinkMachine::Step(const LinkEvent& event, Clock::time_point now) {
 
 LinkAction LinkMachine::restartOrGiveUp(const std::string& ended, Clock::time_point now) {
   cause_.clear();
+  shortLived_ = false;
   if (!restarts_.Take(now)) {
-    std::string detail = fmt::format(
+    return giveUp(fmt::format(
         "nym-client {}; it was started again {} times within {} and is not started again", ended,
-        limits_.maxRestarts, describeWindow(limits_.restartWindow));
-    if (!lastDialError_.empty())
-      detail += fmt::format(" (last connection error: {})", lastDialError_);
-    return giveUp(std::move(detail));
+        limits_.maxRestarts, describeWindow(limits_.restartWindow)));
   }
   phase_ = LinkPhase::kRestarting;
   ended_ = ended;

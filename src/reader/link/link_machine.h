@@ -86,10 +86,11 @@ class LinkMachine {
   Clock::time_point connectedAt_;
   // The cause of the loss, until the front end has been told of it.
   std::string cause_;
+  // The connection lost had not lasted limits_.steadyAfter: wait before
+  // the next try.
+  bool shortLived_ = false;
   // How nym-client ended, while a restart is still due.
   std::optional<std::string> ended_;
-  // The error of the last connection try, for the final message.
-  std::string lastDialError_;
   // Since when the program on the port has not been nym-client's.
   std::optional<Clock::time_point> distrustedSince_;
 };

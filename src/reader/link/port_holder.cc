@@ -239,6 +239,11 @@ Status checkPeerHeldBy(std::uint16_t port, std::uint16_t ourPort, pid_t pid) {
     if (i + 1 == kTries) break;
     std::this_thread::sleep_for(kPoll);
   }
+  // Never taken from the queue, or taken and dropped at once: the program
+  // listening there is the one to name, unless that is nym-client itself.
+  if (std::string other = otherHolderOf(port, pid); !other.empty()) {
+    return Fail(other + ", not this reader's nym-client: choose another port with -ws-port");
+  }
   return Fail(fmt::format(
       "no program took the connection on port {} on 127.0.0.1: cannot tell that it is nym-client's",
       port));

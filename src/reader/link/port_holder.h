@@ -38,6 +38,8 @@ std::vector<ListeningSocket> parseConnections(std::string_view table, bool v6, s
 // to port <port> is a socket of process `pid`; otherwise the error names
 // the program that holds it, where it can be seen. Listeners elsewhere
 // (another user's on [::], say) do not matter: only the connection made.
+// A connection that no process took, or that was dropped at once, names
+// the listener on the port that is not `pid`'s.
 Status checkPeerHeldBy(std::uint16_t port, std::uint16_t ourPort, pid_t pid);
 
 // Both tables of this network namespace.

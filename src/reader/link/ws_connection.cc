@@ -184,10 +184,16 @@ class BeastConnection final : public WsConnection {
     ~Busy() {
       std::lock_guard lock(c_.mu_);
       // A Close that came after the last operation finished has only posted
-      // its work: carry it out here, where the stream's owner runs.
+      // its work: carry it out here, where the stream's owner runs. The only
+      // work posted is closeSocket, which reports nothing; should the
+      // io_context itself fail, the socket stays open until the connection
+      // is destroyed, which closes it, and a destructor must not throw.
       if (c_.busy_ && c_.closeRequested_.load()) {
-        c_.ioc_.restart();
-        c_.ioc_.poll();
+        try {
+          c_.ioc_.restart();
+          c_.ioc_.poll();
+        } catch (...) {
+        }
       }
       c_.busy_ = false;
     }
@@ -328,7 +334,7 @@ Result<std::unique_ptr<WsConnection>> dialWSWith(const std::string& wsURL, const
       }
       last = Error::Wrap("handshake", std::move(shake).error());
     }
-    if (!env.waitFor(policy.pause, interrupt)) break;
+    if (i + 1 < policy.tries && !env.waitFor(policy.pause, interrupt)) break;
   }
   if (interrupt.Requested()) return Fail("stopped before nym-client could be reached");
   if (!last) return Fail("nym-client websocket did not start in time");
