@@ -51,9 +51,20 @@ std::string label(std::string_view path) {
 
 reader::Hooks consoleHooks() {
   reader::Hooks h;
+  // Whether this run has shown an address: a change from it is reported as
+  // an error already, only a change since the last run needs a word here.
+  auto addressShown = std::make_shared<std::atomic<bool>>(false);
   h.Log = [](const std::string& message) { emit(STDOUT_FILENO, message + "\n"); };
-  h.SelfAddress = [](const std::string& address) {
+  h.SelfAddress = [addressShown](const std::string& address) {
     emit(STDOUT_FILENO, fmt::format("Nym inbox address: {}\n\n", address));
+    addressShown->store(true);
+  };
+  h.AddressChanged = [addressShown](const std::string& previous, const std::string& current) {
+    if (addressShown->load()) return;
+    emit(STDERR_FILENO,
+         fmt::format("Warning: the inbox address has changed since the last run: sources must "
+                     "be given the new address {}; {} no longer reaches this reader.\n",
+                     current, previous));
   };
   h.Submission = [](const std::string& path, const std::string& preview) {
     emit(STDOUT_FILENO, fmt::format("\n[{}] New submission -> {}\n", label(path), path));

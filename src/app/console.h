@@ -8,7 +8,7 @@
 
 namespace quorvel::app {
 
-// The six console hooks. Each message reaches its stream in one unbuffered
+// The seven console hooks. Each message reaches its stream in one unbuffered
 // write, so lines of the main thread and the receive task do not mix.
 reader::Hooks consoleHooks();
 

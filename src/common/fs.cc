@@ -141,4 +141,17 @@ Status WriteNewFile(const std::string& p, std::string_view data, mode_t mode) {
   return {};
 }
 
+Status ReplaceFile(const std::string& p, std::string_view data, mode_t mode) {
+  const std::string tmp = p + ".new";
+  // Left by a run that ended between the write and the rename.
+  (void)::unlink(tmp.c_str());
+  QV_RETURN_IF_ERROR(WriteNewFile(tmp, data, mode));
+  if (::rename(tmp.c_str(), p.c_str()) != 0) {
+    const int err = errno;
+    (void)::unlink(tmp.c_str());
+    return Fail(Error::Sys("rename", p, err));
+  }
+  return {};
+}
+
 }  // namespace quorvel::fs

@@ -34,6 +34,11 @@ Result<std::size_t> ReadFileInto(const std::string& p, std::span<std::uint8_t> o
 // entry (EEXIST). The data is flushed to disk before the call returns.
 Status WriteNewFile(const std::string& p, std::string_view data, mode_t mode);
 
+// Replaces the file `p` as a whole with `data`, or leaves it as it was: the
+// data goes to "<p>.new" (created with `mode` and flushed) and is renamed
+// over `p`. Meant for small state files that only this program writes.
+Status ReplaceFile(const std::string& p, std::string_view data, mode_t mode);
+
 // Writes all of `data` to `fd`, retrying short writes and EINTR.
 Status WriteAll(int fd, std::string_view data, std::string_view what);
 

@@ -4,6 +4,8 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include "common/format_characters.h"
+
 namespace quorvel {
 namespace {
 
@@ -19,24 +21,28 @@ void appendHexUpper(std::string& out, char32_t v, int digits) {
 }
 
 // Characters that the C library counts as graphic but that are not letters,
-// marks, numbers, punctuation or symbols: the format characters (Cf, as of
-// Unicode 15; among them the bidirectional overrides), private use (Co) and
-// the no-break spaces (Zs).
-constexpr char32_t kNotPrint[][2] = {
-    {0x00A0, 0x00A0},   {0x00AD, 0x00AD},     {0x0600, 0x0605},   {0x061C, 0x061C},
-    {0x06DD, 0x06DD},   {0x070F, 0x070F},     {0x0890, 0x0891},   {0x08E2, 0x08E2},
-    {0x180E, 0x180E},   {0x2007, 0x2007},     {0x200B, 0x200F},   {0x202A, 0x202F},
-    {0x2060, 0x2064},   {0x2066, 0x206F},     {0xE000, 0xF8FF},   {0xFEFF, 0xFEFF},
-    {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},   {0x110CD, 0x110CD}, {0x13430, 0x1343F},
-    {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},   {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
-    {0xF0000, 0xFFFFD}, {0x100000, 0x10FFFD},
-};
-
+// marks, numbers, punctuation or symbols: the format characters (among them
+// the bidirectional overrides), the no-break spaces and private use.
 bool notPrint(char32_t r) {
-  for (const auto& range : kNotPrint) {
-    if (r >= range[0] && r <= range[1]) return true;
-  }
-  return false;
+  return IsFormatCharacter(r) || r == 0x00A0 || r == 0x2007 || r == 0x202F ||
+         (r >= 0xE000 && r <= 0xF8FF) || (r >= 0xF0000 && r <= 0xFFFFD) ||
+         (r >= 0x100000 && r <= 0x10FFFD);
+}
+
+bool isVariationSelector(char32_t r) {
+  return (r >= 0xFE00 && r <= 0xFE0F) || (r >= 0xE0100 && r <= 0xE01EF);
+}
+
+// The format characters that a font draws as a mark of their own, spanning
+// the digits after them (Unicode's Prepended_Concatenation_Mark).
+bool isVisibleFormatMark(char32_t r) {
+  return (r >= 0x0600 && r <= 0x0605) || r == 0x06DD || r == 0x070F || r == 0x0890 || r == 0x0891 ||
+         r == 0x08E2 || r == 0x110BD || r == 0x110CD;
+}
+
+// What a message text keeps that a name does not.
+bool messageKeeps(char32_t r) {
+  return r == 0x200C || r == 0x200D || isVariationSelector(r) || isVisibleFormatMark(r);
 }
 
 locale_t utf8Locale() {
@@ -145,17 +151,26 @@ std::string Quote(std::string_view s) {
 }
 
 bool IsHiddenFormat(char32_t r) {
-  return r == 0x061C || (r >= 0x200B && r <= 0x200F) || (r >= 0x202A && r <= 0x202E) ||
-         (r >= 0x2060 && r <= 0x2069) || r == 0xFEFF;
+  return IsFormatCharacter(r) || r == 0x2028 || r == 0x2029 || r == 0x115F || r == 0x1160 ||
+         r == 0x3164 || r == 0xFFA0 || r == 0x2800 || (r >= 0xE0000 && r <= 0xE007F) ||
+         isVariationSelector(r);
 }
 
-std::string TerminalSafe(std::string_view s) {
+namespace {
+
+template <class Keep>
+std::string escapeHidden(std::string_view s, Keep keep) {
   std::string out;
   out.reserve(s.size());
   while (!s.empty()) {
-    DecodedRune d = DecodeRune(s);
     unsigned char c = static_cast<unsigned char>(s[0]);
-    bool c0 = c < 0x20 && c != '\n' && c != '\t';
+    if ((c >= 0x20 && c < 0x7F) || c == '\n' || c == '\t') {
+      out += s[0];
+      s.remove_prefix(1);
+      continue;
+    }
+    DecodedRune d = DecodeRune(s);
+    bool c0 = c < 0x20;
     bool del = c == 0x7F;
     bool c1 = d.valid ? (d.rune >= 0x80 && d.rune <= 0x9F) : (c >= 0x80 && c <= 0x9F);
     if (c0 || del || c1) {
@@ -164,9 +179,9 @@ std::string TerminalSafe(std::string_view s) {
         out += "\\x";
         appendHex(out, static_cast<unsigned char>(s[i]), 2);
       }
-    } else if (d.valid && IsHiddenFormat(d.rune)) {
+    } else if (d.valid && IsHiddenFormat(d.rune) && !keep(d.rune)) {
       out += "<U+";
-      appendHexUpper(out, d.rune, 4);
+      appendHexUpper(out, d.rune, d.rune > 0xFFFFF ? 6 : d.rune > 0xFFFF ? 5 : 4);
       out += '>';
     } else {
       out.append(s.substr(0, d.width));
@@ -175,5 +190,13 @@ std::string TerminalSafe(std::string_view s) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string TerminalSafe(std::string_view s) {
+  return escapeHidden(s, [](char32_t) { return false; });
+}
+
+std::string MessageSafe(std::string_view s) { return escapeHidden(s, messageKeeps); }
 
 }  // namespace quorvel

@@ -16,20 +16,34 @@ std::string Quote(std::string_view s);
 // `s` with the characters that could drive a terminal made visible: C0
 // controls other than line feed and tab, DEL, and C1 controls (U+0080 to
 // U+009F, and the raw bytes 0x80 to 0x9F outside valid UTF-8) become \xNN.
-// The invisible characters that reorder or hide text (the Arabic letter
-// mark, zero-width characters, bidirectional embeddings, overrides and
-// isolates, word joiners, the byte order mark: U+061C, U+200B to U+200F,
-// U+202A to U+202E, U+2060 to U+2069, U+FEFF) become "<U+XXXX>", so that a
-// name such as "invoice<U+202E>fdp.exe" cannot pass for a PDF. Everything
-// else passes unchanged.
+// Every character that is invisible, reorders text or breaks a line becomes
+// "<U+XXXX>" (four to six upper-case hex digits): the format characters
+// (Unicode's category Cf: bidirectional controls, zero-width characters and
+// joiners, the soft hyphen, the byte order mark, the tag characters), the
+// line and paragraph separators U+2028 and U+2029, the blank fillers
+// U+115F, U+1160, U+3164, U+FFA0 and U+2800, the whole tag block U+E0000 to
+// U+E007F, and the variation selectors U+FE00 to U+FE0F and U+E0100 to
+// U+E01EF. So a name such as "invoice<U+202E>fdp.exe" cannot pass for a
+// PDF, and no name can hide its real ending or split its line. Everything
+// else passes unchanged, bytes that are not valid UTF-8 included.
 std::string TerminalSafe(std::string_view s);
 
-// True for the invisible characters that TerminalSafe makes visible.
+// True for the characters that TerminalSafe makes "<U+XXXX>".
 bool IsHiddenFormat(char32_t r);
 
-// Decodes one UTF-8 sequence at the start of `s`. Returns the code point and
-// its length, or {-1, 1} for an invalid or truncated sequence (overlong
-// forms and surrogates included).
+// A message text as the window shows it: as TerminalSafe, except that what
+// is ordinary text in a message stays as it is: the zero-width non-joiner and
+// joiner (U+200C, U+200D), which Persian, the Indic scripts and emoji
+// sequences need, the variation selectors, and the format characters that
+// show as marks of their own (the Arabic number signs U+0600 to U+0605, the
+// end of ayah U+06DD and their kin). Bidirectional controls and every other
+// invisible character still become "<U+XXXX>", so that they can neither
+// reorder nor hide any of the text.
+std::string MessageSafe(std::string_view s);
+
+// Decodes one UTF-8 sequence at the start of `s`. Returns the code point,
+// its length and true; or U+FFFD, 1 and false for an empty `s` and for an
+// invalid or truncated sequence (overlong forms and surrogates included).
 struct DecodedRune {
   char32_t rune;
   int width;

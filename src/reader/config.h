@@ -66,6 +66,9 @@ struct Hooks {
   // The link to nym-client changed state; `detail` says why, in words for
   // the operator (may be empty).
   std::function<void(LinkState state, const std::string& detail)> Link;
+  // The inbox address differs from the one this reader had before, in this
+  // run or in the last one: sources must be given the new one.
+  std::function<void(const std::string& previous, const std::string& current)> AddressChanged;
 
   template <class... Args>
   void logf(fmt::format_string<Args...> format, Args&&... args) const {

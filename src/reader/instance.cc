@@ -103,6 +103,7 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
     handleReceivedFrame(waiting, std::move(frame));
     return !stopped();
   });
+  if (!addr.empty()) inst->noteAddress("", addr);
   if (!addr.empty() && inst->hooks_.SelfAddress) inst->hooks_.SelfAddress(addr);
   std::lock_guard addrLock(inst->addrMu_);
   inst->selfAddr_ = std::move(addr);

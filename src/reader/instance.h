@@ -77,6 +77,10 @@ class Instance {
   // Asks for the address on the new connection and reports a change.
   // False once Close has begun.
   bool requeryAddress();
+  // Reports that `addr` differs from the address before it: this run's
+  // `old`, or the last run's while this run knew none; and keeps `addr`
+  // for the next run.
+  void noteAddress(const std::string& old, const std::string& addr);
   // The hooks, with errors left unsaid once closing.
   Hooks quietOnceClosing() const;
 

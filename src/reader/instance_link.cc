@@ -10,6 +10,7 @@
 
 #include "common/path.h"
 #include "reader/instance.h"
+#include "reader/last_address.h"
 #include "reader/link/port_holder.h"
 #include "reader/link/ws_connection.h"
 
@@ -136,8 +137,29 @@ bool Instance::requeryAddress() {
         "the inbox address has changed: sources must now use {}; {} no longer reaches this reader",
         addr, old)));
   }
+  noteAddress(old, addr);
   if (hooks_.SelfAddress) hooks_.SelfAddress(addr);
   return true;
+}
+
+void Instance::noteAddress(const std::string& old, const std::string& addr) {
+  const std::string stateDir = path::Dir(cfg_.KeyFile);
+  std::string previous = old;
+  if (previous.empty()) {
+    Result<std::string> last = readLastAddress(stateDir);
+    if (!last) {
+      // Not written over either: the next run may still read it.
+      hooks_.errorf(Error::Wrap("the last run's inbox address could not be compared",
+                                std::move(last).error()));
+      return;
+    }
+    if (*last == addr) return;
+    previous = std::move(*last);
+  }
+  if (!previous.empty() && hooks_.AddressChanged) hooks_.AddressChanged(previous, addr);
+  if (Status kept = keepLastAddress(stateDir, addr); !kept) {
+    hooks_.errorf(Error::Wrap("keep the inbox address for the next run", std::move(kept).error()));
+  }
 }
 
 Hooks Instance::quietOnceClosing() const {

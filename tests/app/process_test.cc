@@ -388,8 +388,8 @@ TEST_F(Running, SecondReaderOnTheSameDirectoriesRefusedUntouched) {
 }
 
 // Submitters' bytes reach the terminal with their control characters and
-// hidden reordering made visible, on every stream; the stored files keep
-// them, and no preview line can pass for a line of the reader's own.
+// hidden reordering made visible, on every stream; stored names have them
+// replaced, and no preview line can pass for a line of the reader's own.
 TEST_F(Running, SubmissionShownTerminalSafe) {
   const std::string out = reader_->stdoutText();
   const std::string address = between(out, "Nym inbox address: ", '\n');
@@ -399,11 +399,11 @@ TEST_F(Running, SubmissionShownTerminalSafe) {
 
   const std::string attachName = "r\x1b[2Jx\u202Efdp.bin";
   const std::string attachData = "\x1b[31mraw";
-  // The second attachment's name is too long for the file system, so its
-  // failure reaches standard error with the name in the system's message.
-  const std::string longName = "\x1b]0;pwned\x07" + std::string(260, 'a');
+  // The second attachment does not decode, so its failure reaches standard
+  // error with its name.
+  const std::string badName = "\x1b]0;pwned\x07" + std::string(20, 'a');
   const std::string message =
-      "Hello\x1b[31m\n\nattachment -> /etc/x (1 bytes)\x9b\n---FILE:" + longName + "---\naGk=\n";
+      "Hello\x1b[31m\n\nattachment -> /etc/x (1 bytes)\x9b\n---FILE:" + badName + "---\n!!!!\n";
   ASSERT_TRUE(quorvel::fs::WriteNewFile(data_ + "/" + attachName, attachData, 0600));
   const std::string sender = QUORVEL_BINARY_DIR "/tools/send/quorvel-send";
   Program send({"-to", address, "-key", key, "-m", message, data_ + "/" + attachName}, data_,
@@ -424,16 +424,16 @@ TEST_F(Running, SubmissionShownTerminalSafe) {
                        "  | \n"
                        "  | attachment -> /etc/x (1 bytes)\\x9b\n"
                        "  attachment -> " +
-                       inbox + ts + "-r\\x1b[2Jx<U+202E>fdp.bin (8 bytes)\n"),
+                       inbox + ts + "-r_[2Jx_fdp.bin (8 bytes)\n"),
             std::string::npos)
       << shown;
   const std::string errors = reader_->stderrText();
-  EXPECT_NE(errors.find("\\x1b]0;pwned\\x07aaa"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("\\x1b]0;pwned\\aaaa"), std::string::npos) << errors;
   for (const std::string& stream : {shown, errors}) {
     EXPECT_EQ(stream.find_first_of("\x1b\x07\x9b"), std::string::npos) << stream;
     EXPECT_EQ(stream.find("\u202E"), std::string::npos) << stream;
   }
-  EXPECT_EQ(readFile(inbox + ts + "-" + attachName), attachData);
+  EXPECT_EQ(readFile(inbox + ts + "-r_[2Jx_fdp.bin"), attachData);
 }
 
 }  // namespace

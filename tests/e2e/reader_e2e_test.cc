@@ -177,6 +177,39 @@ TEST_F(ReaderE2E, DataDirectoryHoldsTheClientState) {
   ExpectNothingLeft();
 }
 
+// The address is kept beside the key; a start that gets another one (here
+// a new identity with the same key) warns that sources need the new one.
+TEST_F(ReaderE2E, AddressChangedSinceTheLastRunIsWarned) {
+  const std::string kept = home_ + "/.quorvel-reader/last-address";
+  StartReader();
+  const std::string first = WaitForStart();
+  ASSERT_FALSE(first.empty());
+  StopReader();
+  EXPECT_EQ(ReadText(err()), "") << "a first run has nothing to compare";
+  EXPECT_EQ(ReadText(kept), first + "\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  StartReader();
+  EXPECT_EQ(WaitForStart(), first);
+  StopReader();
+  EXPECT_EQ(ReadText(err()), "") << "the same address is no change";
+
+  id_ += "-other";
+  StartReader();
+  const std::string second = WaitForStart();
+  ASSERT_FALSE(second.empty());
+  ASSERT_NE(second, first);
+  StopReader();
+  EXPECT_EQ(ReadText(err()),
+            fmt::format("Warning: the inbox address has changed since the last run: sources must "
+                        "be given the new address {}; {} no longer reaches this reader.\n",
+                        second, first));
+  EXPECT_EQ(ReadText(kept), second + "\n");
+  ExpectNothingLeft();
+}
+
 TEST_F(ReaderE2E, MessagePostedWhileNoReaderRunsIsDelivered) {
   StartReader();
   std::string address = WaitForStart();

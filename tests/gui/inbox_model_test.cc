@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QSignalSpy>
 
+#include "app/gui/read_marks.h"
 #include "common/fs.h"
 #include "common/path.h"
 
@@ -195,6 +196,31 @@ TEST_F(InboxModelTest, ReadMarksLastAcrossARestart) {
   ASSERT_TRUE(lost.rescan());
   EXPECT_EQ(lost.rowCount(), 3);
   EXPECT_EQ(lost.newCount(), 3);
+}
+
+// A read error at the start (injected: root reads any file) must not let
+// the next save wipe every mark the file holds.
+TEST_F(InboxModelTest, UnreadableMarksAreNeverOverwritten) {
+  const std::string file = path::Join({state(), kReadMarksName});
+  ASSERT_TRUE(fs::MkdirAll(state(), 0700));
+  ASSERT_TRUE(fs::WriteNewFile(file, "20250101-000000.txt\n", 0600));
+  ReadMarks marks(state(), [](const std::string& p) -> Result<std::string> {
+    return Fail(Error::Sys("read", p, EIO));
+  });
+  EXPECT_FALSE(marks.isRead("20250101-000000.txt"));
+  Status first = marks.setRead("20250101-000001.txt", true);
+  ASSERT_FALSE(first);
+  EXPECT_TRUE(first.error().Is(std::errc::io_error)) << first.error().message();
+  EXPECT_TRUE(marks.isRead("20250101-000001.txt")) << "the mark holds for the run";
+  EXPECT_TRUE(marks.setRead("20250101-000002.txt", true)) << "said once";
+  EXPECT_TRUE(marks.setRead("20250101-000001.txt", false));
+  EXPECT_EQ(fs::ReadFile(file).value_or("<unreadable>"), "20250101-000000.txt\n");
+  EXPECT_FALSE(fs::ReadFile(file + ".new")) << "no half-saved copy either";
+
+  // A file that is not there yet is no read error.
+  ReadMarks fresh(root_ + "/fresh");
+  ASSERT_TRUE(fresh.setRead("20250101-000003.txt", true));
+  EXPECT_EQ(fs::ReadFile(root_ + "/fresh/read-marks").value_or(""), "20250101-000003.txt\n");
 }
 
 TEST_F(InboxModelTest, IndexDecidesOverNames) {

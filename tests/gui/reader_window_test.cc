@@ -294,6 +294,28 @@ TEST_F(ReaderWindowTest, SelectingMarksReadAndItCanBeMarkedNewAgain) {
   EXPECT_EQ(window_.windowTitle(), "Quorvel Reader");
 }
 
+// A Persian message keeps its zero-width non-joiners and an emoji its
+// joiner; a reversal or a line separator, in the text or in a name, shows.
+TEST_F(ReaderWindowTest, MessageShownAsSentAndNamesCannotDisguiseThemselves) {
+  const std::string persian = "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645";
+  const std::string emoji = "\U0001F469\u200D\U0001F4BB";
+  startOK();
+  showAndWait();
+  submit("20250101-090000.txt", persian + " " + emoji + "\n\u202Efdp.exe", "20250101-090000",
+         {"photo.jpg\u2028.desktop", "evil\u202Efdp.exe"});
+  settle();
+  clickRow(0);
+  EXPECT_EQ(content()->toPlainText().toStdString(), persian + " " + emoji + "\n<U+202E>fdp.exe");
+  ASSERT_EQ(attachments()->count(), 2);
+  EXPECT_EQ(attachments()->item(0)->text().toStdString(),
+            "20250101-090000-evil<U+202E>fdp.exe  (22 bytes)");
+  EXPECT_EQ(attachments()->item(1)->text().toStdString(),
+            "20250101-090000-photo.jpg<U+2028>.desktop  (28 bytes)");
+  EXPECT_TRUE(
+      events().contains("Attachment saved: 20250101-090000-photo.jpg<U+2028>.desktop (28 bytes)"))
+      << events().join("\n").toStdString();
+}
+
 TEST_F(ReaderWindowTest, NewSubmissionsArriveOnTopAndLeaveTheSelection) {
   put("20250101-090000.txt", "older");
   startOK();

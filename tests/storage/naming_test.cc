@@ -75,6 +75,56 @@ TEST_F(StorageTest, CounterKeepsTheExtension) {
   }
 }
 
+// No stored name shows other than it is: what would reverse, hide or break
+// it becomes "_", every other character stays.
+TEST_F(StorageTest, HostileNamesAreStoredPlain) {
+  const struct {
+    std::string name;
+    std::string stored;
+  } cases[] = {
+      {"evil\u202Efdp.exe", "{T}-evil_fdp.exe"},
+      {"photo.jpg\u2028.desktop", "{T}-photo.jpg_.desktop"},
+      {"\uFEFFreport\u2029.pdf", "{T}-_report_.pdf"},
+      {"x\u200B\u2066y\u2069\u061C\u00AD.pdf", "{T}-x__y___.pdf"},
+      {"a\tb\x1b[0m\x7f\u0085.txt", "{T}-a_b_[0m__.txt"},
+      {"cat\U000E0041\U000E007F.png", "{T}-cat__.png"},
+      {"r\u00E9sum\u00E9 \u6587\u4EF6 \U0001F642\u2764\uFE0F \u3164.pdf",
+       "{T}-r\u00E9sum\u00E9 \u6587\u4EF6 \U0001F642\u2764\uFE0F \u3164.pdf"},
+      {"\xff\xfe.bin", "{T}-\xff\xfe.bin"},
+  };
+  std::string text = "m";
+  Files want{{"{T}.txt", "m"}};
+  for (const auto& c : cases) {
+    text += "\n---FILE:" + c.name + "---\nYQ==";
+    want[c.stored] = "a";
+  }
+  save(text);
+  EXPECT_EQ(files(), expand(want));
+  EXPECT_TRUE(errors_.empty()) << errors_.front().message();
+}
+
+// A name longer than the file system takes is stored all the same, cut
+// between two characters before its extension, and its counters fit too.
+TEST_F(StorageTest, LongNameIsShortenedKeepingItsExtension) {
+  std::string eacute;
+  for (int i = 0; i < 148; ++i) eacute += "\u00E9";
+  const std::string name = eacute + ".pdf";  // 300 bytes
+  const std::string block = "\n---FILE:" + name + "---\nYQ==";
+  save("m" + block + block);
+  const std::string first = "{T}-" + eacute.substr(0, 234) + ".pdf";
+  const std::string second = "{T}-" + eacute.substr(0, 232) + "-1.pdf";
+  EXPECT_EQ(expand(first).size(), 254u);
+  EXPECT_EQ(files(), expand(Files{{"{T}.txt", "m"}, {first, "a"}, {second, "a"}}));
+  EXPECT_EQ(events_, expand(Events{"submission {T}.txt|m", "attachment " + first + "|1",
+                                   "attachment " + second + "|1"}));
+
+  // An extension as long as the rest is no extension: the whole name is cut.
+  resetInbox();
+  const std::string longExt = "a." + std::string(300, 'x');
+  save("m\n---FILE:" + longExt + "---\nYQ==");
+  EXPECT_EQ(files(), expand(Files{{"{T}.txt", "m"}, {"{T}-" + longExt.substr(0, 239), "a"}}));
+}
+
 // Creates an entry under each raced name right after the status query found
 // the name free, as another process might.
 class RacingFs final : public EnvWrapper {

@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/read_marks.h"
 
-#include <stdio.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <utility>
 
 #include "common/fs.h"
 #include "common/path.h"
 
 namespace quorvel::app {
 
-ReadMarks::ReadMarks(std::string stateDir)
+ReadMarks::ReadMarks(std::string stateDir, const FileReader& read)
     : file_(stateDir.empty() ? "" : path::Join({stateDir, kReadMarksName})) {
   if (file_.empty()) return;
-  Result<std::string> text = fs::ReadFile(file_);
-  if (!text) return;
+  Result<std::string> text = read(file_);
+  if (!text) {
+    if (!text.error().Is(std::errc::no_such_file_or_directory)) unreadable_ = text.error();
+    return;
+  }
   std::string_view rest = *text;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
@@ -30,6 +30,12 @@ ReadMarks::ReadMarks(std::string stateDir)
 Status ReadMarks::setRead(const std::string& key, bool read) {
   const bool changed = read ? read_.insert(key).second : read_.erase(key) > 0;
   if (!changed || file_.empty() || key.find('\n') != std::string::npos) return {};
+  if (unreadable_) {
+    if (std::exchange(toldUnsaved_, true)) return {};
+    return FailWrap("read marks kept for this run only: " + file_ +
+                        " could not be read at the start and is left as it is",
+                    *unreadable_);
+  }
   return save();
 }
 
@@ -39,14 +45,7 @@ Status ReadMarks::save() const {
     if (key.find('\n') == std::string::npos) text += key + "\n";
   }
   QV_RETURN_IF_ERROR_WRAP(fs::MkdirAll(path::Dir(file_), 0700), "read marks dir");
-  const std::string tmp = file_ + ".new";
-  (void)::unlink(tmp.c_str());
-  QV_RETURN_IF_ERROR_WRAP(fs::WriteNewFile(tmp, text, 0600), "save read marks");
-  if (::rename(tmp.c_str(), file_.c_str()) != 0) {
-    const int err = errno;
-    (void)::unlink(tmp.c_str());
-    return Fail(Error::Sys("rename", file_, err));
-  }
+  QV_RETURN_IF_ERROR_WRAP(fs::ReplaceFile(file_, text, 0600), "save read marks");
   return {};
 }
 

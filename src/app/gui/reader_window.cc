@@ -297,6 +297,12 @@ reader::Hooks ReaderWindow::makeHooks() {
   hooks.Error = [this, events](const Error& err) {
     events->post([this, text = shown("error: " + err.message())] { addEvent(text); });
   };
+  hooks.AddressChanged = [this, events](const std::string& previous, const std::string& current) {
+    events->post([this, text = shown(fmt::format(
+                            "The inbox address has changed: sources must be given the new "
+                            "address {}; {} no longer reaches this reader.",
+                            current, previous))] { addEvent(text); });
+  };
   hooks.Link = [this, events](reader::LinkState state, const std::string& detail) {
     events->post([this, text = linkText(state, detail)] {
       setStatus(text);
@@ -429,7 +435,7 @@ void ReaderWindow::showSubmission(int row) {
     const std::string file = path::Join({inbox_->inboxDir(), s->text});
     Result<std::string> text = fs::ReadFile(file);
     if (text) {
-      content_->setPlainText(shown(*text));
+      content_->setPlainText(fromBytes(MessageSafe(*text)));
     } else if (text.error().Is(std::errc::no_such_file_or_directory)) {
       content_->setPlainText(QStringLiteral("The text file of this submission was deleted."));
     } else {
