@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of a configured build tree and checks it:
-# lintian reports no errors, the man pages render without warnings, and the
-# package holds the programs, man pages, desktop entry, icon and user unit.
+# lintian reports no errors (and, for a release build, no hardening tag at
+# info level), the man pages render without warnings, the package holds the
+# programs, man pages, desktop entry, icon and user unit, and the unit it
+# carries passes scripts/check-unit.sh.
 #   scripts/check-package.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -37,10 +39,35 @@ dpkg-deb -f "$deb" Depends | grep -q libssl3 || {
   echo "Depends was not computed from the shared libraries"
   exit 1
 }
+# The sandbox and metadata removal are recommended, never required.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for p in bubblewrap mat2; do
+  if ! grep -qw "$p" <<<"$recommends" || dpkg-deb -f "$deb" Depends | grep -qw "$p"; then
+    echo "$p is not among the recommended packages (Recommends: $recommends)"
+    exit 1
+  fi
+done
 
-if ! report=$(lintian --fail-on error "$deb" 2>&1); then
+if ! report=$(lintian --display-info --fail-on error "$deb" 2>&1); then
   echo "$report"
   exit 1
 fi
 grep -v 'root privileges' <<<"$report" || true
+# Release builds are hardened (CMakeLists.txt); the sanitizers and an
+# unoptimised build leave out the checked C library calls on purpose.
+cache=$build/CMakeCache.txt
+if grep -Eq '^QUORVEL_(SANITIZE|TSAN|FUZZ):BOOL=ON' "$cache" ||
+  grep -q '^CMAKE_BUILD_TYPE:STRING=Debug$' "$cache"; then
+  echo "hardening not checked: not a release build"
+elif grep -q 'hardening-' <<<"$report"; then
+  echo "the programs are not hardened:"
+  grep 'hardening-' <<<"$report"
+  exit 1
+fi
+
+status=0
+"$src/scripts/check-unit.sh" "$deb" || status=$?
+if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+  exit 1
+fi
 echo "package ok: $(basename "$deb")"

@@ -14,12 +14,17 @@ run=(
   libssl-dev libsodium-dev libfmt-dev
   libboost1.81-dev libboost-json1.81-dev
   qt6-base-dev qt6-qpa-plugins
+  # recommended: attachments opened in a sandbox, metadata removed on export
+  bubblewrap mat2
 )
 test=(
   "${run[@]}" git clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   # runs of the window under a virtual X server
   xvfb xauth
+  # the sandbox and export tests: a session bus, and an independent
+  # metadata reader
+  dbus-daemon dbus-bin libimage-exiftool-perl
   # process-level tests and fault injection
   procps util-linux iproute2 python3 dosfstools
   # the package and its man pages

@@ -3,8 +3,9 @@
 # Takes the README's pictures of the desktop window after a real start with
 # the loopback client that the build carries: docs/window.png shows an inbox
 # with submissions of an earlier run (one already read) and two sent with
-# quorvel-send, the selected one with its attachment; docs/open-warning.png
-# shows the warning before an attachment opens. Runs under a virtual X
+# quorvel-send, the selected one with its attachments; docs/open-warning.png
+# shows the warning before an attachment opens, with its sandbox choice, and
+# docs/export-dialog.png the export dialog listing each file's metadata. Runs under a virtual X
 # server, so it needs no display, and checks on the way that closing the
 # window closes the reader (exit status 0, client stopped, its directory
 # removed).
@@ -200,14 +201,32 @@ reader_pid=$!
 x11 wait "$title" 90 >/dev/null
 
 printf 'Meeting notes from the third floor.\nAll names removed.\n' >"$work/notes.txt"
+# A PDF whose document information names its author, as office programs
+# write it: the export dialog shows what it carries.
+python3 - "$work/report.pdf" <<'PY'
+import sys
+objs = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+        "<< /Author (J. Doe) /Creator (Writer) /Producer (LibreOffice 7.4) /Title (Contracts) >>"]
+out, offsets = b"%PDF-1.4\n", []
+for i, o in enumerate(objs):
+    offsets.append(len(out))
+    out += b"%d 0 obj\n%s\nendobj\n" % (i + 1, o.encode())
+xref = len(out)
+out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
+out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+out += b"trailer\n<< /Size %d /Root 1 0 R /Info 4 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+open(sys.argv[1], "wb").write(out)
+PY
 "$send" -to "$addr" -key "$pubkey" \
   -m $'Hello,\nthe documents you asked about are attached to my next message.'
 wait_for 30 count_submissions 3
 sleep 1.1  # a new second: its own time stamp rather than a collision counter
 "$send" -to "$addr" -key "$pubkey" \
   -m $'Here they are. The second page shows the dates.\nPlease confirm when you have them.' \
-  "$work/notes.txt"
+  "$work/notes.txt" "$work/report.pdf"
 wait_for 30 count_submissions 5  # the second one's text and its attachment notes.txt
+wait_for 30 sh -c "ls '$inbox' | grep -q 'report.pdf\$'"
 sleep 1
 
 # Select the newest row (the top one), so the content pane shows its text and
@@ -230,6 +249,16 @@ import -window root docs/open-warning.png
 convert docs/open-warning.png -crop 900x560+0+0 +repage docs/open-warning.png
 echo "screenshot: wrote docs/open-warning.png"
 x11 key "Open attachment?" Escape
+sleep 0.5
+
+# "Export..." on the same submission: the dialog lists each file's metadata
+# (mat2 -s) before anything is copied.
+x11 click "$title" "${QUORVEL_SCREENSHOT_EXPORT_X:-575}" "${QUORVEL_SCREENSHOT_OPEN_Y:-443}"
+x11 wait "Export submission" 10 >/dev/null
+sleep 6 # mat2 -s on each file
+import -window "$(x11 wait "Export submission" 5)" docs/export-dialog.png
+echo "screenshot: wrote docs/export-dialog.png"
+x11 key "Export submission" Escape
 sleep 0.5
 
 # Closing the window closes the reader and ends the program with status 0.

@@ -47,9 +47,15 @@ std::string label(std::string_view path) {
   return base;
 }
 
+std::string storedLine(int attachments) {
+  if (attachments == 0) return "New submission stored\n";
+  return fmt::format("New submission stored ({} attachment{})\n", attachments,
+                     attachments == 1 ? "" : "s");
+}
+
 }  // namespace
 
-reader::Hooks consoleHooks() {
+reader::Hooks consoleHooks(const ConsoleOptions& options) {
   reader::Hooks h;
   // Whether this run has shown an address: a change from it is reported as
   // an error already, only a change since the last run needs a word here.
@@ -66,14 +72,22 @@ reader::Hooks consoleHooks() {
                      "be given the new address {}; {} no longer reaches this reader.\n",
                      current, previous));
   };
-  h.Submission = [](const std::string& path, const std::string& preview) {
-    emit(STDOUT_FILENO, fmt::format("\n[{}] New submission -> {}\n", label(path), path));
-    emit(STDOUT_FILENO, previewLines(preview) + "\n");
-  };
-  h.Attachment = [](const std::string& path, std::int64_t size) {
-    emit(STDOUT_FILENO, fmt::format("  attachment -> {} ({} bytes)\n", path, size));
-  };
-  h.Error = [](const Error& err) { emit(STDERR_FILENO, err.message() + "\n"); };
+  if (options.quiet) {
+    // One line per submission; errors without the sender's names.
+    h.SubmissionStored = [](const std::string&, int attachments) {
+      emit(STDOUT_FILENO, storedLine(attachments));
+    };
+    h.Error = [](const Error& err) { emit(STDERR_FILENO, err.quietMessage() + "\n"); };
+  } else {
+    h.Submission = [](const std::string& path, const std::string& preview) {
+      emit(STDOUT_FILENO, fmt::format("\n[{}] New submission -> {}\n", label(path), path));
+      emit(STDOUT_FILENO, previewLines(preview) + "\n");
+    };
+    h.Attachment = [](const std::string& path, std::int64_t size) {
+      emit(STDOUT_FILENO, fmt::format("  attachment -> {} ({} bytes)\n", path, size));
+    };
+    h.Error = [](const Error& err) { emit(STDERR_FILENO, err.message() + "\n"); };
+  }
   h.Link = [](reader::LinkState state, const std::string& detail) {
     switch (state) {
       case reader::LinkState::kReconnecting:
@@ -92,12 +106,12 @@ reader::Hooks consoleHooks() {
   return h;
 }
 
-Result<int> runCLI(const reader::Config& cfg) {
+Result<int> runCLI(const reader::Config& cfg, const ConsoleOptions& options) {
   // Caught before the start: a stop during it ends the dial, and a waiting
   // submission being stored ends after its current file, its whole text
   // kept, as after the start.
   CatchStopSignals();
-  auto started = reader::Start(cfg, consoleHooks(), {.stop = &StopRequested()});
+  auto started = reader::Start(cfg, consoleHooks(options), {.stop = &StopRequested()});
   if (!started) {
     if (!StopRequested().Requested()) return Fail(std::move(started).error());
     emit(STDOUT_FILENO, "\nShutting down.\n");

@@ -76,7 +76,7 @@ int RunEntry(int argc, char** argv, const EntryOptions& entry) {
     entry.runGUI(cfg, !options.noNotify);
     return 0;
   }
-  auto run = runCLI(cfg);
+  auto run = runCLI(cfg, {.quiet = options.quiet});
   if (!run) fatalf("{}", run.error().message());
   return *run;
 }

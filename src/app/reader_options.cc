@@ -22,6 +22,8 @@ void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options) {
                 "launch the graphical reader instead of the headless/CLI mode");
   flags.BoolVar(&options.noNotify, "no-notify", false,
                 "with -gui: no desktop notification when a submission arrives");
+  flags.BoolVar(&options.quiet, "quiet", false,
+                "for services: print no preview and no name or path that came from a sender");
   flags.BoolVar(&options.version, "version", false, "print the version and exit");
 }
 

@@ -11,8 +11,14 @@ Error::Error(std::string message, std::error_code code)
 
 Error Error::Wrap(std::string_view prefix, Error cause) {
   Error e(std::string(prefix) + ": " + cause.message_);
+  if (cause.quiet_) e.quiet_ = std::string(prefix) + ": " + *cause.quiet_;
   e.cause_ = std::make_shared<const Error>(std::move(cause));
   return e;
+}
+
+Error Error::WithQuietMessage(std::string quiet) && {
+  quiet_ = std::move(quiet);
+  return std::move(*this);
 }
 
 Error Error::FromErrno(int err) {

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -25,6 +26,13 @@ class [[nodiscard]] Error {
   static Error Sys(std::string_view op, std::string_view path, int err);
 
   const std::string& message() const { return message_; }
+  // The message with every text a sender chose left out (names, paths made
+  // of them), for outputs that must not keep such text, such as a service's
+  // journal; the message itself where it holds none. Wrapping keeps it.
+  const std::string& quietMessage() const { return quiet_ ? *quiet_ : message_; }
+  // This error, with `quiet` as its quiet message: for errors whose message
+  // names what a sender chose.
+  Error WithQuietMessage(std::string quiet) &&;
   const Error* cause() const { return cause_.get(); }
   // This link's own code; empty when it has none.
   std::error_code code() const { return code_; }
@@ -35,6 +43,7 @@ class [[nodiscard]] Error {
 
  private:
   std::string message_;
+  std::optional<std::string> quiet_;
   std::shared_ptr<const Error> cause_;
   std::error_code code_;
 };

@@ -50,8 +50,8 @@ enum class LinkState {
 // logf and errorf, and the others only after checking that they are set.
 //
 // Thread safety: during Start the hooks run on the thread that calls Start;
-// afterwards Log, Error, Submission, Attachment, Link and a changed address
-// run on the receive task.
+// afterwards Log, Error, Submission, Attachment, SubmissionStored, Link and
+// a changed address run on the receive task.
 struct Hooks {
   // A progress message, already formatted, without a line end.
   std::function<void(const std::string& message)> Log;
@@ -69,6 +69,10 @@ struct Hooks {
   // The inbox address differs from the one this reader had before, in this
   // run or in the last one: sources must be given the new one.
   std::function<void(const std::string& previous, const std::string& current)> AddressChanged;
+  // Everything of a stored submission is in place, after its Submission,
+  // Attachment and Error calls: its text file's full path and how many
+  // attachments were stored with it.
+  std::function<void(const std::string& path, int attachments)> SubmissionStored;
 
   template <class... Args>
   void logf(fmt::format_string<Args...> format, Args&&... args) const {

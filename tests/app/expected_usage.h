@@ -21,6 +21,8 @@ inline std::string readerUsage(const std::string& program) {
          "  -out string\n"
          "    \tdirectory to save submissions (default: ~/quorvel-inbox, or "
          "<data-dir>/quorvel-inbox)\n"
+         "  -quiet\n"
+         "    \tfor services: print no preview and no name or path that came from a sender\n"
          "  -version\n"
          "    \tprint the version and exit\n"
          "  -ws-port int\n"

@@ -304,9 +304,12 @@ class Running : public ::testing::Test {
     std::string tmpl = ::testing::TempDir() + "quorvel-data-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     data_ = tmpl;
-    reader_.emplace(
-        std::vector<std::string>{"-data-dir", data_, "-ws-port", std::to_string(freePort())},
-        data_);
+    std::vector<std::string> args = arguments();
+    for (const std::string& a :
+         {std::string("-data-dir"), data_, std::string("-ws-port"), std::to_string(freePort())}) {
+      args.push_back(a);
+    }
+    reader_.emplace(args, data_);
     ASSERT_TRUE(reader_->started());
     banner_ = "quorvel-reader listening -- submissions saved to " + data_ +
               "/quorvel-inbox\nPress Ctrl+C to quit.\n";
@@ -333,6 +336,9 @@ class Running : public ::testing::Test {
     reader_.reset();
     (void)quorvel::fs::RemoveAll(data_);
   }
+
+  // The options before the data directory and port.
+  virtual std::vector<std::string> arguments() { return {}; }
 
   template <class Done>
   bool waitFor(Done done) {
@@ -434,6 +440,77 @@ TEST_F(Running, SubmissionShownTerminalSafe) {
     EXPECT_EQ(stream.find("\u202E"), std::string::npos) << stream;
   }
   EXPECT_EQ(readFile(inbox + ts + "-r_[2Jx_fdp.bin"), attachData);
+}
+
+// The reader as the systemd unit runs it: the unit's own ExecStart line, the
+// program taken from the build tree and a free port added. What the journal
+// would keep must not hold a word of what the sender wrote or named.
+class RunningAsService : public Running {
+ protected:
+  std::vector<std::string> arguments() override {
+    const std::string unit = readFile(QUORVEL_BINARY_DIR "/src/app/quorvel-reader.service");
+    std::vector<std::string> words;
+    const std::size_t at = unit.find("\nExecStart=");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "no ExecStart in the unit";
+      return words;
+    }
+    std::string line = unit.substr(at + 11, unit.find('\n', at + 1) - at - 11);
+    for (std::size_t b = 0, e; b < line.size(); b = e + 1) {
+      e = line.find(' ', b);
+      if (e == std::string::npos) e = line.size();
+      if (e > b) words.push_back(line.substr(b, e - b));
+    }
+    EXPECT_TRUE(!words.empty() && words[0].ends_with("/bin/quorvel-reader")) << line;
+    if (!words.empty()) words.erase(words.begin());  // the installed program
+    return words;
+  }
+};
+
+TEST_F(RunningAsService, JournalHoldsNothingTheSenderWrote) {
+  const std::string canary = "kanarie5e1f";
+  const std::string out = reader_->stdoutText();
+  const std::string address = between(out, "Nym inbox address: ", '\n');
+  const std::string key = between(out, "Public key (deploy in quorvel-server): ", '\n');
+  ASSERT_FALSE(address.empty()) << out;
+  ASSERT_EQ(key.size(), 64u) << out;
+
+  // One attachment is stored, one named in the text does not decode, so
+  // that both a name and an error with a name would reach the streams.
+  const std::string attachment = data_ + "/" + canary + "-report.pdf";
+  ASSERT_TRUE(quorvel::fs::WriteNewFile(attachment, "%PDF " + canary, 0600));
+  const std::string message = "Dear editor, " + canary + "\nsecond line " + canary +
+                              "\n---FILE:" + canary + "-notes.txt---\n!!!!\n";
+  const std::string sender = QUORVEL_BINARY_DIR "/tools/send/quorvel-send";
+  Program send({"-to", address, "-key", key, "-m", message, attachment}, data_, sender, sender);
+  ASSERT_TRUE(send.started());
+  ASSERT_EQ(exitCode(send.wait()), 0) << send.stderrText();
+
+  ASSERT_TRUE(waitForStdout("New submission stored (1 attachment)\n"))
+      << reader_->stdoutText() << reader_->stderrText();
+  ASSERT_TRUE(waitFor([&] {
+    return reader_->stderrText().find("whole text kept in") != std::string::npos;
+  })) << reader_->stderrText();
+  reader_->signal(SIGTERM);
+  EXPECT_EQ(exitCode(reader_->wait()), 0);
+
+  const std::string shown = reader_->stdoutText();
+  const std::string errors = reader_->stderrText();
+  EXPECT_EQ(shown.find(canary), std::string::npos) << shown;
+  EXPECT_EQ(errors.find(canary), std::string::npos) << errors;
+  EXPECT_NE(errors.find("attachment decode (name left out): illegal base64 data at input byte 0\n"),
+            std::string::npos)
+      << errors;
+  // The canary did arrive: it is in the inbox, and only there.
+  bool stored = false;
+  const std::string inbox = data_ + "/quorvel-inbox";
+  if (DIR* d = opendir(inbox.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (std::string(e->d_name).find(canary) != std::string::npos) stored = true;
+    }
+    closedir(d);
+  }
+  EXPECT_TRUE(stored) << "the attachment was not stored under its name";
 }
 
 }  // namespace

@@ -38,8 +38,24 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Calls {
-  QStringList opened, folders, warned;
+  QStringList opened, folders, warned, alerts;
   std::vector<int> notified;
+  QString sandboxProblem;   // what the fake viewer says of the sandbox
+  std::string openFailure;  // the fake viewer's failure, when set
+};
+
+class FakeViewer : public AttachmentViewer {
+ public:
+  explicit FakeViewer(Calls& calls) : calls_(calls) {}
+  QString sandboxProblem() override { return calls_.sandboxProblem; }
+  Result<QString> open(const std::string& file, bool sandboxed) override {
+    if (!calls_.openFailure.empty()) return Fail(calls_.openFailure);
+    calls_.opened << QString::fromStdString(file) + (sandboxed ? " [sandbox]" : " [unsandboxed]");
+    return QStringLiteral("Viewer");
+  }
+
+ private:
+  Calls& calls_;
 };
 
 class FakeOpener : public DesktopOpener {
@@ -81,11 +97,16 @@ class ReaderWindowTest : public ::testing::Test {
     state_ = root_ + "/state";
     ASSERT_TRUE(fs::MkdirAll(dir_, 0700));
     window_.setOpener(std::make_unique<FakeOpener>(calls_));
+    window_.setViewer(std::make_unique<FakeViewer>(calls_));
     window_.setNotifier(std::make_unique<FakeNotifier>(calls_));
-    window_.setOpenWarning([this](QWidget*, const QString& name) {
-      calls_.warned << name;
-      return acceptWarning_;
+    window_.setOpenWarning([this](QWidget*, const QString& name, const QString& problem) {
+      calls_.warned << name + (problem.isEmpty() ? "" : " / " + problem);
+      return choice_;
     });
+    window_.findChild<AttachmentPanel*>("attachmentPanel")
+        ->setAlert([this](QWidget*, const QString& title, const QString& text) {
+          calls_.alerts << title + ": " + text;
+        });
   }
   void TearDown() override { (void)fs::RemoveAll(root_); }
 
@@ -156,7 +177,7 @@ class ReaderWindowTest : public ::testing::Test {
 
   std::string root_, dir_, state_;
   Calls calls_;
-  bool acceptWarning_ = false;
+  OpenChoice choice_ = OpenChoice::kCancel;
   bool newKey_ = false;
   ReaderWindow window_;
   reader::Hooks hooks_ = window_.makeHooks();
@@ -342,11 +363,13 @@ TEST_F(ReaderWindowTest, DeletedByHandShowsAsGoneAndOpensNoNeighbour) {
   EXPECT_TRUE(bold(0)) << "the remaining row was not opened";
 }
 
-TEST_F(ReaderWindowTest, AttachmentsOpenOnlyAfterTheWarning) {
+TEST_F(ReaderWindowTest, AttachmentsOpenOnlyAfterTheWarningInTheSandboxFirst) {
   submit("20250101-090000.txt", "see files", "20250101-090000", {"a.pdf", "b\xe2\x80\xaegpj.exe"});
   startOK();
   showAndWait();
+  EXPECT_FALSE(child<QPushButton>("exportButton")->isEnabled()) << "nothing shown to export";
   clickRow(0);
+  EXPECT_TRUE(child<QPushButton>("exportButton")->isEnabled());
   ASSERT_EQ(attachments()->count(), 2);
   EXPECT_EQ(attachments()->item(0)->text(), "20250101-090000-a.pdf  (13 bytes)");
   EXPECT_EQ(attachments()->item(1)->text(), "20250101-090000-b<U+202E>gpj.exe  (19 bytes)");
@@ -357,37 +380,102 @@ TEST_F(ReaderWindowTest, AttachmentsOpenOnlyAfterTheWarning) {
   EXPECT_EQ(calls_.warned, QStringList({"20250101-090000-a.pdf"}));
   EXPECT_TRUE(calls_.opened.isEmpty());
 
-  acceptWarning_ = true;
+  choice_ = OpenChoice::kSandbox;
   QTest::mouseClick(open, Qt::LeftButton);
   const QString a = QString::fromStdString(dir_ + "/20250101-090000-a.pdf");
-  EXPECT_EQ(calls_.opened, QStringList({a}));
-  QTest::mouseClick(open, Qt::LeftButton);  // once per file
+  EXPECT_EQ(calls_.opened, QStringList({a + " [sandbox]"}));
+  EXPECT_TRUE(events().contains("Opened 20250101-090000-a.pdf in the sandbox with Viewer"));
+  QTest::mouseClick(open, Qt::LeftButton);  // the sandbox again, without asking
   EXPECT_EQ(calls_.warned.size(), 2);
-  EXPECT_EQ(calls_.opened, QStringList({a, a}));
+  EXPECT_EQ(calls_.opened, QStringList({a + " [sandbox]", a + " [sandbox]"}));
 
-  acceptWarning_ = false;
+  // Without the sandbox: asked every time, and the keyboard asks too.
+  choice_ = OpenChoice::kWithoutSandbox;
   attachments()->setCurrentRow(1);
-  QTest::keyClick(attachments(), Qt::Key_Return);  // the keyboard asks too
-  EXPECT_EQ(calls_.warned.last(), "20250101-090000-b<U+202E>gpj.exe");
-  EXPECT_EQ(calls_.opened.size(), 2);
+  QTest::keyClick(attachments(), Qt::Key_Return);
+  QTest::keyClick(attachments(), Qt::Key_Return);
+  EXPECT_EQ(calls_.warned.mid(2),
+            QStringList({"20250101-090000-b<U+202E>gpj.exe", "20250101-090000-b<U+202E>gpj.exe"}));
+  EXPECT_EQ(calls_.opened.size(), 4);
+  EXPECT_TRUE(calls_.opened.last().endsWith(" [unsandboxed]"));
 
   QTest::mouseClick(child<QPushButton>("folderButton"), Qt::LeftButton);
   EXPECT_EQ(calls_.folders, QStringList({QString::fromStdString(dir_)}));
-  EXPECT_EQ(calls_.warned.size(), 3);
+  EXPECT_EQ(calls_.warned.size(), 4);
+  EXPECT_TRUE(calls_.alerts.isEmpty());
 }
 
-TEST_F(ReaderWindowTest, WarningNamesTheRiskAndDefaultsToCancel) {
+TEST_F(ReaderWindowTest, WithoutSandboxTheWarningSaysWhyAndOpensOnlyWhenConfirmedUnsandboxed) {
+  submit("20250101-090000.txt", "see files", "20250101-090000", {"a.pdf"});
+  startOK();
+  showAndWait();
+  clickRow(0);
+  calls_.sandboxProblem = "bubblewrap (bwrap) is not installed";
+  choice_ = OpenChoice::kSandbox;  // not offered: nothing opens
+  QTest::mouseClick(child<QPushButton>("openButton"), Qt::LeftButton);
+  EXPECT_EQ(calls_.warned,
+            QStringList({"20250101-090000-a.pdf / bubblewrap (bwrap) is not installed"}));
+  EXPECT_TRUE(calls_.opened.isEmpty());
+  choice_ = OpenChoice::kWithoutSandbox;
+  QTest::mouseClick(child<QPushButton>("openButton"), Qt::LeftButton);
+  ASSERT_EQ(calls_.opened.size(), 1);
+  EXPECT_TRUE(calls_.opened[0].endsWith(" [unsandboxed]"));
+}
+
+TEST_F(ReaderWindowTest, AFailedOpenNamesTheCauseInEventsAndAMessageBox) {
+  submit("20250101-090000.txt", "see files", "20250101-090000", {"a.pdf"});
+  startOK();
+  showAndWait();
+  clickRow(0);
+  calls_.openFailure = "no application is set to open files of type application/pdf";
+  choice_ = OpenChoice::kSandbox;
+  QTest::mouseClick(child<QPushButton>("openButton"), Qt::LeftButton);
+  EXPECT_TRUE(
+      events().contains("Could not open 20250101-090000-a.pdf: no application is set to "
+                        "open files of type application/pdf"))
+      << events().join("\n").toStdString();
+  EXPECT_EQ(calls_.alerts,
+            QStringList({"Could not open attachment: \"20250101-090000-a.pdf\" could not be "
+                         "opened: no application is set to open files of type application/pdf"}));
+}
+
+TEST_F(ReaderWindowTest, WarningDefaultsToTheSandboxAndWithoutOneToCancel) {
   EXPECT_TRUE(openWarningText("x.pdf").contains("anonymous source"));
-  EXPECT_TRUE(openWarningDetail().contains("offline"));
-  EXPECT_TRUE(openWarningDetail().contains("disposable virtual machine"));
-  bool opened = true;
-  QTimer::singleShot(0, [] {
+  EXPECT_TRUE(openWarningDetail({}).contains("without network"));
+  EXPECT_TRUE(openWarningDetail("bwrap is missing").contains("bwrap is missing"));
+  EXPECT_TRUE(openWarningDetail("bwrap is missing").contains("disposable virtual machine"));
+  QStringList buttons;
+  auto pressDefault = [&buttons] {
     QWidget* box = QApplication::activeModalWidget();
     ASSERT_NE(box, nullptr);
+    buttons.clear();
+    for (QPushButton* b : box->findChildren<QPushButton*>()) buttons << b->text();
     QTest::keyClick(box, Qt::Key_Return);  // the default button
+  };
+  QTimer::singleShot(0, pressDefault);
+  EXPECT_EQ(askBeforeOpening(&window_, "x.pdf", {}), OpenChoice::kSandbox);
+  EXPECT_TRUE(buttons.contains("Open in &sandbox"));
+  EXPECT_TRUE(buttons.contains("Open &without sandbox..."));
+  QTimer::singleShot(0, pressDefault);
+  EXPECT_EQ(askBeforeOpening(&window_, "x.pdf", "bwrap is missing"), OpenChoice::kCancel);
+  EXPECT_FALSE(buttons.contains("Open in &sandbox"));
+  EXPECT_TRUE(buttons.contains("Open &without sandbox..."));
+
+  // The open without the sandbox is confirmed once more, Cancel the default.
+  QString confirm;
+  QTimer::singleShot(0, [&confirm] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    QTimer::singleShot(0, [&confirm] {
+      QWidget* second = QApplication::activeModalWidget();
+      ASSERT_NE(second, nullptr);
+      confirm = second->objectName();
+      QTest::keyClick(second, Qt::Key_Return);
+    });
+    box->findChild<QPushButton*>("openWithoutSandbox")->click();
   });
-  opened = askBeforeOpening(&window_, "x.pdf");
-  EXPECT_FALSE(opened);
+  EXPECT_EQ(askBeforeOpening(&window_, "x.pdf", {}), OpenChoice::kCancel);
+  EXPECT_EQ(confirm, "openWithoutSandboxConfirm");
 }
 
 TEST_F(ReaderWindowTest, UnseenArrivalNotifiesWithTheCountOnly) {

@@ -77,12 +77,20 @@ TEST_F(StorageTest, EveryFailingCallIsReportedAndLeavesNoTrace) {
       EXPECT_TRUE(errors_[0].message().starts_with("stored " + inbox_ + "/" + expand(stored[file]) +
                                                    ", but it may not survive a crash: "))
           << errors_[0].message();
+      // Said without the attachment's path, which carries its sender's name.
+      if (file > 0) {
+        const std::string& quiet = errors_[0].quietMessage();
+        EXPECT_TRUE(quiet.starts_with("stored an attachment, but it may not survive a crash: "))
+            << quiet;
+        EXPECT_EQ(quiet.find(expand(stored[file])), std::string::npos) << quiet;
+      }
     } else {
       const auto& phase = phases[file];
       EXPECT_TRUE(errors_[0].message().starts_with(phase.error)) << errors_[0].message();
       EXPECT_EQ(others, expand(phase.events));
       EXPECT_EQ(files(), expand(phase.files));  // no temporaries, nothing unreported
       if (file > 0) {
+        EXPECT_EQ(errors_[0].quietMessage(), "save attachment (name left out): input/output error");
         ASSERT_EQ(errors_.size(), 2u);
         EXPECT_EQ(events_.back(), expand(keptWhole("1 attachment not stored")));
       } else {

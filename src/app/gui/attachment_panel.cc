@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/desk/export_files.h"
+#include "app/desk/program.h"
 #include "common/path.h"
 #include "common/quote.h"
 
@@ -38,20 +40,38 @@ QString openWarningText(const QString& name) {
   return QStringLiteral("\"%1\" came from an anonymous source.").arg(name);
 }
 
-QString openWarningDetail() {
+QString openWarningDetail(const QString& sandboxProblem) {
+  if (!sandboxProblem.isEmpty()) {
+    return QStringLiteral(
+               "A file from an unknown sender may attack the computer that opens it, and may "
+               "tell its sender your address the moment it opens. It cannot be opened in a "
+               "sandbox here: %1\n\n"
+               "It is safer to open it on a computer that is offline, or in a disposable "
+               "virtual machine.")
+        .arg(sandboxProblem);
+  }
   return QStringLiteral(
-      "A file from an unknown sender may attack the computer that opens it. It is safer to "
-      "open it on a computer that is offline, or in a disposable virtual machine.\n\n"
-      "Open it on this computer anyway?");
+      "A file from an unknown sender may attack the computer that opens it, and may tell its "
+      "sender your address the moment it opens.\n\n"
+      "In the sandbox, its application runs without network, without your files and without "
+      "the session bus, and ends when this window closes. It still sees the screen it draws "
+      "on. A computer that is offline, or a disposable virtual machine, is safer still.");
 }
 
-bool askBeforeOpening(QWidget* parent, const QString& name) {
-  QMessageBox box(QMessageBox::Warning, openWarningTitle(), openWarningText(name),
+namespace {
+
+bool confirmWithoutSandbox(QWidget* parent, const QString& name) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Open without sandbox?"),
+                  QStringLiteral("Open \"%1\" without the sandbox?").arg(name),
                   QMessageBox::NoButton, parent);
-  box.setObjectName("openWarning");
+  box.setObjectName("openWithoutSandboxConfirm");
   box.setTextFormat(Qt::PlainText);
-  box.setInformativeText(openWarningDetail());
-  QPushButton* open = box.addButton(QStringLiteral("&Open anyway"), QMessageBox::AcceptRole);
+  box.setInformativeText(QStringLiteral(
+      "Its application will run with all your rights: it can read and change your files, use "
+      "the network and tell the sender your address, and it keeps running after this window "
+      "closes."));
+  QPushButton* open =
+      box.addButton(QStringLiteral("Open without sandbox"), QMessageBox::DestructiveRole);
   QPushButton* cancel = box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(cancel);
   box.setEscapeButton(cancel);
@@ -59,13 +79,50 @@ bool askBeforeOpening(QWidget* parent, const QString& name) {
   return box.clickedButton() == open;
 }
 
+}  // namespace
+
+OpenChoice askBeforeOpening(QWidget* parent, const QString& name, const QString& sandboxProblem) {
+  QMessageBox box(QMessageBox::Warning, openWarningTitle(), openWarningText(name),
+                  QMessageBox::NoButton, parent);
+  box.setObjectName("openWarning");
+  box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(openWarningDetail(sandboxProblem));
+  QPushButton* sandbox = nullptr;
+  if (sandboxProblem.isEmpty()) {
+    sandbox = box.addButton(QStringLiteral("Open in &sandbox"), QMessageBox::AcceptRole);
+    sandbox->setObjectName("openInSandbox");
+  }
+  QPushButton* unsandboxed =
+      box.addButton(QStringLiteral("Open &without sandbox..."), QMessageBox::DestructiveRole);
+  unsandboxed->setObjectName("openWithoutSandbox");
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(sandbox != nullptr ? sandbox : cancel);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (sandbox != nullptr && box.clickedButton() == sandbox) return OpenChoice::kSandbox;
+  if (box.clickedButton() == unsandboxed && confirmWithoutSandbox(parent, name)) {
+    return OpenChoice::kWithoutSandbox;
+  }
+  return OpenChoice::kCancel;
+}
+
+void alertOperator(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+  box.setObjectName("openFailed");
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
 AttachmentPanel::AttachmentPanel(QWidget* parent)
     : QWidget(parent),
       list_(new QListWidget(this)),
       openButton_(new QPushButton(QStringLiteral("&Open..."), this)),
       folderButton_(new QPushButton(QStringLiteral("Show in &folder"), this)),
+      exportButton_(new QPushButton(QStringLiteral("&Export..."), this)),
       opener_(std::make_unique<SystemOpener>()),
-      warning_(askBeforeOpening) {
+      viewer_(std::make_unique<DesktopViewer>()),
+      warning_(askBeforeOpening),
+      alert_(alertOperator) {
   auto* heading = new QLabel(QStringLiteral("Attachments"), this);
   heading->setObjectName("attachmentsHeading");
   heading->setTextFormat(Qt::PlainText);
@@ -81,6 +138,10 @@ AttachmentPanel::AttachmentPanel(QWidget* parent)
   folderButton_->setObjectName("folderButton");
   folderButton_->setAccessibleName(QStringLiteral("Show attachment in folder"));
   folderButton_->setToolTip(QStringLiteral("Open the inbox folder in the file manager"));
+  exportButton_->setObjectName("exportButton");
+  exportButton_->setAccessibleName(QStringLiteral("Export submission"));
+  exportButton_->setToolTip(
+      QStringLiteral("Copy this submission's files to a folder, with their metadata removed"));
 
   auto* openAction = new QAction(QStringLiteral("Open..."), list_);
   auto* folderAction = new QAction(QStringLiteral("Show in folder"), list_);
@@ -90,6 +151,7 @@ AttachmentPanel::AttachmentPanel(QWidget* parent)
   connect(folderAction, &QAction::triggered, this, &AttachmentPanel::showSelectedInFolder);
   connect(openButton_, &QPushButton::clicked, this, &AttachmentPanel::openSelected);
   connect(folderButton_, &QPushButton::clicked, this, &AttachmentPanel::showSelectedInFolder);
+  connect(exportButton_, &QPushButton::clicked, this, &AttachmentPanel::exportFiles);
   // Enter or a double click asks as the button does: never an open without
   // the warning.
   connect(list_, &QListWidget::itemActivated, this, &AttachmentPanel::openSelected);
@@ -98,12 +160,14 @@ AttachmentPanel::AttachmentPanel(QWidget* parent)
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(openButton_);
   buttons->addWidget(folderButton_);
+  buttons->addWidget(exportButton_);
   buttons->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(heading);
   layout->addWidget(list_, 1);
   layout->addLayout(buttons);
+  watchViewer();
   updateButtons();
 }
 
@@ -113,11 +177,50 @@ void AttachmentPanel::setOpener(std::unique_ptr<DesktopOpener> opener) {
   opener_ = std::move(opener);
 }
 
+void AttachmentPanel::setViewer(std::unique_ptr<AttachmentViewer> viewer) {
+  viewer_ = std::move(viewer);
+  watchViewer();
+}
+
+// A sandboxed viewer that fails, such as one that cannot find a library
+// outside the system directories, says so in the Events list.
+void AttachmentPanel::watchViewer() {
+  auto* desktop = dynamic_cast<DesktopViewer*>(viewer_.get());
+  if (desktop == nullptr) return;
+  desktop->setPrivateDirs(privateDirs_);
+  connect(desktop, &DesktopViewer::viewerEnded, this,
+          [this](const QString& file, int code, const QByteArray& output) {
+            if (code == 0) return;
+            const std::string last = desk::LastLine(output.toStdString());
+            const QString name = fromBytes(TerminalSafe(path::Base(file.toStdString())));
+            emit eventOccurred(
+                QStringLiteral("The sandboxed viewer of %1 ended with status %2%3")
+                    .arg(name)
+                    .arg(code)
+                    .arg(last.empty() ? QString()
+                                      : QStringLiteral(": ") + fromBytes(TerminalSafe(last))));
+          });
+}
+
 void AttachmentPanel::setWarning(Warning warning) { warning_ = std::move(warning); }
 
-void AttachmentPanel::show(const std::string& dir, const std::vector<std::string>& names) {
+void AttachmentPanel::setAlert(Alert alert) { alert_ = std::move(alert); }
+
+void AttachmentPanel::setExportTools(ExportTools tools) { exportTools_ = std::move(tools); }
+
+void AttachmentPanel::setPrivateDirs(std::vector<std::string> dirs) {
+  privateDirs_ = std::move(dirs);
+  if (auto* desktop = dynamic_cast<DesktopViewer*>(viewer_.get())) {
+    desktop->setPrivateDirs(privateDirs_);
+  }
+}
+
+void AttachmentPanel::show(const std::string& dir, const std::vector<std::string>& names,
+                           const std::string& text) {
   list_->clear();
   dir_ = fromBytes(dir);
+  dirPath_ = dir;
+  text_ = text;
   names_ = names;
   for (const std::string& name : names) {
     const std::string file = path::Join({dir, name});
@@ -140,17 +243,41 @@ void AttachmentPanel::updateButtons() {
   const bool any = list_->currentItem() != nullptr;
   openButton_->setEnabled(any);
   folderButton_->setEnabled(any);
+  exportButton_->setEnabled(!dir_.isEmpty() && (any || !text_.empty()));
 }
 
 void AttachmentPanel::openSelected() {
   const std::string* name = selectedName();
   if (name == nullptr) return;
   const QString file = dir_ + QLatin1Char('/') + fromBytes(*name);
-  if (!accepted_.contains(file)) {
-    if (!warning_ || !warning_(this, fromBytes(TerminalSafe(*name)))) return;
-    accepted_.insert(file);
+  const QString shown = fromBytes(TerminalSafe(*name));
+  const QString problem = viewer_->sandboxProblem();
+  OpenChoice choice = OpenChoice::kSandbox;
+  if (!sandboxed_.contains(file) || !problem.isEmpty()) {
+    choice = warning_ ? warning_(this, shown, problem) : OpenChoice::kCancel;
+    if (choice == OpenChoice::kCancel) return;
+    // The sandbox was not offered: choosing it anyway opens nothing.
+    if (choice == OpenChoice::kSandbox && !problem.isEmpty()) return;
   }
-  opener_->openFile(file);
+  const bool sandboxed = choice == OpenChoice::kSandbox;
+  Result<QString> opened = viewer_->open(path::Join({dirPath_, *name}), sandboxed);
+  if (!opened) {
+    const QString cause = fromBytes(TerminalSafe(opened.error().message()));
+    emit eventOccurred(QStringLiteral("Could not open %1: %2").arg(shown, cause));
+    alert_(this, QStringLiteral("Could not open attachment"),
+           QStringLiteral("\"%1\" could not be opened: %2").arg(shown, cause));
+    return;
+  }
+  if (sandboxed) sandboxed_.insert(file);
+  emit eventOccurred((sandboxed ? QStringLiteral("Opened %1 in the sandbox with %2")
+                                : QStringLiteral("Opened %1 without the sandbox with %2"))
+                         .arg(shown, fromBytes(TerminalSafe(opened->toStdString()))));
+}
+
+void AttachmentPanel::exportFiles() {
+  if (dirPath_.empty()) return;
+  ExportDialog dialog(dirPath_, desk::SubmissionFiles(dirPath_, text_, names_), exportTools_, this);
+  dialog.exec();
 }
 
 void AttachmentPanel::showSelectedInFolder() {

@@ -249,6 +249,7 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   connect(rescanTimer_, &QTimer::timeout, this, &ReaderWindow::rescan);
   connect(watcher_, &QFileSystemWatcher::directoryChanged, this,
           [this] { requestRescan(kRescanDelayMs); });
+  connect(attachments_, &AttachmentPanel::eventOccurred, this, &ReaderWindow::addEvent);
 }
 
 ReaderWindow::~ReaderWindow() {
@@ -258,6 +259,10 @@ ReaderWindow::~ReaderWindow() {
 
 void ReaderWindow::setOpener(std::unique_ptr<DesktopOpener> opener) {
   attachments_->setOpener(std::move(opener));
+}
+
+void ReaderWindow::setViewer(std::unique_ptr<AttachmentViewer> viewer) {
+  attachments_->setViewer(std::move(viewer));
 }
 
 void ReaderWindow::setOpenWarning(AttachmentPanel::Warning warning) {
@@ -350,6 +355,7 @@ void ReaderWindow::showInbox(const RunningReader& running) {
     newKeyNotice_->setVisible(true);
   }
 
+  attachments_->setPrivateDirs({running.stateDir});
   inbox_ = new InboxModel(running.outDir, running.stateDir, this);
   connect(inbox_, &InboxModel::newCountChanged, this, &ReaderWindow::updateNewCount);
   list_->setModel(inbox_);
@@ -443,7 +449,7 @@ void ReaderWindow::showSubmission(int row) {
           shown(fmt::format("error reading {}: {}", file, text.error().message())));
     }
   }
-  attachments_->show(inbox_->inboxDir(), s->attachments);
+  attachments_->show(inbox_->inboxDir(), s->attachments, s->text);
   if (Status saved = inbox_->setNew(row, false); !saved) {
     addEvent(shown("error: " + saved.error().message()));
   }

@@ -73,6 +73,7 @@ class ReaderWindow : public QWidget {
   // Seams: the desktop's programs, the warning before an attachment opens,
   // and notifications (none until set).
   void setOpener(std::unique_ptr<DesktopOpener> opener);
+  void setViewer(std::unique_ptr<AttachmentViewer> viewer);
   void setOpenWarning(AttachmentPanel::Warning warning);
   void setNotifier(std::unique_ptr<Notifier> notifier);
 

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <QApplication>
 
+#include "app/desk/mime_apps.h"
 #include "app/gui/desktop_seams.h"
 #include "app/gui/quit_signals.h"
 #include "app/gui/reader_window.h"
@@ -59,11 +63,28 @@ void keepDesktopStateIn(const reader::Config& cfg, const std::string& stateDir) 
   }
 }
 
+// With no session bus running, libdbus launches one of its own on first use
+// (Qt's accessibility and theme code ask for the bus under X11): a
+// dbus-daemon that outlives the window, with files under the home directory.
+// An address of a kind libdbus does not know makes such a connection fail
+// instead.
+void forbidBusAutolaunch() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && *runtime != '\0' &&
+      ::access((std::string(runtime) + "/bus").c_str(), W_OK) == 0) {
+    return;
+  }
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 }  // namespace
 
 void runGUI(const reader::Config& cfg, const WindowOptions& options) {
   Result<reader::Config> resolved = reader::resolveDefaults(cfg);
   const bool newKey = resolved && !exists(resolved->KeyFile);
+  desk::KeepOriginalXdgEnvironment();  // the user's applications, for opening attachments
+  forbidBusAutolaunch();
   if (resolved && !cfg.DataDir.empty()) keepDesktopStateIn(cfg, path::Dir(resolved->KeyFile));
 
   // Qt keeps references to argc and argv for the application's lifetime. The

@@ -33,11 +33,34 @@ class Names {
 
 bool stopRequested(const StorageEnv& env) { return env.stopRequested && env.stopRequested(); }
 
-// Reports a stored file whose directory could not be flushed.
-void reportNotDurable(const Hooks& hooks, StoredFile& stored) {
+// The innermost cause: for a failed system call, the system's reason alone.
+const Error& rootCause(const Error& err) {
+  const Error* e = &err;
+  while (e->cause() != nullptr) e = e->cause();
+  return *e;
+}
+
+// "<what> "<name>": <cause>", and, for outputs that must not keep a
+// sender's text, the same without the name and with only the root of the
+// cause, which names no stored path.
+Error aboutAttachment(std::string_view what, std::string_view name, Error cause) {
+  std::string quiet = fmt::format("{} (name left out): {}", what, rootCause(cause).quietMessage());
+  return Error::Wrap(fmt::format("{} {}", what, Quote(name)), std::move(cause))
+      .WithQuietMessage(std::move(quiet));
+}
+
+// Reports a stored file whose directory could not be flushed. An
+// attachment's path carries its sender's name: `quietWhat` says it without.
+void reportNotDurable(const Hooks& hooks, StoredFile& stored, std::string_view quietWhat = {}) {
   if (!stored.notDurable) return;
-  hooks.errorf(Error::Wrap("stored " + stored.path + ", but it may not survive a crash",
-                           std::move(*stored.notDurable)));
+  const Error& cause = *stored.notDurable;
+  std::string quiet = quietWhat.empty()
+                          ? std::string()
+                          : fmt::format("stored {}, but it may not survive a crash: {}", quietWhat,
+                                        cause.quietMessage());
+  Error err = Error::Wrap("stored " + stored.path + ", but it may not survive a crash",
+                          std::move(*stored.notDurable));
+  hooks.errorf(quiet.empty() ? std::move(err) : std::move(err).WithQuietMessage(std::move(quiet)));
 }
 
 Result<std::string> decodeData(std::string_view data) {
@@ -55,7 +78,7 @@ std::optional<std::string> storeAttachment(const std::string& outDir, const Hook
                                            const StorageEnv& env, NameCounters& names) {
   auto raw = decodeData(block.data);
   if (!raw) {
-    hooks.errorf(Error::Wrap("attachment decode " + Quote(block.name), std::move(raw).error()));
+    hooks.errorf(aboutAttachment("attachment decode", block.name, std::move(raw).error()));
     return std::nullopt;
   }
   std::string safeName = path::Base(path::Clean(block.name));
@@ -63,11 +86,11 @@ std::optional<std::string> storeAttachment(const std::string& outDir, const Hook
       *env.sys, outDir, *raw, [&](std::uint64_t n) { return attachmentName(ts, safeName, n); },
       names);
   if (!stored) {
-    hooks.errorf(Error::Wrap("save attachment " + Quote(block.name), std::move(stored).error()));
+    hooks.errorf(aboutAttachment("save attachment", block.name, std::move(stored).error()));
     return std::nullopt;
   }
   if (hooks.Attachment) hooks.Attachment(stored->path, static_cast<std::int64_t>(raw->size()));
-  reportNotDurable(hooks, *stored);
+  reportNotDurable(hooks, *stored, "an attachment");
   return stored->path;
 }
 
@@ -159,11 +182,15 @@ StoredFiles saveSubmission(const std::string& outDir, const Hooks& hooks,
   files.text = stored->path;
   if (hooks.Submission) hooks.Submission(stored->path, makePreview(parts.body));
   reportNotDurable(hooks, *stored);
-  if (parts.fileSection.empty()) return files;
-  SectionOutcome out =
-      storeSection(outDir, hooks, ts, parts.fileSection, env, *names, &files.attachments);
-  if (!out.complete()) {
-    files.wholeText = keepWholeText(outDir, hooks, stored->path, plaintext, out, env, *names);
+  if (!parts.fileSection.empty()) {
+    SectionOutcome out =
+        storeSection(outDir, hooks, ts, parts.fileSection, env, *names, &files.attachments);
+    if (!out.complete()) {
+      files.wholeText = keepWholeText(outDir, hooks, stored->path, plaintext, out, env, *names);
+    }
+  }
+  if (hooks.SubmissionStored) {
+    hooks.SubmissionStored(files.text, static_cast<int>(files.attachments.size()));
   }
   return files;
 }

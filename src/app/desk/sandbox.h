@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The bubblewrap sandbox in which an attachment's viewer runs: no network
+// (a network namespace of its own), no session or system bus, an empty
+// private home and /tmp, the system directories read-only, the one
+// document read-only, and the display's socket, nothing else of the
+// user's files.
+//
+// Thread safety: plain functions; no state.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+
+namespace quorvel::desk {
+
+// A top-level system path and how it appears in the sandbox: a symbolic
+// link to `linkTarget` (merged /usr: /bin -> usr/bin), or a read-only bind.
+struct SystemPath {
+  std::string path{};
+  std::string linkTarget{};  // empty: bound read-only
+};
+
+// What the sandbox is built from on this machine.
+struct SandboxHost {
+  std::vector<SystemPath> system;  // present top-level system paths
+  std::string home;                // $HOME: made an empty tmpfs at the same place
+  unsigned uid = 0;
+  std::string display;               // $DISPLAY
+  std::string xauthority;            // $XAUTHORITY, or ~/.Xauthority when it exists
+  std::string waylandDisplay;        // $WAYLAND_DISPLAY
+  std::string runtimeDir;            // $XDG_RUNTIME_DIR
+  std::vector<std::string> passEnv;  // NAME=value kept as they are (language, locale)
+  // Directories that must stay out of sight (the inbox, the data directory):
+  // covered with an empty tmpfs where they lie inside a bound system path.
+  std::vector<std::string> hidden;
+};
+
+// `storedName` with every byte outside [A-Za-z0-9._-] replaced by '_', at
+// most 120 bytes (the end, with the extension, kept), never starting with
+// '.' or '-': a name that no program reads as an option or hidden file and
+// that shows no sender's control or reordering characters.
+std::string SafeFileName(const std::string& storedName);
+
+// Where the viewer finds the document: a fixed directory, and the stored
+// name with every byte outside [A-Za-z0-9._-] replaced, so that the viewer
+// (and its title bar) never sees a sender's control or reordering
+// characters, while the extension that tells the type stays.
+std::string SandboxDocumentPath(const std::string& storedName);
+
+// The host as this process sees it.
+SandboxHost SandboxHostFromEnvironment();
+
+// The bwrap arguments (without "bwrap" itself) that run `command` on
+// `document`, bound read-only at `inside` (SandboxDocumentPath). Fails when
+// the display can only be reached over the network, or there is none.
+Result<std::vector<std::string>> BwrapArguments(const SandboxHost& host,
+                                                const std::string& document,
+                                                const std::string& inside,
+                                                const std::vector<std::string>& command);
+
+// The bwrap arguments that run a helper on hostile files (mat2) without a
+// display: the same confinement as a viewer's, with the files `readOnly`
+// and the directories `writable` bound at their own paths, and nothing
+// else of the host.
+std::vector<std::string> ToolSandboxArguments(const SandboxHost& host,
+                                              const std::vector<std::string>& readOnly,
+                                              const std::vector<std::string>& writable,
+                                              const std::vector<std::string>& command);
+
+// Whether bwrap at `bwrap` (a path or a name in PATH) can make its
+// namespaces here. The error says why not and how to fix it.
+Status CheckSandbox(const std::string& bwrap);
+
+}  // namespace quorvel::desk

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/gui/attachment_viewer.h"
+
+#include <linux/close_range.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include "app/desk/desktop_entry.h"
+#include "app/desk/mime_apps.h"
+#include "app/desk/program.h"
+#include "app/desk/sandbox.h"
+#include "common/path.h"
+
+namespace quorvel::app {
+namespace {
+
+constexpr qsizetype kOutputCap = 64 * 1024;
+
+QString fromBytes(const std::string& bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QStringList toQt(const std::vector<std::string>& v) {
+  QStringList out;
+  for (const std::string& s : v) out << fromBytes(s);
+  return out;
+}
+
+// The file's type by its content and name, then the types it derives from,
+// most specific first.
+std::vector<std::string> mimeTypes(const std::string& file) {
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(fromBytes(file));
+  std::vector<std::string> out{type.name().toStdString()};
+  for (const QString& parent : type.allAncestors()) out.push_back(parent.toStdString());
+  return out;
+}
+
+// In the child, before bwrap runs: descriptors the reader holds (the
+// inbox's lock, sockets) are not inherited, marked close-on-exec so that
+// QProcess's own pipe still reports a failed exec; and bwrap leads a
+// process group of its own, which the window kills whole.
+void prepareChild() {
+  ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+  ::setpgid(0, 0);
+}
+
+bool within(const std::string& file, const desk::SystemPath& p) {
+  return p.linkTarget.empty() && (file == p.path || file.starts_with(p.path + "/"));
+}
+
+}  // namespace
+
+DesktopViewer::DesktopViewer(std::string bwrap, QObject* parent)
+    : QObject(parent), bwrap_(std::move(bwrap)) {}
+
+DesktopViewer::~DesktopViewer() {
+  for (QProcess* p : viewers_) {
+    p->disconnect(this);
+    // The group holds both bwrap processes; the viewer lives in the PID
+    // namespace of the inner one and dies with it. Killing only the outer
+    // one would leave the inner one running when it had not yet armed its
+    // --die-with-parent.
+    if (const qint64 pid = p->processId(); pid > 0) ::kill(static_cast<pid_t>(-pid), SIGKILL);
+    p->kill();
+    p->waitForFinished(5000);
+  }
+}
+
+void DesktopViewer::setPrivateDirs(std::vector<std::string> dirs) {
+  privateDirs_ = std::move(dirs);
+}
+
+int DesktopViewer::running() const { return static_cast<int>(viewers_.size()); }
+
+QString DesktopViewer::sandboxProblem() {
+  if (!checked_) {
+    Status ok = desk::CheckSandbox(bwrap_);
+    problem_ = ok ? QString() : fromBytes(ok.error().message());
+    checked_ = true;
+  }
+  return problem_;
+}
+
+Result<QString> DesktopViewer::open(const std::string& file, bool sandboxed) {
+  if (sandboxed) {
+    if (const QString problem = sandboxProblem(); !problem.isEmpty()) {
+      return Fail(problem.toStdString());
+    }
+  }
+  const desk::XdgDirs dirs = desk::XdgDirsFromEnvironment();
+  QV_ASSIGN_OR_RETURN(const desk::DesktopEntry app,
+                      desk::DefaultApplication(dirs, mimeTypes(file)));
+  const QString name = fromBytes(app.name.empty() ? path::Base(app.path) : app.name);
+
+  if (!sandboxed) {
+    QV_ASSIGN_OR_RETURN(std::vector<std::string> command, desk::ExecArguments(app, file));
+    const std::string program = desk::FindProgram(command.front(), dirs.path);
+    if (program.empty())
+      return Fail("the program " + command.front() + " of " + app.path + " is not installed");
+    QProcess p;
+    p.setProgram(fromBytes(program));
+    p.setArguments(toQt({command.begin() + 1, command.end()}));
+    // The user's own application, with the user's own settings: not the
+    // reader's toolkit state in the data directory.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const std::string& var : desk::XdgVariables()) {
+      const std::string value = desk::OriginalXdgVariable(var);
+      if (value.empty()) {
+        env.remove(fromBytes(var));
+      } else {
+        env.insert(fromBytes(var), fromBytes(value));
+      }
+    }
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    if (!p.startDetached())
+      return Fail("cannot start " + program + ": " + p.errorString().toStdString());
+    return name;
+  }
+
+  const std::string inside = desk::SandboxDocumentPath(path::Base(file));
+  QV_ASSIGN_OR_RETURN(std::vector<std::string> command, desk::ExecArguments(app, inside));
+  desk::SandboxHost host = desk::SandboxHostFromEnvironment();
+  // The program must be one the sandbox shows: an application installed in
+  // the home directory is not there.
+  const std::string found = desk::FindProgram(command.front(), dirs.path);
+  if (found.empty()) {
+    return Fail("the program " + command.front() + " of " + app.path + " is not installed");
+  }
+  // Where the program really lies: /bin/sh is /usr/bin/sh on a merged
+  // /usr, and a link in /usr/bin may lead into the home directory.
+  char real[PATH_MAX];
+  const std::string program = ::realpath(found.c_str(), real) != nullptr ? real : found;
+  if (std::none_of(host.system.begin(), host.system.end(),
+                   [&](const desk::SystemPath& p) { return within(program, p); })) {
+    return Fail("the program " + program +
+                " lies outside the system directories that the sandbox shows (/usr, /opt)");
+  }
+  host.hidden = privateDirs_;
+  host.hidden.push_back(path::Dir(file));
+  QV_ASSIGN_OR_RETURN(std::vector<std::string> args,
+                      desk::BwrapArguments(host, file, inside, command));
+  const std::string bwrap = desk::FindInPath(bwrap_);
+
+  auto* p = new QProcess(this);
+  p->setProgram(fromBytes(bwrap));
+  p->setArguments(toQt(args));
+  p->setChildProcessModifier(prepareChild);
+  p->setProcessChannelMode(QProcess::MergedChannels);
+  p->setStandardInputFile(QProcess::nullDevice());
+  auto output = std::make_shared<QByteArray>();
+  connect(p, &QProcess::readyReadStandardOutput, this, [p, output] {
+    const QByteArray chunk = p->readAllStandardOutput();
+    output->append(chunk.left(std::max<qsizetype>(0, kOutputCap - output->size())));
+  });
+  const QString shownFile = fromBytes(file);
+  connect(p, &QProcess::finished, this,
+          [this, p, output, shownFile](int code, QProcess::ExitStatus st) {
+            output->append(p->readAllStandardOutput().left(
+                std::max<qsizetype>(0, kOutputCap - output->size())));
+            viewers_.erase(std::remove(viewers_.begin(), viewers_.end(), p), viewers_.end());
+            p->deleteLater();
+            emit viewerEnded(shownFile, st == QProcess::NormalExit ? code : 128 + 9, *output);
+          });
+  p->start();
+  if (!p->waitForStarted(10000)) {
+    const std::string why = p->errorString().toStdString();
+    delete p;
+    return Fail("cannot start " + bwrap + ": " + why);
+  }
+  viewers_.push_back(p);
+  return name;
+}
+
+}  // namespace quorvel::app

@@ -1,0 +1,306 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// An attachment opened in the sandbox, for real: bwrap, a virtual X server,
+// a session bus, and a probe registered as the desktop's default
+// application for PDF files through a private XDG configuration. The probe
+// reads its document and then tries what a hostile document would: reach a
+// TCP listener on 127.0.0.1, read a file in HOME, list the inbox, write in
+// HOME, the inbox and the data directory, and reach the session bus. Every
+// one of those is first shown to work outside the sandbox, so that a
+// failure inside means the sandbox stopped it.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/desk/sandbox.h"
+#include "app/gui/attachment_panel.h"
+#include "app/gui/attachment_viewer.h"
+#include "common/fs.h"
+#include "common/unique_fd.h"
+#include "process_helpers.h"
+
+namespace quorvel::app {
+namespace {
+
+using e2e::Env;
+using e2e::Process;
+using e2e::ScratchDir;
+using std::chrono::milliseconds;
+using ::testing::HasSubstr;
+
+// `text` as one quoted argument of an Exec line, and that line's value as a
+// desktop entry file stores it.
+std::string quotedExecArgument(const std::string& text) {
+  std::string q = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') q += '\\';
+    q += c;
+  }
+  q += '"';
+  std::string stored;
+  for (char c : q) {
+    if (c == '\\') stored += '\\';
+    if (c == '\n') {
+      stored += "\\n";
+      continue;
+    }
+    stored += c;
+  }
+  return stored;
+}
+
+std::string probeScript(const std::string& home, const std::string& inbox, const std::string& data,
+                        int port, const std::string& bus, int inboxFd) {
+  return "r() { echo \"PROBE $*\"; }\n"
+         // A descriptor of the reader's, such as its lock on the inbox, would
+         // open the inbox through /proc.
+         "if ls /proc/$$/fd/" +
+         std::to_string(inboxFd) +
+         "/ >/dev/null 2>&1; then r inbox-by-fd=ok; else r inbox-by-fd=denied; fi\n"
+         "if content=$(cat \"$1\"); then r \"document=$content\"; else r document=unreadable; fi\n"
+         "if (exec 3<>/dev/tcp/127.0.0.1/" +
+         std::to_string(port) +
+         ") 2>/dev/null; then r tcp=connected; else r tcp=refused; fi\n"
+         "if cat '" +
+         home +
+         "/canary' >/dev/null 2>&1; then r home-read=ok; else r home-read=denied; fi\n"
+         "if ls '" +
+         inbox +
+         "' >/dev/null 2>&1; then r inbox-list=ok; else r inbox-list=denied; fi\n"
+         "for d in '" +
+         home + "' '" + inbox + "' '" + data +
+         "'; do\n"
+         "  if echo x >\"$d/probe-wrote\" 2>/dev/null; then r \"write $d=ok\"; else r \"write "
+         "$d=denied\"; fi\n"
+         "done\n"
+         "if dbus-send --bus='" +
+         bus +
+         "' --print-reply --dest=org.freedesktop.DBus / "
+         "org.freedesktop.DBus.ListNames >/dev/null 2>&1; then r bus=reached; else r "
+         "bus=unreachable; fi\n"
+         "r done\n";
+}
+
+class SandboxE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* p :
+         {"/usr/bin/Xvfb", "/usr/bin/dbus-daemon", "/usr/bin/dbus-send", "/bin/bash"}) {
+      if (::access(p, X_OK) != 0) GTEST_SKIP() << p << " is not installed";
+    }
+    if (Status ok = desk::CheckSandbox("bwrap"); !ok) GTEST_SKIP() << ok.error().message();
+
+    home_ = scratch_.Sub("home", true);
+    data_ = scratch_.Sub("data", true);
+    inbox_ = scratch_.Sub("data/inbox", true);
+    ASSERT_TRUE(fs::WriteNewFile(home_ + "/canary", "canary", 0600));
+    ASSERT_TRUE(fs::WriteNewFile(inbox_ + "/20250101-090000-report.pdf",
+                                 "%PDF-1.4 probe document 7f3a", 0600));
+    ASSERT_TRUE(fs::WriteNewFile(inbox_ + "/20250101-090000.txt", "other file", 0600));
+
+    // A virtual X server on a free display, which it reports itself.
+    Env env;
+    x_ = std::make_unique<Process>(
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp"}, env,
+        scratch_.Sub("xvfb.out"), scratch_.Sub("xvfb.err"));
+    ASSERT_TRUE(
+        e2e::WaitUntil([&] { return e2e::ReadText(scratch_.Sub("xvfb.out")).ends_with('\n'); },
+                       milliseconds(30000)))
+        << e2e::ReadText(scratch_.Sub("xvfb.err"));
+    std::string number = e2e::ReadText(scratch_.Sub("xvfb.out"));
+    number.pop_back();
+
+    // A session bus of the test's own.
+    bus_ = "unix:path=" + scratch_.Sub("bus");
+    bus_process_ = std::make_unique<Process>(
+        std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                 "--address=" + bus_},
+        env, scratch_.Sub("bus.out"), scratch_.Sub("bus.err"));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return ::access(scratch_.Sub("bus").c_str(), F_OK) == 0; },
+                               milliseconds(30000)));
+
+    // A listener on 127.0.0.1 that anyone outside the sandbox can reach.
+    listener_ = fs::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener_.get(), 4), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    port_ = ntohs(addr.sin_port);
+
+    // Left open across exec on purpose, as a careless library might.
+    inboxFd_ = fs::UniqueFd(::open(inbox_.c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_GE(inboxFd_.get(), 0);
+
+    // The probe, the default application for PDF files.
+    const std::string script = probeScript(home_, inbox_, data_, port_, bus_, inboxFd_.get());
+    const std::string xdgData = scratch_.Sub("xdg-data", true);
+    const std::string xdgConfig = scratch_.Sub("xdg-config", true);
+    ASSERT_TRUE(fs::MkdirAll(xdgData + "/applications", 0700));
+    ASSERT_TRUE(
+        fs::WriteNewFile(xdgData + "/applications/quorvel-probe.desktop",
+                         "[Desktop Entry]\nType=Application\nName=Probe\nExec=/bin/bash -c " +
+                             quotedExecArgument(script) + " probe %f\n",
+                         0600));
+    ASSERT_TRUE(fs::WriteNewFile(xdgConfig + "/mimeapps.list",
+                                 "[Default Applications]\napplication/pdf=quorvel-probe.desktop\n",
+                                 0600));
+
+    // The reader's environment: the display, the bus, the private XDG files.
+    saved_ = {"HOME",
+              "DISPLAY",
+              "WAYLAND_DISPLAY",
+              "XAUTHORITY",
+              "DBUS_SESSION_BUS_ADDRESS",
+              "XDG_DATA_HOME",
+              "XDG_CONFIG_HOME",
+              "XDG_CURRENT_DESKTOP"};
+    for (const std::string& name : saved_) {
+      const char* v = ::getenv(name.c_str());
+      if (v != nullptr) old_.emplace_back(name, v);
+      ::unsetenv(name.c_str());
+    }
+    ::setenv("HOME", home_.c_str(), 1);
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", xdgData.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", xdgConfig.c_str(), 1);
+    ready_ = true;
+  }
+  void TearDown() override {
+    for (const std::string& name : saved_) ::unsetenv(name.c_str());
+    for (const auto& [name, value] : old_) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  // Opens the report in the sandbox through the panel, as the window does.
+  DesktopViewer* openReport(AttachmentPanel& panel, QStringList& events, QStringList& alerts) {
+    auto viewer = std::make_unique<DesktopViewer>();
+    DesktopViewer* v = viewer.get();
+    panel.setViewer(std::move(viewer));
+    panel.setPrivateDirs({data_});
+    panel.setWarning([](QWidget*, const QString&, const QString& problem) {
+      EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+      return OpenChoice::kSandbox;
+    });
+    panel.setAlert([&alerts](QWidget*, const QString&, const QString& text) { alerts << text; });
+    QObject::connect(&panel, &AttachmentPanel::eventOccurred,
+                     [&events](const QString& e) { events << e; });
+    panel.show(inbox_, {"20250101-090000-report.pdf"}, "20250101-090000.txt");
+    panel.openSelected();
+    return v;
+  }
+
+  ScratchDir scratch_;
+  std::string home_, data_, inbox_, bus_;
+  int port_ = 0;
+  std::unique_ptr<Process> x_, bus_process_;
+  fs::UniqueFd listener_;
+  fs::UniqueFd inboxFd_;
+  std::vector<std::string> saved_;
+  std::vector<std::pair<std::string, std::string>> old_;
+  bool ready_ = false;
+};
+
+TEST_F(SandboxE2E, TheDefaultApplicationReadsItsDocumentAndReachesNothingElse) {
+  // Outside the sandbox, everything the probe tries works.
+  {
+    Env env;
+    std::string out, err;
+    EXPECT_EQ(e2e::RunToEnd({"/bin/bash", "-c",
+                             probeScript(home_, inbox_, data_, port_, bus_, inboxFd_.get()),
+                             "probe", inbox_ + "/20250101-090000-report.pdf"},
+                            env, &out, &err),
+              0);
+    for (const std::string& ok : std::vector<std::string>{
+             "document=%PDF-1.4 probe document 7f3a", "tcp=connected", "home-read=ok",
+             "inbox-list=ok", "inbox-by-fd=ok", "write " + home_ + "=ok", "write " + inbox_ + "=ok",
+             "write " + data_ + "=ok", "bus=reached"}) {
+      EXPECT_THAT(out, HasSubstr("PROBE " + ok)) << out << err;
+    }
+    for (const std::string& d : {home_, inbox_, data_}) ::unlink((d + "/probe-wrote").c_str());
+  }
+
+  AttachmentPanel panel;
+  QStringList events, alerts;
+  DesktopViewer* viewer = openReport(panel, events, alerts);
+  ASSERT_TRUE(alerts.isEmpty()) << alerts.join("\n").toStdString();
+  EXPECT_THAT(events.join("\n").toStdString(),
+              HasSubstr("Opened 20250101-090000-report.pdf in the sandbox with Probe"));
+  QSignalSpy ended(viewer, &DesktopViewer::viewerEnded);
+  ASSERT_TRUE(ended.wait(120000)) << "the probe never ended";
+  const std::string out = ended.at(0).at(2).toByteArray().toStdString();
+  ASSERT_THAT(out, HasSubstr("PROBE done")) << "the probe never ran to its end: " << out;
+
+  EXPECT_THAT(out, HasSubstr("PROBE document=%PDF-1.4 probe document 7f3a")) << out;
+  for (const std::string& denied : std::vector<std::string>{
+           "tcp=refused", "home-read=denied", "inbox-list=denied", "inbox-by-fd=denied",
+           "write " + inbox_ + "=denied", "write " + data_ + "=denied", "bus=unreachable"}) {
+    EXPECT_THAT(out, HasSubstr("PROBE " + denied)) << out;
+  }
+  // HOME in the sandbox is an empty tmpfs: a write there lands nowhere.
+  for (const std::string& d : {home_, inbox_, data_}) {
+    EXPECT_NE(::access((d + "/probe-wrote").c_str(), F_OK), 0) << "written in " << d;
+  }
+  EXPECT_EQ(e2e::ReadText(home_ + "/canary"), "canary");
+}
+
+TEST_F(SandboxE2E, AViewerStillOpenEndsWhenTheWindowCloses) {
+  const std::string marker = "quorvel-viewer-" + std::to_string(::getpid());
+  const std::string sleep = "sleep 3600." + std::to_string(::getpid());
+  ::unlink((scratch_.Sub("xdg-data") + "/applications/quorvel-probe.desktop").c_str());
+  ASSERT_TRUE(fs::WriteNewFile(scratch_.Sub("xdg-data") + "/applications/quorvel-probe.desktop",
+                               "[Desktop Entry]\nType=Application\nName=Probe\nExec=/bin/bash -c "
+                               "\"exec " +
+                                   sleep + "\" " + marker + " %f\n",
+                               0600));
+  {
+    auto panel = std::make_unique<AttachmentPanel>();
+    QStringList events, alerts;
+    DesktopViewer* viewer = openReport(*panel, events, alerts);
+    ASSERT_TRUE(alerts.isEmpty()) << alerts.join("\n").toStdString();
+    ASSERT_EQ(viewer->running(), 1);
+    ASSERT_TRUE(
+        e2e::WaitUntil([&] { return !e2e::ProcessesWith(sleep).empty(); }, milliseconds(30000)));
+    ASSERT_FALSE(e2e::ProcessesWith(marker).empty());
+  }
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] { return e2e::ProcessesWith(marker).empty() && e2e::ProcessesWith(sleep).empty(); },
+      milliseconds(30000)))
+      << "a viewer outlived the window";
+}
+
+// Without bwrap the viewer says why and how to fix it, and opens nothing
+// sandboxed; the warning then offers only the open without the sandbox.
+TEST(SandboxMissing, TheViewerSaysHowToInstallBubblewrapAndOpensNothing) {
+  ScratchDir scratch;
+  const std::string file = scratch.Sub("20250101-090000-a.pdf");
+  ASSERT_TRUE(fs::WriteNewFile(file, "%PDF-1.4", 0600));
+  DesktopViewer viewer(scratch.Sub("no-bwrap"));
+  EXPECT_THAT(viewer.sandboxProblem().toStdString(), HasSubstr("\"apt install bubblewrap\""));
+  Result<QString> opened = viewer.open(file, true);
+  ASSERT_FALSE(opened);
+  EXPECT_THAT(opened.error().message(), HasSubstr("bubblewrap (bwrap) is not installed"));
+  EXPECT_EQ(viewer.running(), 0);
+
+  AttachmentPanel panel;
+  panel.setViewer(std::make_unique<DesktopViewer>(scratch.Sub("no-bwrap")));
+  QString problem;
+  panel.setWarning([&problem](QWidget*, const QString&, const QString& p) {
+    problem = p;
+    return OpenChoice::kCancel;
+  });
+  panel.show(scratch.path(), {"20250101-090000-a.pdf"});
+  panel.openSelected();
+  EXPECT_THAT(problem.toStdString(), HasSubstr("\"apt install bubblewrap\""));
+}
+
+}  // namespace
+}  // namespace quorvel::app
