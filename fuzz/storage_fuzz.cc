@@ -35,24 +35,13 @@ constexpr std::string_view kTs = "20240506-070809";
 const std::chrono::system_clock::time_point kNow{std::chrono::seconds(1714979289)};
 
 // The real calls without the flushes: durability is not under test, and
-// skipping fsync keeps thousands of runs a second.
-class NoSyncFs : public quorvel::reader::StorageFs {
+// skipping fsync keeps thousands of runs a second; one fixed time names them.
+class NoSyncFs : public quorvel::EnvWrapper {
  public:
-  quorvel::Result<bool> exists(const std::string& p) override { return real().exists(p); }
-  quorvel::Result<int> createTemp(std::string& t) override { return real().createTemp(t); }
-  quorvel::Status writeAll(int fd, std::string_view d, const std::string& p) override {
-    return real().writeAll(fd, d, p);
-  }
+  NoSyncFs() : EnvWrapper(Env::Default()) {}
   quorvel::Status sync(int, const std::string&) override { return {}; }
-  quorvel::Status close(int fd, const std::string& p) override { return real().close(fd, p); }
-  quorvel::Status moveNoReplace(const std::string& from, const std::string& to) override {
-    return real().moveNoReplace(from, to);
-  }
-  quorvel::Status remove(const std::string& p) override { return real().remove(p); }
   quorvel::Status syncDir(const std::string&) override { return {}; }
-
- private:
-  static quorvel::reader::StorageFs& real() { return quorvel::reader::realStorageFs(); }
+  std::chrono::system_clock::time_point wallNow() override { return kNow; }
 };
 
 // Files already in the inbox, named as this second's submission and its
@@ -137,8 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   NoSyncFs fs;
   reader::StorageEnv env;
-  env.fs = &fs;
-  env.now = [] { return kNow; };
+  env.sys = &fs;
   reader::saveSubmission(d.inbox, hooks, plaintext, env);
 
   // Nothing outside the inbox.

@@ -65,10 +65,27 @@ fi
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps: missing ${missing[*]}" >&2
+    echo "install-deps: there is no sudo here; as root, run:" >&2
+    echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    echo "then run this again." >&2
+    exit 1
+  fi
   sudo=(sudo)
 fi
 
+# apt's own output goes to a log, shown only when it fails. Only the missing
+# packages are named, so apt upgrades nothing but what they depend on.
 echo "install-deps: installing ${missing[*]}"
+log=$(mktemp "${TMPDIR:-/tmp}/install-deps-XXXXXX.log")
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! { "${sudo[@]}" apt-get update -qq && "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+  "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  rm -f "$log"
+  echo "install-deps: apt-get failed" >&2
+  exit 1
+fi
+rm -f "$log"
+echo "install-deps: done"

@@ -21,7 +21,7 @@ minutes=${1:-30}
 build=build/release-load
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=ON >/dev/null
-ninja -C "$build" -j2 quorvel-reader quorvel-send >/dev/null
+ninja -C "$build" -j2 quorvel-reader-test-limits quorvel-send >/dev/null
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-soak-XXXXXX")
 reader_pid= sender_pid= breaker_pid= sampler_pid=
@@ -37,7 +37,8 @@ trap cleanup EXIT
 mkdir -m 0700 "$scratch/home" "$scratch/tmp" "$scratch/run" "$scratch/msg"
 export HOME=$scratch/home TMPDIR=$scratch/tmp XDG_RUNTIME_DIR=$scratch/run
 unset QUORVEL_DEBUG NYM_HOME_DIR "${!QUORVEL_LOOPBACK_@}"
-# Kills every few seconds would soon use up the five restarts in ten minutes.
+# Kills every few seconds would soon use up the five restarts in ten minutes:
+# the reader is the test build that takes smaller limits.
 export QUORVEL_LOOPBACK_FORM=json QUORVEL_TEST_LINK_LIMITS=restarts=1000000
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 id=soak-$$
@@ -45,7 +46,7 @@ log=$scratch/reader.log  # both streams, in the order written
 inbox=$HOME/quorvel-inbox
 send=$build/tools/send/quorvel-send
 
-"$build/src/app/quorvel-reader" -id "$id" -ws-port "$port" >"$log" 2>&1 &
+"$build/tests/faults/quorvel-reader-test-limits" -id "$id" -ws-port "$port" >"$log" 2>&1 &
 reader_pid=$!
 for _ in $(seq 600); do
   grep -q '^Press Ctrl+C to quit.$' "$log" && break

@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "app/shutdown_signal.h"
+#include "app/stop_signals.h"
 #include "common/fs.h"
 #include "common/path.h"
 #include "common/quote.h"
@@ -107,24 +107,32 @@ reader::Hooks consoleHooks(const ConsoleOptions& options) {
 }
 
 Result<int> runCLI(const reader::Config& cfg, const ConsoleOptions& options) {
-  QV_ASSIGN_OR_RETURN(std::shared_ptr<reader::Instance> inst,
-                      reader::Start(cfg, consoleHooks(options)));
+  // Caught before the start: a stop during it ends the dial, and a waiting
+  // submission being stored ends after its current file, its whole text
+  // kept, as after the start.
+  CatchStopSignals();
+  auto started = reader::Start(cfg, consoleHooks(options), {.stop = &StopRequested()});
+  if (!started) {
+    if (!StopRequested().Requested()) return Fail(std::move(started).error());
+    emit(STDOUT_FILENO, "\nShutting down.\n");
+    return 0;
+  }
+  std::shared_ptr<reader::Instance> inst = std::move(*started);
   emit(STDOUT_FILENO,
        fmt::format("quorvel-reader listening -- submissions saved to {}\n", inst->OutDir()));
   emit(STDOUT_FILENO, "Press Ctrl+C to quit.\n");
 
-  SubscribeShutdownSignals();
   // The receive task ends after Close, or by itself when it gives up: it
-  // then wakes this thread as a shutdown signal would.
+  // then wakes this thread as a stop signal would.
   std::atomic<bool> stopped{false};
   std::thread receiver([&] {
     if (!inst->ReceiveLoop()) {
       stopped.store(true);
-      PostShutdown();
+      RequestStop();
     }
   });
   (void)::pthread_setname_np(receiver.native_handle(), "qv-receive");
-  WaitForShutdownSignal();
+  WaitForStop();
   if (!stopped.load()) emit(STDOUT_FILENO, "\nShutting down.\n");
   inst->Close();
   receiver.join();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The console front end: prints the reader's events on the terminal and shuts
-// the reader down on the first SIGINT or SIGTERM.
+// the reader down on the first SIGINT, SIGTERM or SIGHUP.
 #pragma once
 
 #include "common/error.h"
@@ -20,11 +20,11 @@ struct ConsoleOptions {
 // write, so lines of the main thread and the receive task do not mix.
 reader::Hooks consoleHooks(const ConsoleOptions& options = {});
 
-// Runs the reader until a shutdown signal, or until it stops receiving for
+// Runs the reader until a stop signal, or until it stops receiving for
 // good, then closes it and waits for its receive task. Returns the exit
-// status: 0 after a shutdown signal, 1 when receiving stopped (already
-// reported); or the error of a failed start, for the entry to report,
-// when nothing was started.
+// status: 0 after a stop signal (also one during the start), 1 when
+// receiving stopped (already reported); or the error of a failed start, for
+// the entry to report, when nothing was started.
 Result<int> runCLI(const reader::Config& cfg, const ConsoleOptions& options = {});
 
 }  // namespace quorvel::app

@@ -24,6 +24,7 @@ void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options) {
                 "with -gui: no desktop notification when a submission arrives");
   flags.BoolVar(&options.quiet, "quiet", false,
                 "for services: print no preview and no name or path that came from a sender");
+  flags.BoolVar(&options.version, "version", false, "print the version and exit");
 }
 
 }  // namespace quorvel::app

@@ -13,9 +13,11 @@ struct ReaderOptions {
   bool gui = false;
   bool noNotify = false;
   bool quiet = false;
+  bool version = false;
 };
 
-// Registers -key, -id, -ws-port, -out, -data-dir, -gui, -no-notify and -quiet on `flags`, storing
+// Registers -key, -id, -ws-port, -out, -data-dir, -gui, -no-notify, -quiet and -version on
+// `flags`, storing
 // into `options`, which must outlive `flags`.
 void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options);
 

@@ -60,7 +60,10 @@ class Buffer {
 // lease must end on the thread that took it.
 class Scratch {
  public:
-  static constexpr std::size_t kSize = 64;
+  // Room for an envelope's secrets and the state of the computations on
+  // them (HMAC, the AES key schedule); a multiple of 16, so that the area is
+  // 16-byte aligned.
+  static constexpr std::size_t kSize = 1024;
 
   static Result<Scratch> Lease();
 

@@ -16,12 +16,17 @@ namespace quorvel::reader {
 
 // How the reader restores its link to nym-client: re-dials wait firstPause,
 // doubling up to maxPause; a nym-client that ends is started again, unless it
-// has been restarted maxRestarts times within restartWindow already.
+// has been restarted maxRestarts times within restartWindow already. The
+// pauses start again from firstPause only after a connection has lasted
+// steadyAfter. A port held by another program than nym-client is given up
+// after distrustLimit.
 struct LinkLimits {
   std::chrono::milliseconds firstPause{500};
   std::chrono::milliseconds maxPause{30'000};
   int maxRestarts = 5;
   std::chrono::milliseconds restartWindow{10 * 60'000};
+  std::chrono::milliseconds steadyAfter{10'000};
+  std::chrono::milliseconds distrustLimit{5 * 60'000};
 };
 
 struct Config {

@@ -9,7 +9,6 @@
 #include "common/path.h"
 #include "reader/keys/key_store.h"
 #include "reader/link/port_holder.h"
-#include "reader/link/start_guard.h"
 #include "reader/store/dir_lock.h"
 #include "reader/store/storage.h"
 
@@ -47,62 +46,63 @@ Result<Config> resolveDefaults(Config cfg) {
   return cfg;
 }
 
-Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks) {
+Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
   QV_ASSIGN_OR_RETURN(cfg, resolveDefaults(std::move(cfg)));
   if (!cfg.DataDir.empty()) QV_RETURN_IF_ERROR(makeDataDir(cfg.DataDir));
   QV_RETURN_IF_ERROR_WRAP(fs::MkdirAll(cfg.OutDir, 0700), "mkdir outDir");
+  const std::string keyDir = path::Dir(cfg.KeyFile);
+  QV_RETURN_IF_ERROR_WRAP(fs::MkdirAll(keyDir, 0700), "mkdir keydir");
   // Before any clean-up: the temporaries may be another reader's.
-  QV_ASSIGN_OR_RETURN(DirLocks locks, lockReaderDirectories(cfg.DataDir, cfg.OutDir));
+  QV_ASSIGN_OR_RETURN(DirLocks locks, lockReaderDirectories(cfg.DataDir, cfg.OutDir, keyDir));
   // A crash in the middle of a write leaves only a temporary file behind.
   removeStaleTemporaries(cfg.OutDir);
   QV_ASSIGN_OR_RETURN(PrivateKey privKey, loadOrGenKey(cfg.KeyFile, hooks));
 
-  StartGuard guard;
   // A reader that was killed could not remove its copy of nym-client.
   removeStaleExtractions();
   QV_ASSIGN_OR_RETURN(ExtractedClient client, extractNymClient());
-  guard.TrackExtraction(client.binPath, client.tmpDir);
   if (carriesLoopbackClient()) {
     hooks.logf(
         "nym-client here is the loopback stand-in: submissions travel only on this machine, "
         "not through the mixnet");
   }
 
-  (void)initNymClient(client.binPath, cfg.InboxID, cfg.DataDir);
-
-  auto child = startNymClient(client.binPath, cfg.InboxID, cfg.WSPort, cfg.DataDir);
-  if (!child) {
-    (void)fs::RemoveAll(client.tmpDir);
-    guard.Forget();
-    return Fail(std::move(child).error());
-  }
-  guard.TrackChild(child->pid());
+  // An identity made in an earlier run makes init fail: worth a word only
+  // when the client then does not start.
+  Status init = initNymClient(client.binPath, cfg.InboxID, cfg.DataDir);
+  QV_ASSIGN_OR_RETURN(ChildProcess child,
+                      startNymClient(client.binPath, cfg.InboxID, cfg.WSPort, cfg.DataDir));
 
   DialChecks checks;
-  checks.listenerAlive = [&] { return stillRunning(*child, cfg.WSPort); };
-  checks.listenerTrusted = [&] {
-    return checkListenerHeldBy(static_cast<std::uint16_t>(cfg.WSPort), child->pid());
+  checks.listenerAlive = [&]() -> Status {
+    Status running = stillRunning(child, cfg.WSPort);
+    if (running || init) return running;
+    return FailWrap(running.error().message(), Error(init.error().message()));
+  };
+  checks.peerTrusted = [&](std::uint16_t localPort) {
+    return checkPeerHeldBy(static_cast<std::uint16_t>(cfg.WSPort), localPort, child.pid());
   };
   std::string wsURL = fmt::format("ws://127.0.0.1:{}", cfg.WSPort);
   hooks.logf("Connecting to Nym mixnet");
-  auto ws = dialWS(wsURL, hooks, checks);
-  if (!ws) {
-    child->Kill();
-    (void)fs::RemoveAll(client.tmpDir);
-    guard.Forget();
-    return Fail(std::move(ws).error());
-  }
+  QV_ASSIGN_OR_RETURN(std::unique_ptr<WsConnection> ws,
+                      dialWS(wsURL, hooks, checks, *env.sys, env.stop));
 
-  std::shared_ptr<Instance> inst(new Instance(std::move(cfg), std::move(hooks), std::move(privKey),
-                                              std::move(*child), std::move(client.tmpDir),
-                                              std::move(client.lock), std::move(*ws)));
+  std::shared_ptr<Instance> inst(new Instance(std::move(cfg), std::move(hooks), *env.sys,
+                                              std::move(privKey), std::move(client),
+                                              std::move(child), std::move(ws)));
   inst->dirLocks_ = std::move(locks);
   // Messages that waited for the reader come before the answer; each is
-  // stored as it comes, so that none waits in memory for the others.
-  std::string addr = querySelfAddress(*inst->ws_, inst->hooks_, [&inst](std::string frame) {
-    handleReceivedFrame(inst->receiveContext(), std::move(frame));
+  // stored as it comes, so that none waits in memory for the others. A stop
+  // ends the submission at hand after its current file and leaves the rest
+  // with nym-client.
+  ReceiveContext waiting = inst->receiveContext();
+  waiting.startStop = env.stop;
+  auto stopped = [&env] { return env.stop != nullptr && env.stop->Requested(); };
+  std::string addr = querySelfAddress(*inst->ws_, inst->hooks_, [&](std::string frame) {
+    if (stopped()) return false;
+    handleReceivedFrame(waiting, std::move(frame));
+    return !stopped();
   });
-  guard.HandOver();
   if (!addr.empty()) inst->noteAddress("", addr);
   if (!addr.empty() && inst->hooks_.SelfAddress) inst->hooks_.SelfAddress(addr);
   std::lock_guard addrLock(inst->addrMu_);
@@ -110,19 +110,19 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks) {
   return inst;
 }
 
-Instance::Instance(Config cfg, Hooks hooks, PrivateKey privKey, ChildProcess nymCmd,
-                   std::string nymBinDir, fs::UniqueFd nymBinLock, std::unique_ptr<WsConnection> ws)
+Instance::Instance(Config cfg, Hooks hooks, Env& env, PrivateKey privKey, ExtractedClient client,
+                   ChildProcess nymCmd, std::unique_ptr<WsConnection> ws)
     : cfg_(std::move(cfg)),
       hooks_(std::move(hooks)),
+      env_(env),
       privKey_(std::move(privKey)),
+      client_(std::move(client)),
       nymCmd_(std::move(nymCmd)),
-      nymBinDir_(std::move(nymBinDir)),
-      nymBinLock_(std::move(nymBinLock)),
       ws_(std::move(ws)),
-      restarts_(cfg_.Link.maxRestarts, cfg_.Link.restartWindow) {}
+      link_(cfg_.Link, env.now()) {}
 
 ReceiveContext Instance::receiveContext() {
-  return ReceiveContext{*ws_, cfg_, hooks_, privKey_, frameMu_, closing_, names_, deliveries_};
+  return ReceiveContext{*ws_, cfg_, hooks_, privKey_, close_, env_, names_, deliveries_};
 }
 
 std::string Instance::SelfAddr() const {
@@ -130,34 +130,13 @@ std::string Instance::SelfAddr() const {
   return selfAddr_;
 }
 
-Status Instance::ReceiveLoop() {
-  for (;;) {
-    std::optional<Error> lost = receiveLoop(receiveContext());
-    if (!lost) return {};
-    QV_ASSIGN_OR_RETURN(bool restored, restoreLink(*lost));
-    if (!restored) return {};
-  }
-}
-
 void Instance::Close() {
-  std::lock_guard closeLock(closeMu_);
-  {
+  close_.Close([this] {
     std::lock_guard link(linkMu_);
-    closing_.store(true);
     if (ws_) ws_->Close();
-    // Once reaped, the child's pid may be reused: no signal handler may kill it.
-    untrackChild();
     nymCmd_.Kill();
-  }
-  linkCv_.notify_all();
-  if (!nymBinDir_.empty()) (void)fs::RemoveAll(nymBinDir_);
-  untrackExtraction();
-  nymBinLock_.Close();
-  // A decryption in progress reads guarded memory: let it finish its frame.
-  // The purge wipes the private key with the rest; any decryption after it
-  // fails ("ecdh: x25519: the private key has been wiped").
-  std::lock_guard frameLock(frameMu_);
-  guarded::Purge();
+    client_.reset();
+  });
 }
 
 }  // namespace quorvel::reader

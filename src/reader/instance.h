@@ -8,26 +8,33 @@
 // it wipes guarded memory.
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/env.h"
 #include "common/error.h"
 #include "reader/config.h"
 #include "reader/keys/key_text.h"
 #include "reader/keys/private_key.h"
 #include "reader/link/client_process.h"
 #include "reader/link/connection.h"
-#include "reader/link/link_policy.h"
+#include "reader/link/link_machine.h"
 #include "reader/receive_loop.h"
 #include "reader/store/name_counters.h"
 
 namespace quorvel::reader {
+
+// What Start depends on besides the settings and the hooks.
+struct StartEnv {
+  Env* sys = &Env::Default();
+  // A stop asked for during the start (a stop signal): the dial ends, and
+  // the messages that waited end after the file at hand, their whole text
+  // kept; the instance is still returned once it stands.
+  const Interrupt* stop = nullptr;
+};
 
 class Instance {
  public:
@@ -45,74 +52,63 @@ class Instance {
   std::string PublicKeyHex() const { return encodeHex(privKey_.PublicKey()); }
   // Handles received frames until Close, restoring the link to nym-client
   // whenever it is lost: it dials again, and starts nym-client again when it
-  // has ended. Fails once it gives up (nym-client keeps ending): receiving
-  // has then stopped for good, which it has reported through Link, and the
-  // front end should Close and end the run.
+  // has ended. Fails once it gives up (nym-client keeps ending, or another
+  // program keeps its port): receiving has then stopped for good, which it
+  // has reported through Link, and the front end should Close and end the
+  // run.
   Status ReceiveLoop();
 
   // The inbox address; empty while no query has succeeded.
   std::string SelfAddr() const;
 
  private:
-  friend Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks);
-  Instance(Config cfg, Hooks hooks, PrivateKey privKey, ChildProcess nymCmd, std::string nymBinDir,
-           fs::UniqueFd nymBinLock, std::unique_ptr<WsConnection> ws);
+  friend Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env);
+  Instance(Config cfg, Hooks hooks, Env& env, PrivateKey privKey, ExtractedClient client,
+           ChildProcess nymCmd, std::unique_ptr<WsConnection> ws);
   // What the receive loop and the messages handed over at the start share.
   ReceiveContext receiveContext();
 
-  // The rest is the link's supervision (instance_link.cc), on the receive
-  // task. Each returns false once Close has begun.
-  //
-  // Restores the link after `cause` ended the connection; fails on giving up.
-  Result<bool> restoreLink(const Error& cause);
-  // How nym-client ended, waiting up to `grace` for it to show; nothing
-  // while it runs.
-  std::optional<std::string> childEnded(std::chrono::milliseconds grace);
-  // Starts nym-client again in place of the one that ended.
-  Result<bool> restartChild();
-  // One connection try; the connection replaces ws_ when it succeeds. Fails
-  // when the program on the port may not be trusted.
-  Result<bool> redial();
+  // The actions of the link's supervision (instance_link.cc), on the
+  // receive task; each answers with what came of it, kClose once Close has
+  // begun.
+  LinkEvent watchExit(std::chrono::milliseconds grace);
+  LinkEvent restartChild();
+  LinkEvent redial();
   // Asks for the address on the new connection and reports a change.
+  // False once Close has begun.
   bool requeryAddress();
   // Reports that `addr` differs from the address before it: this run's
   // `old`, or the last run's while this run knew none; and keeps `addr`
   // for the next run.
   void noteAddress(const std::string& old, const std::string& addr);
-  // Waits `pause` unless Close comes first.
-  bool pauseUnlessClosing(std::chrono::milliseconds pause);
   // The hooks, with errors left unsaid once closing.
   Hooks quietOnceClosing() const;
 
   const Config cfg_;
   const Hooks hooks_;
+  Env& env_;
   const PrivateKey privKey_;
+  std::optional<ExtractedClient> client_;  // under linkMu_; gone once closed
   ChildProcess nymCmd_;
-  const std::string nymBinDir_;
-  fs::UniqueFd nymBinLock_;  // released once nymBinDir_ is gone
   std::unique_ptr<WsConnection> ws_;
-  std::vector<fs::UniqueFd> dirLocks_;  // data and inbox directory, for the whole run
+  std::vector<fs::UniqueFd> dirLocks_;  // key, data and inbox directory, for the whole run
   std::string selfAddr_;                // under addrMu_
   mutable std::mutex addrMu_;
-  RestartBudget restarts_;
+  LinkMachine link_;  // the receive task's alone
 
   // Free-name counters of the stored submissions: used by Start for the
   // messages that waited, then by the receive task alone.
   NameCounters names_;
   DeliveryFilter deliveries_;  // likewise
-  std::mutex frameMu_;
-  std::mutex closeMu_;
-  // Orders Close against the replacement of ws_ and nymCmd_; linkCv_ wakes a
-  // pause of the supervision when Close comes.
+  CloseProtocol close_;
+  // Orders Close against the replacement of ws_ and nymCmd_.
   std::mutex linkMu_;
-  std::condition_variable linkCv_;
-  std::atomic<bool> closing_{false};
 };
 
 // Fills in the defaults of the empty fields of `cfg`.
 Result<Config> resolveDefaults(Config cfg);
 
 // Starts a reader: inbox directory, key, nym-client, connection, address.
-Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks);
+Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env = {});
 
 }  // namespace quorvel::reader

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The supervision of the link to nym-client: after the connection is lost,
-// dial again with growing pauses, and start nym-client again when it ended.
+// The supervision of the link to nym-client: the runner of the LinkMachine.
+// After the connection is lost it carries out what the machine decides
+// (watch for nym-client's end, start it again, dial, pause) and feeds back
+// what came of it.
 #include <cstdint>
 #include <utility>
 
@@ -10,90 +12,82 @@
 #include "reader/instance.h"
 #include "reader/last_address.h"
 #include "reader/link/port_holder.h"
-#include "reader/link/start_guard.h"
 #include "reader/link/ws_connection.h"
 
 namespace quorvel::reader {
 namespace {
 
-// A child's sockets close a moment before its end can be seen: a connection
-// lost with its nym-client is told apart by waiting this long.
-constexpr auto kExitGrace = std::chrono::milliseconds(300);
+using Event = LinkEvent::Kind;
+using Do = LinkAction::Kind;
+
 constexpr auto kExitPoll = std::chrono::milliseconds(20);
 
 }  // namespace
 
-Result<bool> Instance::restoreLink(const Error& cause) {
-  const LinkLimits& limits = cfg_.Link;
-  Backoff backoff(limits.firstPause, limits.maxPause);
-  std::optional<std::string> ended = childEnded(kExitGrace);
-  if (closing_.load()) return false;
-  if (!ended) hooks_.linkf(LinkState::kReconnecting, cause.message());
-  std::string lastDistrust;
+Status Instance::ReceiveLoop() {
   for (;;) {
-    if (closing_.load()) return false;
-    if (!ended) ended = childEnded(std::chrono::milliseconds(0));
-    if (ended) {
-      if (!restarts_.Take(RestartBudget::Clock::now())) {
-        std::string detail = fmt::format(
-            "nym-client {}; it was started again {} times within {} and is not started again",
-            *ended, limits.maxRestarts, describeWindow(limits.restartWindow));
-        hooks_.linkf(LinkState::kStopped, detail);
-        return Fail(std::move(detail));
+    std::optional<Error> lost = receiveUntilLost(receiveContext());
+    LinkEvent event = lost ? LinkEvent{Event::kLost, lost->message()} : LinkEvent{Event::kClose};
+    for (bool receiving = false; !receiving;) {
+      const LinkAction action = link_.Step(event, env_.now());
+      // Errors and link states go unsaid once closing: the front end is
+      // ending the run.
+      if (!close_.Closing()) {
+        if (action.error) hooks_.errorf(Error(*action.error));
+        if (action.report) hooks_.linkf(*action.report, action.detail);
       }
-      hooks_.linkf(LinkState::kReconnecting,
-                   fmt::format("nym-client {}; starting it again", *ended));
-      auto restarted = restartChild();
-      if (!restarted) {
-        ended = fmt::format("could not be started ({})", restarted.error().message());
-      } else if (!*restarted) {
-        return false;
-      } else {
-        ended.reset();
-        backoff.Reset();
+      switch (action.kind) {
+        case Do::kReceive:
+          if (!requeryAddress()) return {};
+          receiving = true;
+          break;
+        case Do::kWatchExit:
+          event = watchExit(action.wait);
+          break;
+        case Do::kRestart:
+          event = restartChild();
+          break;
+        case Do::kDial:
+          event = redial();
+          break;
+        case Do::kPause:
+          event = env_.waitFor(action.wait, close_.stop()) ? LinkEvent{Event::kPauseOver}
+                                                           : LinkEvent{Event::kClose};
+          break;
+        case Do::kGiveUp:
+          return Fail(action.detail);
+        case Do::kEnd:
+          return {};
       }
     }
-    if (!ended) {
-      auto dialed = redial();
-      if (!dialed) {
-        // Another program on the port is worth a word, once.
-        if (dialed.error().message() != lastDistrust) hooks_.errorf(dialed.error());
-        lastDistrust = dialed.error().message();
-      } else if (*dialed) {
-        hooks_.linkf(LinkState::kConnected);
-        return requeryAddress();
-      }
-    }
-    if (!pauseUnlessClosing(backoff.Next())) return false;
   }
 }
 
-std::optional<std::string> Instance::childEnded(std::chrono::milliseconds grace) {
-  const auto until = std::chrono::steady_clock::now() + grace;
-  std::unique_lock lock(linkMu_);
+LinkEvent Instance::watchExit(std::chrono::milliseconds grace) {
+  const auto until = env_.now() + grace;
   for (;;) {
-    if (closing_.load()) return std::nullopt;
-    if (auto ended = nymCmd_.Ended()) return ended;
-    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
-    linkCv_.wait_for(lock, kExitPoll, [this] { return closing_.load(); });
+    {
+      std::lock_guard lock(linkMu_);
+      if (close_.Closing()) return {Event::kClose};
+      if (auto ended = nymCmd_.Ended()) return {Event::kChildEnded, std::move(*ended)};
+    }
+    if (env_.now() >= until) return {Event::kChildRuns};
+    if (!env_.waitFor(kExitPoll, close_.stop())) return {Event::kClose};
   }
 }
 
-Result<bool> Instance::restartChild() {
+LinkEvent Instance::restartChild() {
   std::lock_guard lock(linkMu_);
-  if (closing_.load()) return false;
-  untrackChild();
+  if (close_.Closing() || !client_) return {Event::kClose};
   nymCmd_.Kill();  // reaps the one that ended
   // Same executable, identity, port and environment as at the start.
-  auto child = startNymClient(path::Join({nymBinDir_, "nym-client"}), cfg_.InboxID, cfg_.WSPort,
-                              cfg_.DataDir);
-  if (!child) return Fail(std::move(child).error());
-  trackChild(child->pid());
+  auto child = startNymClient(client_->binPath, cfg_.InboxID, cfg_.WSPort, cfg_.DataDir);
+  if (!child) return {Event::kRestartFailed, child.error().message()};
   nymCmd_ = std::move(*child);
-  return true;
+  return {Event::kRestarted};
 }
 
-Result<bool> Instance::redial() {
+LinkEvent Instance::redial() {
   pid_t pid;
   {
     std::lock_guard lock(linkMu_);
@@ -102,34 +96,35 @@ Result<bool> Instance::redial() {
   const auto port = static_cast<std::uint16_t>(cfg_.WSPort);
   DialChecks checks;
   std::optional<Error> distrust;
-  checks.listenerTrusted = [&]() -> Status {
-    Status held = checkListenerHeldBy(port, pid);
+  checks.peerTrusted = [&](std::uint16_t localPort) -> Status {
+    Status held = checkPeerHeldBy(port, localPort, pid);
     if (!held) distrust = held.error();
     return held;
   };
   // Quiet: the front end hears of the link through Link.
   auto conn = dialWSWith(fmt::format("ws://127.0.0.1:{}", port), Hooks{},
-                         DialPolicy{1, std::chrono::milliseconds(0)}, checks);
+                         DialPolicy{1, std::chrono::milliseconds(0)}, checks, env_, &close_.stop());
   if (!conn) {
-    if (distrust) return Fail(std::move(*distrust));
-    return false;
+    if (distrust) return {Event::kDistrusted, distrust->message()};
+    return {Event::kDialFailed, conn.error().message()};
   }
   std::unique_ptr<WsConnection> old;
   std::lock_guard lock(linkMu_);
-  if (closing_.load()) {
+  if (close_.Closing()) {
     (*conn)->Close();
-    return false;
+    return {Event::kClose};
   }
   old = std::exchange(ws_, std::move(*conn));
-  return true;
+  return {Event::kDialled};
 }
 
 bool Instance::requeryAddress() {
   // Messages that waited while the link was down come before the answer.
   std::string addr = querySelfAddress(*ws_, quietOnceClosing(), [this](std::string frame) {
     handleReceivedFrame(receiveContext(), std::move(frame));
+    return !close_.Closing();
   });
-  if (closing_.load()) return false;
+  if (close_.Closing()) return false;
   if (addr.empty()) return true;  // reported; receiving goes on
   std::string old;
   {
@@ -167,15 +162,10 @@ void Instance::noteAddress(const std::string& old, const std::string& addr) {
   }
 }
 
-bool Instance::pauseUnlessClosing(std::chrono::milliseconds pause) {
-  std::unique_lock lock(linkMu_);
-  return !linkCv_.wait_for(lock, pause, [this] { return closing_.load(); });
-}
-
 Hooks Instance::quietOnceClosing() const {
   Hooks quiet = hooks_;
   quiet.Error = [this](const quorvel::Error& err) {
-    if (!closing_.load()) hooks_.errorf(err);
+    if (!close_.Closing()) hooks_.errorf(err);
   };
   return quiet;
 }

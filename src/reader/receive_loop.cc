@@ -3,8 +3,8 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 
+#include "common/guarded.h"
 #include "common/path.h"
 #include "common/quote.h"
 #include "reader/keys/delivery_filter.h"
@@ -25,7 +25,7 @@ constexpr std::size_t kDebugPreview = 200;
 // the loop ends, with `lost` set to the cause unless Close ended it.
 bool onReadError(const ReceiveContext& ctx, WsConnection::ReadError failure,
                  std::optional<Error>& lost) {
-  if (ctx.closing.load()) return false;
+  if (ctx.close.Closing()) return false;
   switch (failure.kind) {
     case Kind::kClosed:
       return false;
@@ -38,8 +38,7 @@ bool onReadError(const ReceiveContext& ctx, WsConnection::ReadError failure,
       return false;
     case Kind::kSkipped:
       ctx.hooks.errorf(Error::Wrap("ws recv", std::move(failure.err)));
-      std::this_thread::sleep_for(kRecvErrorPause);
-      return true;
+      return ctx.env.waitFor(kRecvErrorPause, ctx.close.stop());
   }
   return false;
 }
@@ -82,22 +81,44 @@ void handleFrame(const ReceiveContext& ctx, std::string frame) {
   // wait for the frame lock while a large submission is stored.
   StorageEnv storage;
   storage.names = &ctx.names;
-  storage.stopRequested = [&ctx] { return ctx.closing.load(); };
+  storage.sys = &ctx.env;
+  storage.stopRequested = [&ctx] {
+    return ctx.close.Closing() || (ctx.startStop != nullptr && ctx.startStop->Requested());
+  };
   const StoredFiles stored = saveSubmission(ctx.cfg.OutDir, ctx.hooks, *plaintext, storage);
   if (!stored.text.empty()) recordInIndex(ctx, stored);
 }
 
 }  // namespace
 
-void handleReceivedFrame(const ReceiveContext& ctx, std::string frame) {
-  // Close waits for this lock before it wipes guarded memory, so a frame
-  // is opened either wholly before the wipe or not at all.
-  std::lock_guard lock(ctx.frameMu);
-  if (ctx.closing.load()) return;
-  handleFrame(ctx, std::move(frame));
+void CloseProtocol::HandleFrame(const std::function<void()>& handle) {
+  std::lock_guard lock(frameMu_);
+  if (Closing()) return;
+  handle();
 }
 
-std::optional<Error> receiveLoop(ReceiveContext ctx) {
+bool CloseProtocol::Busy() {
+  if (!frameMu_.try_lock()) return true;
+  frameMu_.unlock();
+  return false;
+}
+
+void CloseProtocol::Close(const std::function<void()>& stopLink) {
+  std::lock_guard closeLock(closeMu_);
+  stop_.Request();
+  if (stopLink) stopLink();
+  // A decryption in progress reads guarded memory: let it finish its frame.
+  // The purge wipes the private key with the rest; any decryption after it
+  // fails ("ecdh: x25519: the private key has been wiped").
+  std::lock_guard frameLock(frameMu_);
+  guarded::Purge();
+}
+
+void handleReceivedFrame(const ReceiveContext& ctx, std::string frame) {
+  ctx.close.HandleFrame([&] { handleFrame(ctx, std::move(frame)); });
+}
+
+std::optional<Error> receiveUntilLost(ReceiveContext ctx) {
   for (;;) {
     auto got = ctx.ws.Read();
     if (!got) {

@@ -23,6 +23,8 @@ inline std::string readerUsage(const std::string& program) {
          "<data-dir>/quorvel-inbox)\n"
          "  -quiet\n"
          "    \tfor services: print no preview and no name or path that came from a sender\n"
+         "  -version\n"
+         "    \tprint the version and exit\n"
          "  -ws-port int\n"
          "    \tnym-client websocket port (default 1977)\n";
 }

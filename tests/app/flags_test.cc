@@ -26,6 +26,7 @@ struct ReaderFlags {
   std::int64_t& wsPort = options.config.WSPort;
   bool& gui = options.gui;
   bool& noNotify = options.noNotify;
+  bool& version = options.version;
   FlagSet set{"quorvel-reader"};
 
   ReaderFlags() { RegisterReaderOptions(set, options); }
@@ -64,6 +65,7 @@ struct Want {
   std::int64_t wsPort = 1977;
   bool gui = false;
   bool noNotify = false;
+  bool version = false;
   std::vector<std::string> rest = {};
 };
 
@@ -83,6 +85,7 @@ TEST(Flags, ParsesValues) {
       {{"-gui"}, {.gui = true}},
       {{"-gui", "-gui=false"}, {.gui = false}},
       {{"-gui", "-no-notify"}, {.gui = true, .noNotify = true}},
+      {{"-version"}, {.version = true}},
       {{"-ws-port=0"}, {.wsPort = 0}},
       {{"-ws-port", "1"}, {.wsPort = 1}},
       {{"-ws-port", "0xffff"}, {.wsPort = 65535}},
@@ -101,6 +104,7 @@ TEST(Flags, ParsesValues) {
     EXPECT_EQ(f.wsPort, c.want.wsPort) << args;
     EXPECT_EQ(f.gui, c.want.gui) << args;
     EXPECT_EQ(f.noNotify, c.want.noNotify) << args;
+    EXPECT_EQ(f.version, c.want.version) << args;
     EXPECT_EQ(f.set.Args(), c.want.rest) << args;
   }
 }

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "expected_usage.h"
@@ -133,6 +134,15 @@ TEST(Process, HelpPrintsUsageAndExitsZero) {
     EXPECT_EQ(r.stderrText(), usage(kBinary)) << flag;
     EXPECT_EQ(r.stdoutText(), "") << flag;
   }
+}
+
+// -version answers before anything else runs: no home directory needed.
+TEST(Process, VersionPrintedAndExitsZero) {
+  Program r({"-version"}, "");
+  ASSERT_TRUE(r.started());
+  EXPECT_EQ(exitCode(r.wait()), 0);
+  EXPECT_THAT(r.stdoutText(), ::testing::MatchesRegex("quorvel-reader [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  EXPECT_EQ(r.stderrText(), "");
 }
 
 TEST(Process, UsageNamesProgramAsInvoked) {

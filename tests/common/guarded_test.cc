@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/guarded.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -161,7 +163,15 @@ TEST(Guarded, ScratchAreasAreNeverShared) {
   EXPECT_EQ(Scratch::Lease().value().bytes().data(), firstArea);
 }
 
-TEST(Guarded, DisableCoreDumps) { EXPECT_TRUE(DisableCoreDumps()); }
+// The limits are what keeps a core file from being written: both go to 0,
+// so that the soft one cannot be raised again.
+TEST(Guarded, DisableCoreDumps) {
+  ASSERT_TRUE(DisableCoreDumps());
+  struct rlimit core {};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+  EXPECT_EQ(core.rlim_cur, 0u);
+  EXPECT_EQ(core.rlim_max, 0u);
+}
 
 }  // namespace
 }  // namespace quorvel::guarded

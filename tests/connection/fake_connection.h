@@ -36,8 +36,16 @@ class FakeConnection : public WsConnection {
 
   Item Read() override {
     std::unique_lock lock(mu_);
+    if (script_.empty()) ++waitingReads_;
+    cv_.notify_all();
     cv_.wait(lock, [&] { return closed_ || !script_.empty(); });
     return next();
+  }
+  // Blocks until a Read has found the script empty and waits: the caller
+  // then knows the reader is idle.
+  void WaitForIdleRead() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return waitingReads_ > 0; });
   }
   Item ReadWithin(std::chrono::milliseconds limit) override {
     std::unique_lock lock(mu_);
@@ -78,6 +86,7 @@ class FakeConnection : public WsConnection {
   std::vector<std::string> written_;
   std::string writeError_;
   bool closed_ = false;
+  int waitingReads_ = 0;
 };
 
 }  // namespace quorvel::reader::testing

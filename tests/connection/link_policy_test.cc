@@ -39,12 +39,15 @@ TEST(RestartBudget, AllowsMaxWithinAnyWindow) {
 }
 
 TEST(LinkLimits, ParsedFromTheTestSeam) {
-  auto limits = parseLinkLimits("restarts=2,pause_ms=50,max_pause_ms=200,window_ms=60000");
+  auto limits = parseLinkLimits(
+      "restarts=2,pause_ms=50,max_pause_ms=200,window_ms=60000,steady_ms=3000,distrust_ms=9000");
   ASSERT_TRUE(limits) << limits.error().message();
   EXPECT_EQ(limits->maxRestarts, 2);
   EXPECT_EQ(limits->firstPause, 50ms);
   EXPECT_EQ(limits->maxPause, 200ms);
   EXPECT_EQ(limits->restartWindow, 1min);
+  EXPECT_EQ(limits->steadyAfter, 3s);
+  EXPECT_EQ(limits->distrustLimit, 9s);
   EXPECT_EQ(parseLinkLimits("")->maxRestarts, LinkLimits{}.maxRestarts);
   for (const char* bad : {"restarts", "restarts=-1", "restarts=2x", "pause=5",
                           "pause_ms=900,max_pause_ms=100", "restarts=1,,pause_ms=1"}) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a receive loop needs around it in a test: recording hooks, a key, an
-// inbox directory, the lock and the closing mark that Instance::Close uses.
+// inbox directory, and the close protocol that Instance::Close uses.
 #pragma once
 
 #include <atomic>
@@ -14,6 +14,7 @@
 #include "common/guarded.h"
 #include "reader/receive_loop.h"
 #include "recording_hooks.h"
+#include "tests/common/test_env.h"
 
 namespace quorvel::reader::testing {
 
@@ -40,18 +41,15 @@ struct LoopEnv {
 
   // Runs the loop to its end; the cause it returns, "" after Close.
   std::string Run(WsConnection& ws) {
-    std::optional<quorvel::Error> lost = receiveLoop(Context(ws));
+    std::optional<quorvel::Error> lost = receiveUntilLost(Context(ws));
     return lost ? lost->message() : "";
   }
   ReceiveContext Context(WsConnection& ws) {
-    return ReceiveContext{ws, cfg, hooks, key, frameMu, closing, names, deliveries};
+    return ReceiveContext{ws, cfg, hooks, key, close, clock, names, deliveries};
   }
-  // The steps of Instance::Close that concern the receive loop.
+  // Instance::Close's protocol, with the connection as the whole link.
   void Close(WsConnection& ws) {
-    closing.store(true);
-    ws.Close();
-    std::lock_guard lock(frameMu);
-    guarded::Purge();
+    close.Close([&] { ws.Close(); });
   }
 
   std::shared_ptr<Recorded> rec = std::make_shared<Recorded>();
@@ -59,8 +57,9 @@ struct LoopEnv {
   Config cfg;
   std::string stateDir;  // where the key file would be: the index goes here
   PrivateKey key = TestKey();
-  std::mutex frameMu;
-  std::atomic<bool> closing{false};
+  CloseProtocol close;
+  // The loop's pauses pass without sleeping.
+  quorvel::testing::FakeClockEnv clock;
   NameCounters names;
   DeliveryFilter deliveries;
 };

@@ -3,7 +3,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -77,39 +79,121 @@ struct Listener {
   std::uint16_t port = 0;
 };
 
-TEST(CheckListenerHeldBy, OwnListenerPasses) {
-  Listener l;
-  EXPECT_TRUE(checkListenerHeldBy(l.port, ::getpid()));
-  EXPECT_EQ(otherHolderOf(l.port, ::getpid()), "");
+// From 127.0.0.1:53999 (D2EF) to 127.0.0.1:1977, as seen from either end.
+TEST(ParseConnections, TheFarEndOfOneConnection) {
+  const std::string tcp = std::string(kTcp) +
+                          "\n   7: 0100007F:07B9 0100007F:D2EF 01 00000000:00000000 00:00000000 "
+                          "00000000  1000        0 1234 1 0000000000000000 20 4 30 10 -1\n"
+                          "   8: 0100007F:D2EF 0100007F:07B9 01 00000000:00000000 00:00000000 "
+                          "00000000  1000        0 5678 1 0000000000000000 20 4 30 10 -1\n";
+  EXPECT_THAT(parseConnections(tcp, /*v6=*/false, 1977, 0xD2EF),
+              ::testing::ElementsAre(ListeningSocket{1234, 1000}));
+  EXPECT_THAT(parseConnections(tcp, /*v6=*/false, 1977, 0xD2F0),
+              ::testing::ElementsAre(ListeningSocket{444, 1000}));
+  EXPECT_THAT(parseConnections(tcp, /*v6=*/false, 1977, 0xD2F1), IsEmpty());
+  const std::string tcp6 =
+      "   0: 0000000000000000FFFF00000100007F:07B9 0000000000000000FFFF00000100007F:D2EF 01 "
+      "00000000:00000000 00:00000000 00000000  1002        0 4321 1 0000000000000000 100 0 0 10 "
+      "0\n";
+  EXPECT_THAT(parseConnections(tcp6, /*v6=*/true, 1977, 0xD2EF),
+              ::testing::ElementsAre(ListeningSocket{4321, 1002}));
 }
 
-TEST(CheckListenerHeldBy, AnotherProcessesListenerIsNamed) {
+// A connection to `port` on 127.0.0.1, and the port it was made from.
+struct Connection {
+  explicit Connection(std::uint16_t port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    socklen_t len = sizeof addr;
+    EXPECT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), len), 0);
+    EXPECT_EQ(::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    from = ntohs(addr.sin_port);
+  }
+  fs::UniqueFd fd{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  std::uint16_t from = 0;
+};
+
+TEST(CheckPeerHeldBy, OwnPeerPassesAndAnotherProcessIsNamed) {
   Listener l;
+  Connection c(l.port);
+  fs::UniqueFd accepted(::accept4(l.fd.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  ASSERT_GE(accepted.get(), 0);
+  EXPECT_TRUE(checkPeerHeldBy(l.port, c.from, ::getpid()));
+
   // The parent (the test runner) does not hold this process's socket.
-  auto held = checkListenerHeldBy(l.port, ::getppid());
+  auto held = checkPeerHeldBy(l.port, c.from, ::getppid());
   ASSERT_FALSE(held);
   const std::string holder = fmt::format("another program holds port {} on 127.0.0.1 (", l.port);
   EXPECT_THAT(held.error().message(), StartsWith(holder));
   EXPECT_THAT(held.error().message(),
               HasSubstr(fmt::format("(uid {}), pid {} (", ::getuid(), ::getpid())));
   EXPECT_THAT(held.error().message(),
-              HasSubstr("), not this reader's nym-client: choose another port"));
-  EXPECT_THAT(otherHolderOf(l.port, ::getppid()), StartsWith(holder));
+              HasSubstr("), not this reader's nym-client: choose another port with -ws-port"));
 }
 
-TEST(CheckListenerHeldBy, NoListenerFails) {
-  std::uint16_t port;
-  {
-    Listener l;
-    port = l.port;
+// Another program listening on [::] with IPV6_V6ONLY shares the port number
+// but never takes a connection to 127.0.0.1: it does not matter.
+TEST(CheckPeerHeldBy, ListenerOfAnotherProgramOnIPv6OnlyDoesNotMatter) {
+  Listener l;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t neighbour = ::fork();
+  ASSERT_GE(neighbour, 0);
+  if (neighbour == 0) {
+    int s = ::socket(AF_INET6, SOCK_STREAM, 0);
+    int one = 1;
+    sockaddr_in6 any{};
+    any.sin6_family = AF_INET6;
+    any.sin6_port = htons(l.port);
+    const bool up = s >= 0 && ::setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one) == 0 &&
+                    ::bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0 &&
+                    ::listen(s, 1) == 0;
+    (void)!::write(ready[1], up ? "1" : "0", 1);
+    ::pause();
+    ::_exit(0);
   }
-  auto held = checkListenerHeldBy(port, ::getpid());
+  ::close(ready[1]);
+  char up = '0';
+  ASSERT_EQ(::read(ready[0], &up, 1), 1);
+  ::close(ready[0]);
+  if (up != '1') {
+    ::kill(neighbour, SIGKILL);
+    ::waitpid(neighbour, nullptr, 0);
+    GTEST_SKIP() << "no IPv6 listener can be made here";
+  }
+
+  Connection c(l.port);
+  fs::UniqueFd accepted(::accept4(l.fd.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  ASSERT_GE(accepted.get(), 0);
+  EXPECT_TRUE(checkPeerHeldBy(l.port, c.from, ::getpid()));
+  ::kill(neighbour, SIGKILL);
+  ::waitpid(neighbour, nullptr, 0);
+}
+
+// A connection left in the queue of a listener: the listener's holder is
+// named, unless it is the process that was to take it.
+TEST(CheckPeerHeldBy, ConnectionNobodyTookNamesTheListener) {
+  Listener l;
+  Connection c(l.port);  // in the listener's queue, never accepted
+  auto held = checkPeerHeldBy(l.port, c.from, ::getppid());
   ASSERT_FALSE(held);
-  EXPECT_EQ(held.error().message(),
-            fmt::format("no listening socket on port {} on 127.0.0.1 is seen: cannot tell that it "
-                        "is nym-client's",
-                        port));
-  EXPECT_EQ(otherHolderOf(port, ::getpid()), "");
+  EXPECT_THAT(held.error().message(),
+              StartsWith(fmt::format("another program holds port {} on 127.0.0.1 (", l.port)));
+  auto own = checkPeerHeldBy(l.port, c.from, ::getpid());
+  ASSERT_FALSE(own);
+  EXPECT_EQ(own.error().message(),
+            fmt::format("no program took the connection on port {} on 127.0.0.1: cannot tell that "
+                        "it is nym-client's",
+                        l.port));
+}
+
+TEST(OtherHolderOf, NamesAListenerNotHeldByThePid) {
+  Listener l;
+  EXPECT_EQ(otherHolderOf(l.port, ::getpid()), "");
+  EXPECT_THAT(otherHolderOf(l.port, ::getppid()),
+              StartsWith(fmt::format("another program holds port {} on 127.0.0.1 (", l.port)));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "fake_connection.h"
 #include "frame_builders.h"
 #include "loop_fixture.h"
+#include "reader/keys/envelope.h"
 #include "reader/keys/seal.h"
 #include "reader/store/inbox_index.h"
 
@@ -114,15 +115,42 @@ TEST_F(ReceiveLoop, SameEnvelopeDeliveredTwiceStoredOnce) {
       ::testing::Contains("A submission already stored was delivered again; not stored twice."));
 }
 
+// X25519 ignores the top bit of the ephemeral key: a copy with that bit
+// flipped opens to the same submission and is the same delivery.
+TEST_F(ReceiveLoop, CopyWithTheIgnoredKeyBitFlippedStoredOnce) {
+  auto envelope = Seal(env.key.PublicKey(), "same words");
+  ASSERT_TRUE(envelope);
+  std::string flipped = *envelope;
+  flipped[kEnvelopeHeaderSize + 31] ^= static_cast<char>(0x80);
+  ws.Push(BinaryFrame(*envelope));
+  ws.Push(BinaryFrame(flipped));
+  ws.PushError(Kind::kEndOfStream, "eof");
+  env.Run(ws);
+  EXPECT_EQ(env.rec->submissions.size(), 1u);
+  EXPECT_THAT(env.rec->Errors(), IsEmpty());
+  EXPECT_THAT(
+      env.rec->Logs(),
+      ::testing::Contains("A submission already stored was delivered again; not stored twice."));
+}
+
 TEST_F(ReceiveLoop, SkippedMessageReportedThenLoopGoesOn) {
   ws.PushError(Kind::kSkipped, "too big");
   ws.Push("\x05next");
   ws.PushError(Kind::kEndOfStream, "eof");
-  auto start = std::chrono::steady_clock::now();
   env.Run(ws);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_THAT(env.clock.Waits(), ElementsAre(std::chrono::milliseconds(500)));
   EXPECT_THAT(env.rec->Errors(), ElementsAre("ws recv: too big"));
   EXPECT_EQ(env.rec->Logs().size(), 1u);
+}
+
+// The pause after a skipped message watches for Close.
+TEST_F(ReceiveLoop, CloseDuringThePauseAfterASkippedMessageEndsTheLoop) {
+  ws.PushError(Kind::kSkipped, "too big");
+  ws.Push("\x05never read");
+  env.hooks.Error = [&](const quorvel::Error&) { env.close.Begin(); };
+  EXPECT_EQ(env.Run(ws), "");
+  EXPECT_EQ(ws.Pending(), 1u);
+  EXPECT_THAT(env.clock.Waits(), IsEmpty());
 }
 
 // The end of the connection is not reported here: the loop returns its
@@ -147,7 +175,7 @@ TEST_F(ReceiveLoop, LostConnectionEndsLoopWithItsCause) {
 TEST_F(ReceiveLoop, EndsSilentlyOnceClosing) {
   ws.PushError(Kind::kClosed, "closed");
   EXPECT_EQ(env.Run(ws), "");
-  env.closing = true;
+  env.close.Begin();
   ws.PushError(Kind::kEndOfStream, "eof");
   EXPECT_EQ(env.Run(ws), "");
   EXPECT_THAT(env.rec->Errors(), IsEmpty());
@@ -156,7 +184,7 @@ TEST_F(ReceiveLoop, EndsSilentlyOnceClosing) {
 TEST_F(ReceiveLoop, CloseWhileWaitingEndsLoopSilently) {
   std::string cause = "not returned";
   std::thread loop([&] { cause = env.Run(ws); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ws.WaitForIdleRead();  // the case named: Close comes while the loop waits
   env.Close(ws);
   loop.join();
   EXPECT_EQ(cause, "");
@@ -166,11 +194,7 @@ TEST_F(ReceiveLoop, CloseWhileWaitingEndsLoopSilently) {
 TEST_F(ReceiveLoop, FrameLockHeldWhileAFrameIsHandled) {
   std::vector<bool> lockFree;
   env.hooks.Error = [&](const quorvel::Error&) {
-    lockFree.push_back(std::async(std::launch::async, [&] {
-                         bool got = env.frameMu.try_lock();
-                         if (got) env.frameMu.unlock();
-                         return got;
-                       }).get());
+    lockFree.push_back(std::async(std::launch::async, [&] { return !env.close.Busy(); }).get());
   };
   ws.Push(BinaryFrame("x"));
   ws.PushError(Kind::kEndOfStream, "eof");
@@ -187,7 +211,7 @@ TEST_F(ReceiveLoop, CloseEndsASubmissionAfterTheFileAtHand) {
   int attachments = 0;
   env.hooks.Attachment = [&](const std::string&, std::int64_t) {
     ++attachments;
-    env.closing = true;  // Close's first step, while the first attachment is stored
+    env.close.Begin();  // Close's first step, while the first attachment is stored
   };
   env.Run(ws);
   EXPECT_EQ(attachments, 1);

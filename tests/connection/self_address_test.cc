@@ -21,7 +21,12 @@ using namespace std::chrono_literals;
 struct QueryEnv {
   std::string Query(std::chrono::milliseconds timeout = kSelfAddressTimeout) {
     return querySelfAddress(
-        ws, hooks, [this](std::string frame) { handed.push_back(std::move(frame)); }, timeout);
+        ws, hooks,
+        [this](std::string frame) {
+          handed.push_back(std::move(frame));
+          return true;
+        },
+        timeout);
   }
 
   std::shared_ptr<Recorded> rec = std::make_shared<Recorded>();
@@ -83,6 +88,7 @@ TEST(QuerySelfAddress, WaitingMessagesStoredOneByOneBeforeTheAnswer) {
 
   std::string addr = querySelfAddress(ws, env.hooks, [&](std::string frame) {
     handleReceivedFrame(env.Context(ws), std::move(frame));
+    return true;
   });
   EXPECT_EQ(addr, nym::FormatRecipient(SelfAddressFrame().substr(1)).value());
   EXPECT_THAT(env.rec->Errors(), IsEmpty());

@@ -18,6 +18,7 @@
 #include "loop_fixture.h"
 #include "nym/address.h"
 #include "recording_hooks.h"
+#include "tests/common/test_env.h"
 #include "ws_test_server.h"
 
 namespace quorvel::reader::testing {
@@ -67,16 +68,26 @@ TEST(DialWS, ConnectsWithLocalOriginAndNoSubprotocol) {
   EXPECT_FALSE(server.LastHandshake().subprotocol);
 }
 
+// The server starts listening during the second pause: the first two tries
+// fail, the third gets through.
 TEST(DialWS, LateListenerReachedOnALaterTry) {
   TestWsServer server(drain, /*listen=*/false);
+  class ListenLate final : public EnvWrapper {
+   public:
+    explicit ListenLate(TestWsServer& s) : EnvWrapper(Env::Default()), server_(s) {}
+    bool waitFor(std::chrono::milliseconds, const Interrupt&) override {
+      if (++waits == 2) server_.Listen();
+      return true;
+    }
+    int waits = 0;
+
+   private:
+    TestWsServer& server_;
+  } env(server);
   auto rec = std::make_shared<Recorded>();
-  auto dialing = std::async(std::launch::async, [&] {
-    return dialWSWith(server.URL(), RecordingHooks(rec), {2000, 20ms});
-  });
-  std::this_thread::sleep_for(200ms);
-  server.Listen();
-  auto conn = dialing.get();
+  auto conn = dialWSWith(server.URL(), RecordingHooks(rec), {2000, 20ms}, {}, env);
   ASSERT_TRUE(conn) << conn.error().message();
+  EXPECT_EQ(env.waits, 2);
   EXPECT_THAT(rec->Logs(), ElementsAre("Nym mixnet connection ready."));
 }
 
@@ -85,8 +96,38 @@ TEST(DialWS, GivesUpAfterTheLastTry) {
   auto rec = std::make_shared<Recorded>();
   auto conn = dialWSWith(server.URL(), RecordingHooks(rec), {3, 10ms});
   ASSERT_FALSE(conn);
-  EXPECT_EQ(conn.error().message(), "nym-client websocket did not start in time");
+  // The last try's error is kept.
+  EXPECT_EQ(conn.error().message(),
+            "nym-client websocket did not start in time: connect: Connection refused");
   EXPECT_THAT(rec->Logs(), IsEmpty());
+}
+
+// The pauses between tries are waited on the Env: here they pass without
+// sleeping, and none follows the last try.
+TEST(DialWS, PausesBetweenTriesOnTheEnvClock) {
+  TestWsServer server(drain, /*listen=*/false);
+  quorvel::testing::FakeClockEnv clock;
+  auto conn = dialWSWith(server.URL(), {}, {5, 10min}, {}, clock);
+  ASSERT_FALSE(conn);
+  EXPECT_THAT(clock.Waits(), ElementsAre(10min, 10min, 10min, 10min));
+}
+
+// A stop asked for during the dial ends it at the next pause.
+TEST(DialWS, StopEndsTheDial) {
+  TestWsServer server(drain, /*listen=*/false);
+  Interrupt stop;
+  stop.Request();
+  auto conn = dialWSWith(server.URL(), {}, {120, 500ms}, {}, Env::Default(), &stop);
+  ASSERT_FALSE(conn);
+  EXPECT_EQ(conn.error().message(), "stopped before nym-client could be reached");
+}
+
+// A URL that cannot be parsed is not tried a minute long.
+TEST(DialWS, UnreadableURLFailsAtOnce) {
+  auto rec = std::make_shared<Recorded>();
+  auto conn = dialWSWith("http://127.0.0.1:1977", RecordingHooks(rec), {100000, 10min});
+  ASSERT_FALSE(conn);
+  EXPECT_EQ(conn.error().message(), "nym-client websocket http://127.0.0.1:1977: not a ws:// URL");
 }
 
 // A TCP listener that takes connections and never says a word.
@@ -153,7 +194,9 @@ TEST(DialWS, ChecksEndTheDialWithTheirError) {
     TestWsServer server(drain);
     DialChecks checks;
     checks.listenerAlive = [] { return Status(); };
-    checks.listenerTrusted = []() -> Status { return Fail("another program holds the port"); };
+    checks.peerTrusted = [](std::uint16_t) -> Status {
+      return Fail("another program holds the port");
+    };
     auto conn = dialWSWith(server.URL(), {}, {1000, 10ms}, checks);
     ASSERT_FALSE(conn);
     EXPECT_EQ(conn.error().message(), "another program holds the port");
@@ -279,8 +322,10 @@ TEST(QuerySelfAddressOverWS, AnswerAfterEarlyReceivedMessages) {
   auto conn = dial(server);
   ASSERT_TRUE(conn);
   std::vector<std::string> handed;
-  std::string addr = querySelfAddress(*conn, RecordingHooks(rec),
-                                      [&](std::string frame) { handed.push_back(frame); });
+  std::string addr = querySelfAddress(*conn, RecordingHooks(rec), [&](std::string frame) {
+    handed.push_back(frame);
+    return true;
+  });
   EXPECT_EQ(addr, nym::FormatRecipient(SelfAddressFrame().substr(1)).value());
   EXPECT_THAT(handed, ElementsAre(early1, early2));
   EXPECT_THAT(rec->Errors(), IsEmpty());
@@ -296,7 +341,7 @@ TEST(QuerySelfAddressOverWS, NoAnswerEndsTheWait) {
   auto conn = dial(server);
   ASSERT_TRUE(conn);
   EXPECT_EQ(querySelfAddress(
-                *conn, env.hooks, [](std::string) {}, 200ms),
+                *conn, env.hooks, [](std::string) { return true; }, 200ms),
             "");
   EXPECT_THAT(env.rec->Errors(), ElementsAre("selfAddress recv: no answer within 200 ms"));
   EXPECT_EQ(env.Run(*conn), "nym-client connection closed: connection given up after a timeout");
@@ -312,7 +357,7 @@ TEST(QuerySelfAddressOverWS, OtherFrameIsADecodeFailure) {
   auto rec = std::make_shared<Recorded>();
   auto conn = dial(server);
   ASSERT_TRUE(conn);
-  EXPECT_EQ(querySelfAddress(*conn, RecordingHooks(rec), [](std::string) {}), "");
+  EXPECT_EQ(querySelfAddress(*conn, RecordingHooks(rec), [](std::string) { return true; }), "");
   EXPECT_THAT(rec->Errors(),
               ElementsAre("selfAddress decode: not a self-address response (30 bytes, tag 0x00)"));
 }

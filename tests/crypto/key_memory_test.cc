@@ -9,10 +9,12 @@
 // own guarded allocations, and the read buffer is left out of the search.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
 #include <sodium.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "common/fs.h"
+#include "reader/keys/crypto_primitives.h"
 #include "reader/keys/envelope.h"
 #include "reader/keys/key_store.h"
 #include "reader/keys/seal.h"
@@ -168,7 +171,8 @@ class KeyPatterns {
 
 // Every place in readable memory that holds one of the parts, outside the
 // test's own copies.
-std::vector<Hit> findKey(const KeyPatterns& key, const std::vector<Region>& regions) {
+template <class Patterns>
+std::vector<Hit> findKey(const Patterns& key, const std::vector<Region>& regions) {
   constexpr std::size_t kChunk = std::size_t{1} << 20, kOverlap = 16;
   void* mapped =
       ::mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -232,6 +236,51 @@ void expectKeyOnlyInProtectedMemory(const KeyPatterns& key, const std::string& w
   EXPECT_GE(rawFound, keyCopies);
 }
 
+// The shared value and the AES key of one envelope, as the test computes
+// them into guarded memory of its own; searched for in quarters.
+class EnvelopeSecrets {
+ public:
+  bool Compute(const PrivateKey& key, std::string_view envelope) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(envelope.data());
+    std::span<const std::uint8_t, kX25519KeySize> ephPub(bytes + kEnvelopeHeaderSize,
+                                                         kX25519KeySize);
+    std::span<std::uint8_t, kX25519KeySize> shared(shared_.data, kX25519KeySize);
+    static constexpr std::uint8_t kZeroSalt[32] = {};
+    const auto* info = reinterpret_cast<const std::uint8_t*>(kEnvelopeInfo.data());
+    return key.Agree(ephPub, shared) &&
+           hkdfSha256(shared, kZeroSalt, {info, kEnvelopeInfo.size()}, aes_.bytes());
+  }
+
+  std::vector<std::pair<std::string, std::span<const std::uint8_t>>> parts() const {
+    std::vector<std::pair<std::string, std::span<const std::uint8_t>>> out;
+    for (std::size_t q = 0; q < 4; ++q) {
+      out.emplace_back("shared value quarter " + std::to_string(q),
+                       shared_.bytes().subspan(q * 8, 8));
+      out.emplace_back("AES key quarter " + std::to_string(q), aes_.bytes().subspan(q * 8, 8));
+    }
+    return out;
+  }
+
+  bool owns(std::uintptr_t a) const { return shared_.contains(a) || aes_.contains(a); }
+
+ private:
+  GuardedBytes shared_{32}, aes_{32};
+};
+
+// Counts OpenSSL's allocations: installed before main, as OpenSSL allows
+// only before its first one.
+std::atomic<std::size_t> gOpensslAllocations{0};
+void* countedMalloc(std::size_t n, const char*, int) {
+  ++gOpensslAllocations;
+  return std::malloc(n);
+}
+void* countedRealloc(void* p, std::size_t n, const char*, int) {
+  ++gOpensslAllocations;
+  return std::realloc(p, n);
+}
+void countedFree(void* p, const char*, int) { std::free(p); }
+const bool gCounting = CRYPTO_set_mem_functions(countedMalloc, countedRealloc, countedFree) == 1;
+
 class KeyMemory : public testing::Test {
  protected:
   void SetUp() override {
@@ -274,6 +323,38 @@ TEST_F(KeyMemory, KeyOnlyInProtectedMemory) {
   ASSERT_TRUE(text) << text.error().message();
   EXPECT_EQ(*text, "a submission");
   expectKeyOnlyInProtectedMemory(key, "after a decryption", 1);
+}
+
+// The secrets of an envelope being opened never reach ordinary memory: no
+// copy after the open, and none while it runs, when OpenSSL would keep the
+// HKDF key and the AES key schedule in contexts on its heap.
+TEST_F(KeyMemory, EnvelopeSecretsOnlyInProtectedMemory) {
+  Result<PrivateKey> key = loadOrGenKey(dir_ + "/privkey.hex", hooks_);
+  ASSERT_TRUE(key) << key.error().message();
+  Result<std::string> env = Seal(key->PublicKey(), std::string(1 << 20, 's'));
+  ASSERT_TRUE(env) << env.error().message();
+  EnvelopeSecrets secrets;
+  ASSERT_TRUE(secrets.Compute(*key, *env));
+
+  ASSERT_TRUE(gCounting) << "OpenSSL allocated before the counting could be installed";
+  const std::size_t before = gOpensslAllocations.load();
+  Result<std::string> text = decryptMessage(*env, *key);
+  const std::size_t during = gOpensslAllocations.load() - before;
+  ASSERT_TRUE(text) << text.error().message();
+  EXPECT_EQ(text->size(), std::size_t{1} << 20);
+  if (lockedGcmAvailable()) {
+    EXPECT_EQ(during, 0u) << "OpenSSL held a context while the envelope was opened";
+  }
+
+  // The thread's stack is left out: sealing (the sender's side, in this
+  // process) and the hash functions leave words of the secrets there, which
+  // this search cannot tell apart. The heap and every other mapping count.
+  const std::vector<Region> regions = readRegions();
+  for (const Hit& h : findKey(secrets, regions)) {
+    if (regions[h.region].name == "[stack]") continue;
+    EXPECT_TRUE(isProtected(regions, h.region))
+        << h.what << " at 0x" << std::hex << h.address << " in " << regions[h.region].name;
+  }
 }
 
 }  // namespace

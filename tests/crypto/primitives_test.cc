@@ -11,6 +11,7 @@
 
 #include <boost/json.hpp>
 
+#include "common/guarded.h"
 #include "reader/keys/crypto_primitives.h"
 #include "reader/keys/key_text.h"
 #include "reader/keys/private_key.h"
@@ -169,17 +170,25 @@ TEST(AesGcm, WycheproofVectorsOfTheEnvelopeProfile) {
 
       Result<EvpCipherCtxPtr> gcm = newGcmOpener(hex(t.at("key")));
       ASSERT_TRUE(gcm) << gcm.error().message();
-      Result<std::string> msg = gcmOpen(gcm->get(), hex(t.at("iv")), sealed);
-      if (t.at("result") == "invalid") {
-        ASSERT_FALSE(msg);
-        EXPECT_EQ(msg.error().message(), "cipher: message authentication failed");
-        ++invalid;
-      } else {
-        ASSERT_TRUE(msg) << msg.error().message();
-        EXPECT_EQ(encodeHex({reinterpret_cast<const std::uint8_t*>(msg->data()), msg->size()}),
-                  text(t.at("msg")));
-        ++valid;
+      // OpenSSL, and libsodium in locked memory where the CPU has AES-NI.
+      std::vector<Result<std::string>> opened;
+      opened.push_back(gcmOpen(gcm->get(), hex(t.at("iv")), sealed));
+      if (lockedGcmAvailable()) {
+        Result<guarded::Scratch> work = guarded::Scratch::Lease();
+        ASSERT_TRUE(work);
+        opened.push_back(gcmOpenIn(work->bytes(), hex(t.at("key")), hex(t.at("iv")), sealed));
       }
+      for (const Result<std::string>& msg : opened) {
+        if (t.at("result") == "invalid") {
+          ASSERT_FALSE(msg);
+          EXPECT_EQ(msg.error().message(), "cipher: message authentication failed");
+        } else {
+          ASSERT_TRUE(msg) << msg.error().message();
+          EXPECT_EQ(encodeHex({reinterpret_cast<const std::uint8_t*>(msg->data()), msg->size()}),
+                    text(t.at("msg")));
+        }
+      }
+      ++(t.at("result") == "invalid" ? invalid : valid);
     }
   }
   EXPECT_EQ(valid, 21);

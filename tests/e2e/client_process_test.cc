@@ -239,7 +239,10 @@ class FakeClient : public ::testing::Test {
 
 TEST_F(FakeClient, InitCommandLineAndInheritedEnvironment) {
   ScopedEnv marker("QUORVEL_FAKE_MARKER", "kept");
-  ASSERT_TRUE(initNymClient(script_, "my-inbox", ""));
+  // The fake's init ends with status 3, and says nothing on stderr.
+  Status init = initNymClient(script_, "my-inbox", "");
+  ASSERT_FALSE(init);
+  EXPECT_EQ(init.error().message(), "nym-client init exited with status 3");
   // initNymClient waited: everything is recorded already.
   EXPECT_THAT(lines(e2e::ReadText(scratch_.Sub("init.args"))),
               ElementsAre("init", "--id", "my-inbox"));
@@ -247,8 +250,9 @@ TEST_F(FakeClient, InitCommandLineAndInheritedEnvironment) {
   std::vector<std::string> own;
   for (char** e = environ; *e != nullptr; ++e) own.emplace_back(*e);
   EXPECT_EQ(env, own);
+  // stderr goes to the reader, which keeps its last lines for its reports.
   EXPECT_THAT(lines(e2e::ReadText(scratch_.Sub("init.streams"))),
-              ElementsAre("/dev/null", "/dev/null"));
+              ElementsAre("/dev/null", StartsWith("pipe:")));
   EXPECT_EQ(e2e::ReadText(scratch_.Sub("init.stdin")), "");
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
@@ -328,7 +332,9 @@ TEST_F(FakeClient, ProgramThatCannotRun) {
       {"bare name", "sh", "no such file or directory"},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(initNymClient(c.binPath, "id", "")) << c.name;
+    Status init = initNymClient(c.binPath, "id", "");
+    ASSERT_FALSE(init) << c.name;
+    EXPECT_EQ(init.error().message(), "fork/exec " + c.binPath + ": " + c.reason) << c.name;
     auto child = startNymClient(c.binPath, "id", 1977, "");
     ASSERT_FALSE(child) << c.name;
     EXPECT_EQ(child.error().message(), "nym-client start: fork/exec " + c.binPath + ": " + c.reason)

@@ -402,7 +402,11 @@ TEST_F(ReaderE2E, ShutdownSignalDuringStart) {
     reader_->Signal(sig);
     std::optional<int> status = reader_->Wait(milliseconds(10000));
     ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << "status " << *status;
+    // As after the start: an orderly end with status 0.
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+    EXPECT_THAT(ReadText(out()),
+                ::testing::EndsWith("Connecting to Nym mixnet\n\nShutting down.\n"));
+    EXPECT_EQ(ReadText(err()), "");
     reader_.reset();
     ExpectNothingLeft();
   }

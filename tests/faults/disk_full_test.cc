@@ -16,6 +16,7 @@
 #include "reader/store/storage.h"
 #include "reader_fixture.h"
 #include "small_tmpfs.h"
+#include "tests/common/test_env.h"
 
 namespace quorvel::faults {
 namespace {
@@ -41,7 +42,7 @@ class DiskFull : public ::testing::Test {
     fs_ = std::make_unique<SmallTmpfs>(scratch_.Sub("mnt", true), kFsBytes);
     if (!fs_->ok()) GTEST_SKIP() << "no private tmpfs on this machine: " << fs_->why();
     inbox_ = fs_->path();
-    env_.now = [] { return std::chrono::system_clock::from_time_t(1704164645); };
+    env_.sys = &stamped_;
     hooks_.Submission = [this](const std::string& p, const std::string&) {
       events_.push_back("submission " + name(p));
     };
@@ -72,6 +73,8 @@ class DiskFull : public ::testing::Test {
   e2e::ScratchDir scratch_;
   std::unique_ptr<SmallTmpfs> fs_;
   std::string inbox_;
+  quorvel::testing::FixedWallEnv stamped_{quorvel::Env::Default(),
+                                          std::chrono::system_clock::from_time_t(1704164645)};
   reader::StorageEnv env_;
   reader::Hooks hooks_;
   std::vector<std::string> events_;

@@ -127,7 +127,7 @@ TEST_F(LinkRecovery, ChangedAddressReportedLoudly) {
 }
 
 TEST_F(LinkRecovery, GivesUpAfterRepeatedRestarts) {
-  env_.Set("QUORVEL_TEST_LINK_LIMITS", "restarts=2,pause_ms=50,max_pause_ms=400");
+  UseLinkLimits("restarts=2,pause_ms=50,max_pause_ms=400");
   StartReader();
   ASSERT_FALSE(WaitForStart().empty());
   pid_t client = ClientPid();
@@ -174,8 +174,8 @@ TEST_F(LinkRecovery, InterruptToTheWholeProcessGroup) {
 // Close does not sleep through a pause between connection tries: here the
 // restarted client opens its port late, and the pause is ten minutes.
 TEST_F(LinkRecovery, ShutdownDuringAPauseBetweenTries) {
-  env_.Set("QUORVEL_LOOPBACK_PORT_DELAY_MS", "5000")
-      .Set("QUORVEL_TEST_LINK_LIMITS", "pause_ms=600000,max_pause_ms=600000");
+  env_.Set("QUORVEL_LOOPBACK_PORT_DELAY_MS", "5000");
+  UseLinkLimits("pause_ms=600000,max_pause_ms=600000");
   StartReader();
   ASSERT_FALSE(WaitForStart().empty());
   const pid_t client = ClientPid();

@@ -26,6 +26,7 @@ using ::testing::IsEmpty;
 namespace {
 
 const std::string kReader = QUORVEL_BINARY_DIR "/src/app/quorvel-reader";
+const std::string kReaderWithLimits = QUORVEL_BINARY_DIR "/tests/faults/quorvel-reader-test-limits";
 const std::string kSendTool = QUORVEL_SEND;
 constexpr auto kStartTimeout = milliseconds(90000);
 constexpr auto kDeliveryTimeout = milliseconds(30000);
@@ -52,10 +53,11 @@ void FaultReader::SetUp() {
   id_ = fmt::format("faults-{}-{}", ::getpid(), counter++);
   uid_ = ::getuid();
   env_.Set("HOME", home_).Set("TMPDIR", tmp_).Set("XDG_RUNTIME_DIR", runtime_);
-  for (const char* name : {"NYM_HOME_DIR", "QUORVEL_DEBUG", "QUORVEL_LOOPBACK_PORT_DELAY_MS",
-                           "QUORVEL_LOOPBACK_FORM", "QUORVEL_LOOPBACK_SENDER_TAG",
-                           "QUORVEL_LOOPBACK_FRAGMENT_BYTES", "QUORVEL_LOOPBACK_CLOSE_AFTER",
-                           "QUORVEL_LOOPBACK_STALL_BYTES", "QUORVEL_TEST_LINK_LIMITS"}) {
+  for (const char* name :
+       {"NYM_HOME_DIR", "QUORVEL_DEBUG", "QUORVEL_LOOPBACK_PORT_DELAY_MS", "QUORVEL_LOOPBACK_FORM",
+        "QUORVEL_LOOPBACK_SENDER_TAG", "QUORVEL_LOOPBACK_FRAGMENT_BYTES",
+        "QUORVEL_LOOPBACK_CLOSE_AFTER", "QUORVEL_LOOPBACK_STALL_BYTES", "QUORVEL_TEST_LINK_LIMITS",
+        "QUORVEL_LOOPBACK_DROP_AFTER_ANSWER", "QUORVEL_LOOPBACK_RUN_FAILS"}) {
     env_.Unset(name);
   }
 }
@@ -73,13 +75,18 @@ void FaultReader::RunUnprivileged() {
   chownTree(scratch_.path(), kNobody);
 }
 
+void FaultReader::UseLinkLimits(const std::string& limits) {
+  env_.Set("QUORVEL_TEST_LINK_LIMITS", limits);
+  limits_ = true;
+}
+
 std::string FaultReader::out() const { return scratch_.Sub(fmt::format("reader{}.out", runs_)); }
 std::string FaultReader::err() const { return scratch_.Sub(fmt::format("reader{}.err", runs_)); }
 
 void FaultReader::StartReader(bool ownGroup) {
   std::vector<std::string> argv = asUser_;
-  for (const std::string& a :
-       {kReader, std::string("-id"), id_, std::string("-ws-port"), std::to_string(port_)}) {
+  for (const std::string& a : {limits_ ? kReaderWithLimits : kReader, std::string("-id"), id_,
+                               std::string("-ws-port"), std::to_string(port_)}) {
     argv.push_back(a);
   }
   ++runs_;

@@ -28,6 +28,9 @@ class FaultReader : public ::testing::Test {
   // stays itself. Call before the first StartReader.
   void RunUnprivileged();
 
+  // Runs the reader built with smaller link limits: "restarts=N,pause_ms=N,
+  // ..." as parseLinkLimits reads them.
+  void UseLinkLimits(const std::string& limits);
   // With `ownGroup` the reader leads a process group of its own, as a job of
   // an interactive shell.
   void StartReader(bool ownGroup = false);
@@ -71,6 +74,7 @@ class FaultReader : public ::testing::Test {
   std::vector<std::string> asUser_;  // the setpriv prefix, when switching user
   uid_t uid_ = 0;
   int runs_ = 0;
+  bool limits_ = false;
 };
 
 using e2e::Lines;

@@ -4,6 +4,7 @@
 #include "reader/store/dir_lock.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -55,6 +56,41 @@ TEST_F(DirLockTest, ReaderDirectoriesLockedOnceEachAndTogether) {
   auto box = lockReaderDirectories("", inbox);
   ASSERT_FALSE(box);
   EXPECT_EQ(box.error().message(), "inbox " + inbox + " is in use by another quorvel-reader");
+}
+
+// Two readers with one key but different inboxes would share the key and
+// nym-client's identity.
+TEST_F(DirLockTest, KeyDirectoryLockedWhateverTheInbox) {
+  const std::string keys = root_ + "/.quorvel-reader";
+  const std::string first = root_ + "/one", second = root_ + "/two";
+  for (const std::string& d : {keys, first, second}) ASSERT_TRUE(fs::MkdirAll(d, 0700));
+  auto held = lockReaderDirectories("", first, keys);
+  ASSERT_TRUE(held) << held.error().message();
+  EXPECT_EQ(held->size(), 2u);
+  auto other = lockReaderDirectories("", second, keys);
+  ASSERT_FALSE(other);
+  EXPECT_EQ(other.error().message(), "key dir " + keys + " is in use by another quorvel-reader");
+  held->clear();
+  // The key beside the inbox in the data directory: one lock for both.
+  auto together = lockReaderDirectories(root_, root_, root_ + "/.");
+  ASSERT_TRUE(together) << together.error().message();
+  EXPECT_EQ(together->size(), 1u);
+}
+
+// Shell completion ends a directory with "/"; the parent is the same.
+TEST_F(DirLockTest, DataDirWithTrailingSlashes) {
+  ASSERT_TRUE(fs::MkdirAll(root_ + "/usb", 0700));
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(root_.c_str()), 0);
+  for (const std::string& dir :
+       {std::string("usb/q/"), std::string("usb//q/"), root_ + "/usb/a/"}) {
+    Status made = makeDataDir(dir);
+    EXPECT_TRUE(made) << dir << ": " << made.error().message();
+    struct stat st;
+    EXPECT_EQ(::stat(dir.c_str(), &st), 0) << dir;
+  }
+  ASSERT_EQ(::chdir(cwd), 0);
 }
 
 TEST_F(DirLockTest, DataDirMadeOnlyInsideAnExistingParent) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A StorageFs that passes every call to the real one, logs it, and can make
+// An Env that passes every call to another one, logs it, and can make
 // chosen calls fail with an errno of the test's choice, refuse names as vfat
 // does, or skip the flushes where only names are under test.
 #pragma once
@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "reader/store/storage_fs.h"
+#include "common/env.h"
 
 namespace quorvel::reader::testing {
 
-class FaultFs final : public StorageFs {
+class FaultFs final : public EnvWrapper {
  public:
+  explicit FaultFs(Env& target = Env::Default()) : EnvWrapper(target) {}
+
   int failAt = 0;                    // the 1-based number of the call that fails; 0 for none
   std::vector<std::string> failOps;  // every call of these operations fails
   int failErrno = EIO;
@@ -69,7 +71,7 @@ class FaultFs final : public StorageFs {
   }
 
  private:
-  static StorageFs& real() { return realStorageFs(); }
+  Env& real() const { return target(); }
   bool fails(const char* op) {
     ++calls;
     if (trace) trace->push_back(op);

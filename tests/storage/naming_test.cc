@@ -127,31 +127,21 @@ TEST_F(StorageTest, LongNameIsShortenedKeepingItsExtension) {
 
 // Creates an entry under each raced name right after the status query found
 // the name free, as another process might.
-class RacingFs final : public StorageFs {
+class RacingFs final : public EnvWrapper {
  public:
+  RacingFs() : EnvWrapper(Env::Default()) {}
   std::vector<std::string> raced;
   Result<bool> exists(const std::string& p) override {
     for (auto& r : raced) {
       if (!r.empty() && p.ends_with("/" + r)) {
         r.clear();
-        Result<bool> free = realStorageFs().exists(p);
+        Result<bool> free = target().exists(p);
         if (Status made = fs::WriteNewFile(p, "intruder", 0600); !made) return Fail(made.error());
         return free;
       }
     }
-    return realStorageFs().exists(p);
+    return target().exists(p);
   }
-  Result<int> createTemp(std::string& t) override { return realStorageFs().createTemp(t); }
-  Status writeAll(int fd, std::string_view d, const std::string& p) override {
-    return realStorageFs().writeAll(fd, d, p);
-  }
-  Status sync(int fd, const std::string& p) override { return realStorageFs().sync(fd, p); }
-  Status close(int fd, const std::string& p) override { return realStorageFs().close(fd, p); }
-  Status moveNoReplace(const std::string& f, const std::string& t) override {
-    return realStorageFs().moveNoReplace(f, t);
-  }
-  Status remove(const std::string& p) override { return realStorageFs().remove(p); }
-  Status syncDir(const std::string& d) override { return realStorageFs().syncDir(d); }
 };
 
 TEST_F(StorageTest, EntryCreatedBetweenQueryAndWriteIsKept) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 
 #include "common/fs.h"
 #include "reader/store/storage.h"
+#include "tests/common/test_env.h"
 
 namespace quorvel::reader::testing {
 
@@ -83,10 +85,9 @@ class StorageTest : public ::testing::Test {
     return h;
   }
 
-  StorageEnv env(StorageFs* fs = &realStorageFs()) {
+  StorageEnv env(Env* fs = &Env::Default()) {
     StorageEnv e;
-    e.fs = fs;
-    e.now = [] { return kFixedTime; };
+    e.sys = &stamped_.emplace_back(*fs, kFixedTime);
     e.names = &names_;
     return e;
   }
@@ -124,6 +125,8 @@ class StorageTest : public ::testing::Test {
   std::vector<std::string> events_;
   std::vector<Error> errors_;
   NameCounters names_;
+  // One stamping wrapper per env() call; a deque keeps each in place.
+  std::deque<quorvel::testing::FixedWallEnv> stamped_;
 };
 
 // The Error line of a submission stored as {T}.txt that was not stored whole,

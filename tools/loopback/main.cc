@@ -53,6 +53,10 @@ int init(const std::string& home, const loopback::CommandLine& cl) {
 int run(const std::string& home, const loopback::CommandLine& cl) {
   auto settings = loopback::SettingsFromEnv();
   if (!settings) return fail(settings.error());
+  if (!settings->runFails.empty()) {
+    say(stderr, settings->runFails);
+    return 1;
+  }
   auto recipient = loopback::LoadIdentity(home, cl.id);
   if (!recipient) return fail(recipient.error());
   std::string identity = mailbox::IdentityText(*recipient);

@@ -328,6 +328,9 @@ void Session::onWritten(beast::error_code ec) {
                       [self = shared_from_this()](beast::error_code) { self->finish(); });
       return;
     }
+  } else if (listener_.settings().dropAfterAnswer) {
+    closing_ = true;
+    return finish();
   }
   pump();
 }

@@ -40,6 +40,14 @@ Result<Settings> SettingsFromEnv() {
   QV_ASSIGN_OR_RETURN(std::uint64_t stall, number("QUORVEL_LOOPBACK_STALL_BYTES"));
   s.stallBytes = static_cast<std::size_t>(stall);
 
+  std::string_view drop = env("QUORVEL_LOOPBACK_DROP_AFTER_ANSWER");
+  if (drop == "1") {
+    s.dropAfterAnswer = true;
+  } else if (!drop.empty() && drop != "0") {
+    return Fail(fmt::format("QUORVEL_LOOPBACK_DROP_AFTER_ANSWER={}: 0 or 1 expected", Quote(drop)));
+  }
+  s.runFails = std::string(env("QUORVEL_LOOPBACK_RUN_FAILS"));
+
   std::string_view form = env("QUORVEL_LOOPBACK_FORM");
   if (form == "json") {
     s.json = true;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "common/error.h"
 
@@ -28,6 +29,12 @@ struct Settings {
   // frame, unfinished, and nothing more until the process ends (a client
   // that dies mid-message); 0 never stalls.
   std::size_t stallBytes = 0;
+  // QUORVEL_LOOPBACK_DROP_AFTER_ANSWER=1: close every connection right after
+  // its first answer (a client that accepts and drops every connection).
+  bool dropAfterAnswer = false;
+  // QUORVEL_LOOPBACK_RUN_FAILS: "run" writes this line to stderr and exits
+  // with status 1 before opening its port, as a client that cannot start.
+  std::string runFails;
 };
 
 Result<Settings> SettingsFromEnv();

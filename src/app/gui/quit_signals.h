@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window's shutdown signals: the first SIGINT, SIGTERM or SIGHUP reaches
-// the event loop through a pipe and closes the window, which closes the
-// reader as the close button does. A second one, while that runs, ends the
-// process at once after killing nym-client and removing its directory.
+// The window's stop signals (see app/stop_signals.h): the first SIGINT,
+// SIGTERM or SIGHUP reaches the event loop and closes the window, which
+// closes the reader as the close button does. A second one, while that
+// runs, ends the process at once after killing nym-client and removing its
+// directory.
 //
 // Thread safety: made and destroyed on the event thread; the signals may
 // arrive on any thread.
@@ -11,8 +12,6 @@
 #include <functional>
 
 #include <QObject>
-
-class QSocketNotifier;
 
 namespace quorvel::app {
 
@@ -28,7 +27,6 @@ class QuitSignals : public QObject {
 
  private:
   std::function<void()> quit_;
-  QSocketNotifier* notifier_ = nullptr;
 };
 
 }  // namespace quorvel::app

@@ -14,6 +14,7 @@
 #include "app/gui/quit_signals.h"
 #include "app/gui/reader_window.h"
 #include "app/gui/window.h"
+#include "app/stop_signals.h"
 #include "common/fs.h"
 #include "common/path.h"
 #include "reader/instance.h"
@@ -24,7 +25,8 @@ namespace quorvel::app {
 namespace {
 
 Result<RunningReader> startReader(const reader::Config& cfg, reader::Hooks hooks, bool newKey) {
-  Result<std::shared_ptr<reader::Instance>> started = reader::Start(cfg, std::move(hooks));
+  Result<std::shared_ptr<reader::Instance>> started =
+      reader::Start(cfg, std::move(hooks), {.stop = &StopRequested()});
   if (!started) return Fail(std::move(started).error());
   std::shared_ptr<reader::Instance> inst = std::move(*started);
   return RunningReader{
@@ -98,9 +100,7 @@ int runGUI(const reader::Config& cfg, const WindowOptions& options) {
 
   ReaderWindow window;
   if (options.notify) window.setNotifier(std::make_unique<DBusNotifier>());
-  // Caught before the start, so that the start's guard hands the signals
-  // back to this handler, and a signal that comes as the start ends is not
-  // lost between the two.
+  // Caught before the start, so that a stop during it is orderly too.
   QuitSignals quit([&window] { window.close(); });
   window.startWith(
       [&cfg, newKey](reader::Hooks hooks) { return startReader(cfg, std::move(hooks), newKey); });

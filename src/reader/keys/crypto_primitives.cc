@@ -5,14 +5,16 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/kdf.h>
 #include <openssl/params.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include <fmt/format.h>
+
+#include "common/guarded.h"
 
 namespace quorvel::reader {
 namespace {
@@ -20,28 +22,21 @@ namespace {
 struct EvpPkeyCtxFree {
   void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
 };
-struct EvpKdfCtxFree {
-  void operator()(EVP_KDF_CTX* c) const { EVP_KDF_CTX_free(c); }
-};
 
 // Fetched once: an implicit fetch on every call costs a provider lookup,
-// which shows on small envelopes. Both stay alive until the process ends.
-EVP_KDF* hkdfAlgorithm() {
-  static EVP_KDF* const kdf = EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_HKDF, nullptr);
-  return kdf;
-}
+// which shows on small envelopes. It stays alive until the process ends.
 EVP_CIPHER* aes256GcmAlgorithm() {
   static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
   return cipher;
 }
 
-// OSSL_PARAM wants a non-null pointer even for an empty value.
-void* paramData(std::span<const std::uint8_t> s) {
-  static std::uint8_t empty = 0;
-  return s.empty() ? &empty : const_cast<std::uint8_t*>(s.data());
-}
-
 Error authenticationFailed() { return Error("cipher: message authentication failed"); }
+
+// libsodium declares its pointers never null, even for zero bytes.
+const std::uint8_t* bytesOf(std::span<const std::uint8_t> s) {
+  static const std::uint8_t kNone = 0;
+  return s.empty() ? &kNone : s.data();
+}
 
 }  // namespace
 
@@ -91,32 +86,86 @@ void x25519Base(std::span<const std::uint8_t, kX25519KeySize> priv,
   if (crypto_scalarmult_base(pub.data(), priv.data()) != 0) sodium_memzero(pub.data(), pub.size());
 }
 
+Status hkdfSha256In(std::span<std::uint8_t> work, std::span<const std::uint8_t> ikm,
+                    std::span<const std::uint8_t> salt, std::span<const std::uint8_t> info,
+                    std::span<std::uint8_t> out) {
+  constexpr std::size_t kHash = crypto_auth_hmacsha256_BYTES;
+  constexpr std::size_t kStateSize = (sizeof(crypto_auth_hmacsha256_state) + 15) / 16 * 16;
+  static_assert(kStateSize + 2 * kHash <= kHkdfWorkSize);
+  if (work.size() < kHkdfWorkSize) return Fail("hkdf: work area too small");
+  if (out.size() > 255 * kHash) {
+    sodium_memzero(out.data(), out.size());
+    return Fail(fmt::format("hkdf: cannot derive {} bytes: output too long", out.size()));
+  }
+  static const bool ready = sodium_init() >= 0;
+  if (!ready) return Fail("hkdf: sodium_init failed");
+  auto* state = reinterpret_cast<crypto_auth_hmacsha256_state*>(work.data());
+  std::uint8_t* prk = work.data() + kStateSize;
+  std::uint8_t* block = prk + kHash;
+
+  // Extract: PRK = HMAC(salt, IKM). An empty salt is a zero-length HMAC key,
+  // which HMAC pads to the same block as the hash length of zeros.
+  crypto_auth_hmacsha256_init(state, bytesOf(salt), salt.size());
+  crypto_auth_hmacsha256_update(state, bytesOf(ikm), ikm.size());
+  crypto_auth_hmacsha256_final(state, prk);
+  // Expand: T(i) = HMAC(PRK, T(i-1) | info | i).
+  std::size_t done = 0;
+  for (std::uint8_t i = 1; done < out.size(); ++i) {
+    crypto_auth_hmacsha256_init(state, prk, kHash);
+    if (i > 1) crypto_auth_hmacsha256_update(state, block, kHash);
+    crypto_auth_hmacsha256_update(state, bytesOf(info), info.size());
+    crypto_auth_hmacsha256_update(state, &i, 1);
+    crypto_auth_hmacsha256_final(state, block);
+    const std::size_t n = std::min(kHash, out.size() - done);
+    std::memcpy(out.data() + done, block, n);
+    done += n;
+  }
+  sodium_memzero(work.data(), kHkdfWorkSize);
+  return {};
+}
+
 Status hkdfSha256(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> salt,
                   std::span<const std::uint8_t> info, std::span<std::uint8_t> out) {
-  EVP_KDF* kdf = hkdfAlgorithm();
-  if (kdf == nullptr) return Fail(opensslError("hkdf fetch"));
-  std::unique_ptr<EVP_KDF_CTX, EvpKdfCtxFree> ctx(EVP_KDF_CTX_new(kdf));
-  if (!ctx) return Fail(opensslError("hkdf"));
+  static_assert(kHkdfWorkSize <= guarded::Scratch::kSize);
+  auto scratch = guarded::Scratch::Lease();
+  if (!scratch) {
+    sodium_memzero(out.data(), out.size());
+    return FailWrap("hkdf", std::move(scratch).error());
+  }
+  return hkdfSha256In(scratch->bytes(), ikm, salt, info, out);
+}
 
-  OSSL_PARAM params[5];
-  OSSL_PARAM* p = params;
-  *p++ = OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char*>("SHA256"), 0);
-  *p++ = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, paramData(ikm), ikm.size());
-  // Leaving the salt out gives HMAC a zero-length key, which HMAC pads to
-  // the same block of zeros as a salt of 32 zero bytes.
-  if (!salt.empty()) {
-    *p++ = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, paramData(salt), salt.size());
-  }
-  if (!info.empty()) {
-    *p++ = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, paramData(info), info.size());
-  }
-  *p = OSSL_PARAM_construct_end();
+bool lockedGcmAvailable() {
+  static const bool available = sodium_init() >= 0 && crypto_aead_aes256gcm_is_available() != 0;
+  return available;
+}
 
-  if (EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) <= 0) {
-    OPENSSL_cleanse(out.data(), out.size());
-    return Fail(opensslError(fmt::format("hkdf: cannot derive {} bytes", out.size())));
+Result<std::string> gcmOpenIn(std::span<std::uint8_t> work, std::span<const std::uint8_t> key,
+                              std::span<const std::uint8_t> nonce,
+                              std::span<const std::uint8_t> sealed) {
+  static_assert(sizeof(crypto_aead_aes256gcm_state) <= kGcmWorkSize);
+  if (!lockedGcmAvailable()) return Fail("gcm: AES-GCM in locked memory needs AES-NI");
+  if (work.size() < kGcmWorkSize) return Fail("gcm: work area too small");
+  QV_RETURN_IF_ERROR(checkAes256Key(key));
+  if (nonce.size() != kGcmNonceSize) {
+    return Fail(fmt::format("gcm: nonce must be {} bytes, got {}", kGcmNonceSize, nonce.size()));
   }
-  return {};
+  if (sealed.size() < kGcmTagSize) return Fail(authenticationFailed());
+  std::span<const std::uint8_t> body = sealed.first(sealed.size() - kGcmTagSize);
+  std::span<const std::uint8_t> tag = sealed.last(kGcmTagSize);
+  auto* state = reinterpret_cast<crypto_aead_aes256gcm_state*>(work.data());
+  crypto_aead_aes256gcm_beforenm(state, key.data());
+  bool opened = false;
+  std::string text;
+  text.resize_and_overwrite(body.size(), [&](char* buf, std::size_t) -> std::size_t {
+    opened = crypto_aead_aes256gcm_decrypt_detached_afternm(
+                 reinterpret_cast<unsigned char*>(buf), nullptr, bytesOf(body), body.size(),
+                 tag.data(), nullptr, 0, nonce.data(), state) == 0;
+    return opened ? body.size() : 0;
+  });
+  sodium_memzero(work.data(), kGcmWorkSize);
+  if (!opened) return Fail(authenticationFailed());
+  return text;
 }
 
 Status checkAes256Key(std::span<const std::uint8_t> key) {

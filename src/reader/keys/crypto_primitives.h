@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The three primitives an envelope is made of: X25519 key agreement (over
 // libsodium, which reads the private key where it lies, in guarded memory),
-// HKDF-SHA256 and AES-256-GCM opening (12-byte nonce, 16-byte tag, no
-// additional data) over OpenSSL 3 libcrypto. decryptMessage is built from
-// these and the known-answer tests call them directly.
+// HKDF-SHA256 (over libsodium's HMAC-SHA256) and AES-256-GCM opening
+// (12-byte nonce, 16-byte tag, no additional data; libsodium where the CPU
+// allows, else OpenSSL 3 libcrypto). decryptMessage is built from these and
+// the known-answer tests call them directly.
 //
 // Thread safety: every call builds its own OpenSSL contexts; keys are only
 // read. OpenSSL's error queue is per thread and left empty.
@@ -56,13 +57,43 @@ void x25519Base(std::span<const std::uint8_t, kX25519KeySize> priv,
 
 // Fills `out` with HKDF-SHA256(ikm, salt, info). An empty salt stands for
 // the hash length of zeros, as RFC 5869 defines; more than 255 hash lengths
-// of output fail. On failure `out` holds zeros.
+// of output fail. On failure `out` holds zeros. Runs on libsodium's
+// HMAC-SHA256 with its state and the pseudorandom key in a guarded scratch
+// area of its own.
 Status hkdfSha256(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> salt,
                   std::span<const std::uint8_t> info, std::span<std::uint8_t> out);
+
+// What hkdfSha256In needs of `work`.
+inline constexpr std::size_t kHkdfWorkSize = 288;
+
+// hkdfSha256 with the HMAC state and the pseudorandom key in `work` (at
+// least kHkdfWorkSize bytes, 16-byte aligned: locked memory the caller
+// holds), which it leaves wiped.
+Status hkdfSha256In(std::span<std::uint8_t> work, std::span<const std::uint8_t> ikm,
+                    std::span<const std::uint8_t> salt, std::span<const std::uint8_t> info,
+                    std::span<std::uint8_t> out);
+
+// What gcmOpenIn needs of `work`: libsodium's AES-256-GCM state.
+inline constexpr std::size_t kGcmWorkSize = 512;
+
+// Whether libsodium's AES-256-GCM runs on this CPU (it needs AES-NI and
+// PCLMUL): only then can the key schedule stay in locked memory.
+bool lockedGcmAvailable();
+
+// Opens `sealed` (ciphertext with the 16-byte tag appended) under `key` and
+// `nonce`, no additional data, with the expanded key in `work` (at least
+// kGcmWorkSize bytes, 16-byte aligned), which it leaves wiped. Only where
+// lockedGcmAvailable(). Fails as gcmOpen does.
+Result<std::string> gcmOpenIn(std::span<std::uint8_t> work, std::span<const std::uint8_t> key,
+                              std::span<const std::uint8_t> nonce,
+                              std::span<const std::uint8_t> sealed);
 
 // The block cipher step: AES-256 takes a 32-byte key and nothing else.
 Status checkAes256Key(std::span<const std::uint8_t> key);
 
+// Where lockedGcmAvailable() is false, OpenSSL opens: its context holds the
+// key schedule on the ordinary heap, wiped when freed.
+//
 // The mode step: an AES-256-GCM decryption context keyed with `key` (which
 // checkAes256Key has accepted), set for 12-byte nonces. The context holds
 // its own copy of the key schedule and wipes it when freed.

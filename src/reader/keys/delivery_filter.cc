@@ -12,7 +12,11 @@ constexpr std::size_t kIdSize = 32 + 12;
 }  // namespace
 
 std::string DeliveryFilter::idOf(std::string_view envelope) {
-  return std::string(envelope.substr(kEnvelopeHeaderSize, kIdSize));
+  std::string id(envelope.substr(kEnvelopeHeaderSize, kIdSize));
+  // X25519 ignores the top bit of a public key (RFC 7748): a copy with it
+  // flipped opens to the same submission, so it must not count as new.
+  id[31] = static_cast<char>(static_cast<unsigned char>(id[31]) & 0x7f);
+  return id;
 }
 
 bool DeliveryFilter::seen(std::string_view envelope) const {

@@ -5,6 +5,7 @@
 // go of it, sends the message again once it runs again. Every envelope starts
 // with a fresh ephemeral key and nonce, so an envelope whose key and nonce
 // were seen before is the same submission delivered again, not a new one.
+// The key is compared as X25519 reads it, without its ignored top bit.
 //
 // Thread safety: used by one thread at a time (the receive task, or Start
 // before it).

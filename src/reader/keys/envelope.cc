@@ -36,21 +36,32 @@ Result<std::string> decryptMessage(std::string_view raw, const PrivateKey& priv)
   std::span<const std::uint8_t> iv = bytes.subspan(kNonceOffset, kGcmNonceSize);
   std::span<const std::uint8_t> ciphertext = bytes.subspan(kCiphertextOffset);
 
-  // The shared value and the AES key exist only in this thread's guarded
-  // scratch area, wiped when the lease ends on every way out.
+  // The shared value, the AES key, the HKDF state and the AES key schedule
+  // exist only in this thread's guarded scratch area, wiped when the lease
+  // ends on every way out.
   QV_ASSIGN_OR_RETURN_WRAP(guarded::Scratch scratch, guarded::Scratch::Lease(), "ecdh");
-  std::span<std::uint8_t, kX25519KeySize> sharedSecret = scratch.bytes().first<kX25519KeySize>();
-  std::span<std::uint8_t, kAes256KeySize> aesKey =
-      scratch.bytes().subspan<kX25519KeySize, kAes256KeySize>();
-  static_assert(kX25519KeySize + kAes256KeySize <= guarded::Scratch::kSize);
+  std::span<std::uint8_t> area = scratch.bytes();
+  std::span<std::uint8_t, kX25519KeySize> sharedSecret = area.first<kX25519KeySize>();
+  std::span<std::uint8_t, kAes256KeySize> aesKey = area.subspan<kX25519KeySize, kAes256KeySize>();
+  constexpr std::size_t kHkdfAt = 64, kGcmAt = 512;  // 16-byte aligned, as the scratch area is
+  static_assert(kX25519KeySize + kAes256KeySize <= kHkdfAt && kHkdfAt + kHkdfWorkSize <= kGcmAt &&
+                kGcmAt + kGcmWorkSize <= guarded::Scratch::kSize);
 
   QV_RETURN_IF_ERROR_WRAP(priv.Agree(ephPub, sharedSecret), "ecdh");
-  QV_RETURN_IF_ERROR_WRAP(hkdfSha256(sharedSecret, kHkdfSalt, asBytes(kEnvelopeInfo), aesKey),
+  QV_RETURN_IF_ERROR_WRAP(hkdfSha256In(area.subspan(kHkdfAt, kHkdfWorkSize), sharedSecret,
+                                       kHkdfSalt, asBytes(kEnvelopeInfo), aesKey),
                           "hkdf");
   QV_RETURN_IF_ERROR_WRAP(checkAes256Key(aesKey), "aes");
+  if (lockedGcmAvailable()) {
+    QV_ASSIGN_OR_RETURN_WRAP(std::string plaintext,
+                             gcmOpenIn(area.subspan(kGcmAt, kGcmWorkSize), aesKey, iv, ciphertext),
+                             "gcm open");
+    return plaintext;
+  }
+  // Without AES-NI libsodium has no AES-GCM: OpenSSL's context holds its
+  // own key schedule on the heap, and the scratch area is wiped before the
+  // open, however long the text.
   QV_ASSIGN_OR_RETURN_WRAP(EvpCipherCtxPtr gcm, newGcmOpener(aesKey), "gcm");
-  // The cipher context holds its own key schedule now; the scratch area is
-  // wiped before the open, however long the text.
   scratch.Release();
 
   QV_ASSIGN_OR_RETURN_WRAP(std::string plaintext, gcmOpen(gcm.get(), iv, ciphertext), "gcm open");

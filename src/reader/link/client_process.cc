@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -21,6 +22,7 @@
 #include "common/fs.h"
 #include "common/path.h"
 #include "common/unique_fd.h"
+#include "reader/link/emergency_cleanup.h"
 #include "reader/link/nym_client_blob.h"
 
 extern char** environ;
@@ -53,8 +55,8 @@ void reap(pid_t pid) {
 
 // Runs in the forked child: async-signal-safe calls only, then exec. On
 // failure the exec errno goes to `errFd` and the child exits.
-[[noreturn]] void execChild(pid_t parent, int nullFd, int errFd, const char* bin, char* const* argv,
-                            char* const* envp) {
+[[noreturn]] void execChild(pid_t parent, int nullFd, int stderrFd, int errFd, const char* bin,
+                            char* const* argv, char* const* envp) {
   // Tie the child to the reader: it gets SIGKILL when the reader goes. The
   // reader may already have gone before the request took effect.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -65,7 +67,7 @@ void reap(pid_t pid) {
 
   ::dup2(nullFd, STDIN_FILENO);
   ::dup2(nullFd, STDOUT_FILENO);
-  ::dup2(nullFd, STDERR_FILENO);
+  ::dup2(stderrFd, STDERR_FILENO);
 
   // Handlers vanish at exec but ignored signals and the mask would carry
   // over; the reader's handlers must not run here before exec either, so
@@ -86,11 +88,16 @@ void reap(pid_t pid) {
   ::_exit(127);
 }
 
-// Starts `binPath` with `args`, output discarded and stdin empty, in the
-// environment `env` (the reader's own when absent). The program is run by
-// its path, never looked up in PATH.
-Result<pid_t> spawn(const std::string& binPath, const std::vector<std::string>& args,
-                    const std::optional<std::vector<std::string>>& env) {
+struct Spawned {
+  pid_t pid;
+  std::unique_ptr<OutputTail> tail;
+};
+
+// Starts `binPath` with `args`, stdout discarded, stderr kept in a tail and
+// stdin empty, in the environment `env` (the reader's own when absent). The
+// program is run by its path, never looked up in PATH.
+Result<Spawned> spawn(const std::string& binPath, const std::vector<std::string>& args,
+                      const std::optional<std::vector<std::string>>& env) {
   std::vector<std::string> argvItems{binPath};
   argvItems.insert(argvItems.end(), args.begin(), args.end());
   CStringArray argv(std::move(argvItems));
@@ -105,16 +112,24 @@ Result<pid_t> spawn(const std::string& binPath, const std::vector<std::string>& 
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return Fail(Error::Sys("pipe", "", errno));
   Fd errRead(pipeFds[0]);
   Fd errWrite(pipeFds[1]);
+  int outFds[2];
+  if (::pipe2(outFds, O_CLOEXEC) != 0) return Fail(Error::Sys("pipe", "", errno));
+  Fd stderrRead(outFds[0]);
+  Fd stderrWrite(outFds[1]);
 
   sigset_t all, old;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &old);
   pid_t parent = ::getpid();
   pid_t pid = ::fork();
-  if (pid == 0) execChild(parent, nullFd.get(), errWrite.get(), binPath.c_str(), argv.get(), envp);
+  if (pid == 0) {
+    execChild(parent, nullFd.get(), stderrWrite.get(), errWrite.get(), binPath.c_str(), argv.get(),
+              envp);
+  }
   int forkErr = errno;
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   errWrite.Close();
+  stderrWrite.Close();
   if (pid < 0) return Fail(Error::Sys("fork/exec", binPath, forkErr));
 
   int execErr = 0;
@@ -126,7 +141,17 @@ Result<pid_t> spawn(const std::string& binPath, const std::vector<std::string>& 
     reap(pid);
     return Fail(Error::Sys("fork/exec", binPath, execErr));
   }
-  return pid;
+  return Spawned{pid, std::make_unique<OutputTail>(std::move(stderrRead))};
+}
+
+// " (it said: <last output>)" when a child that exited had something to say.
+std::string lastWords(const OutputTail* tail) {
+  if (tail == nullptr) return "";
+  // Its end is in sight: let the drain catch up with what it wrote last.
+  tail->WaitForEnd(std::chrono::milliseconds(200));
+  std::string text = tail->Text();
+  if (text.empty()) return "";
+  return fmt::format(" (it said: {})", text);
 }
 
 std::vector<std::string> currentEnv() {
@@ -146,10 +171,68 @@ Status writeExecutable(const std::string& binPath, std::string_view bytes) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+OutputTail::OutputTail(fs::UniqueFd readEnd) : readEnd_(std::move(readEnd)) {
+  int stop[2];
+  if (::pipe2(stop, O_CLOEXEC) == 0) {
+    stopRead_ = Fd(stop[0]);
+    stopWrite_ = Fd(stop[1]);
+  }
+  thread_ = std::thread([this] { drain(); });
+}
+
+OutputTail::~OutputTail() {
+  // A grandchild may hold the pipe open: the drain is told to stop.
+  if (stopWrite_.get() >= 0) (void)!::write(stopWrite_.get(), "x", 1);
+  thread_.join();
+}
+
+void OutputTail::drain() {
+  char buf[4096];
+  for (;;) {
+    pollfd fds[2] = {{readEnd_.get(), POLLIN, 0}, {stopRead_.get(), POLLIN, 0}};
+    const int n = ::poll(fds, stopRead_.get() >= 0 ? 2 : 1, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || (fds[1].revents & POLLIN) != 0) break;
+    const ssize_t got = ::read(readEnd_.get(), buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    std::lock_guard lock(mu_);
+    kept_.append(buf, static_cast<std::size_t>(got));
+    if (kept_.size() > kKeep) kept_.erase(0, kept_.size() - kKeep);
+  }
+  std::lock_guard lock(mu_);
+  done_ = true;
+  ended_.notify_all();
+}
+
+std::string OutputTail::Text() const {
+  std::lock_guard lock(mu_);
+  std::string_view text = kept_;
+  // A cut in the middle of a line starts at the next whole one.
+  if (kept_.size() == kKeep) {
+    if (std::size_t nl = text.find('\n'); nl != std::string_view::npos) text.remove_prefix(nl + 1);
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+void OutputTail::WaitForEnd(std::chrono::milliseconds limit) const {
+  std::unique_lock lock(mu_);
+  ended_.wait_for(lock, limit, [this] { return done_; });
+}
+
+ChildProcess::ChildProcess(pid_t pid, std::unique_ptr<OutputTail> tail)
+    : pid_(pid), tail_(std::move(tail)) {}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), tail_(std::move(other.tail_)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-  pid_ = std::exchange(other.pid_, -1);
+  if (this != &other) {
+    Kill();
+    pid_ = std::exchange(other.pid_, -1);
+    tail_ = std::move(other.tail_);
+  }
   return *this;
 }
 
@@ -161,15 +244,38 @@ std::optional<std::string> ChildProcess::Ended() const {
     rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
   } while (rc < 0 && errno == EINTR);
   if (rc < 0 || info.si_pid == 0) return std::nullopt;
-  if (info.si_code == CLD_EXITED) return fmt::format("exited with status {}", info.si_status);
+  // A child killed by a signal did not choose to end: what it wrote before
+  // says nothing about why.
+  if (info.si_code == CLD_EXITED) {
+    return fmt::format("exited with status {}{}", info.si_status, lastWords(tail_.get()));
+  }
   return fmt::format("was killed by signal {} ({})", info.si_status, ::strsignal(info.si_status));
 }
 
 void ChildProcess::Kill() {
   if (pid_ <= 0) return;
+  unregisterChild(pid_);
   ::kill(pid_, SIGKILL);
   // Reaping also covers a child that had ended by itself.
   reap(std::exchange(pid_, -1));
+  tail_.reset();
+}
+
+ExtractedClient::ExtractedClient(std::string bin, std::string dir, fs::UniqueFd dirLock)
+    : binPath(std::move(bin)), tmpDir(std::move(dir)), lock(std::move(dirLock)) {
+  registerExtraction(binPath, tmpDir);
+}
+
+ExtractedClient::ExtractedClient(ExtractedClient&& other) noexcept
+    : binPath(std::move(other.binPath)),
+      tmpDir(std::exchange(other.tmpDir, {})),
+      lock(std::move(other.lock)) {}
+
+ExtractedClient::~ExtractedClient() {
+  if (tmpDir.empty()) return;
+  unregisterExtraction(tmpDir);
+  (void)fs::RemoveAll(tmpDir);
+  lock.Close();
 }
 
 namespace {
@@ -230,23 +336,18 @@ Result<ExtractedClient> extractNymClient() {
   if (::mkdtemp(pattern.data()) == nullptr) {
     return FailWrap("mktemp", Error::Sys("mkdtemp", base + "quorvel-reader-*", errno));
   }
-  ExtractedClient out{path::Join({pattern, "nym-client"}), pattern,
-                      Fd(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))};
+  // Owned from here on: any failure below removes the directory with it.
+  ExtractedClient out(path::Join({pattern, "nym-client"}), pattern,
+                      Fd(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
   // Held for the whole run: it tells a later start that the directory is in
   // use, and one left unlocked belongs to a reader that was killed.
   if (out.lock.get() < 0 || !lockExclusive(out.lock.get(), /*wait=*/true)) {
-    const int err = errno;
-    (void)fs::RemoveAll(out.tmpDir);
-    return FailWrap("extract nym-client", Error::Sys("lock", out.tmpDir, err));
+    return FailWrap("extract nym-client", Error::Sys("lock", out.tmpDir, errno));
   }
 
   auto bytes = carriedFile(kNymClientResource);
-  if (!bytes) {
-    (void)fs::RemoveAll(out.tmpDir);
-    return FailWrap("embedded nym-client not found", std::move(bytes).error());
-  }
+  if (!bytes) return FailWrap("embedded nym-client not found", std::move(bytes).error());
   if (auto s = writeExecutable(out.binPath, *bytes); !s) {
-    (void)fs::RemoveAll(out.tmpDir);
     return FailWrap("extract nym-client", std::move(s).error());
   }
   return out;
@@ -277,18 +378,24 @@ std::optional<std::vector<std::string>> childEnv(const std::string& nymHome) {
 
 Status initNymClient(const std::string& binPath, const std::string& id,
                      const std::string& nymHome) {
-  // The outcome does not matter: an identity made in an earlier run makes
-  // init fail, and the run that follows reports any real trouble.
-  if (auto pid = spawn(binPath, {"init", "--id", id}, childEnv(nymHome))) reap(*pid);
-  return {};
+  QV_ASSIGN_OR_RETURN(Spawned init, spawn(binPath, {"init", "--id", id}, childEnv(nymHome)));
+  ChildProcess child(init.pid, std::move(init.tail));
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOWAIT) < 0 &&
+         errno == EINTR) {
+  }
+  if (info.si_code == CLD_EXITED && info.si_status == 0) return {};
+  std::optional<std::string> ended = child.Ended();
+  return Fail(fmt::format("nym-client init {}", ended.value_or("failed")));
 }
 
 Result<ChildProcess> startNymClient(const std::string& binPath, const std::string& id,
                                     std::int64_t wsPort, const std::string& nymHome) {
-  auto pid =
+  auto spawned =
       spawn(binPath, {"run", "--id", id, "--port", std::to_string(wsPort)}, childEnv(nymHome));
-  if (!pid) return FailWrap("nym-client start", std::move(pid).error());
-  return ChildProcess(*pid);
+  if (!spawned) return FailWrap("nym-client start", std::move(spawned).error());
+  registerChild(spawned->pid);
+  return ChildProcess(spawned->pid, std::move(spawned->tail));
 }
 
 }  // namespace quorvel::reader

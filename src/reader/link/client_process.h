@@ -5,16 +5,22 @@
 // Thread safety: call these from a thread that stays alive for as long as
 // the child should run (the reader's main thread, or the receive task for a
 // restarted child). A child is tied to the thread that started it: it gets
-// SIGKILL when that thread ends, so it can never outlive the reader. Each
+// SIGKILL when that thread ends, so it can never outlive the reader; a
+// handle that goes kills and reaps its child. Each
 // child runs in a process group of its own, out of reach of the terminal's
 // signals.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/error.h"
@@ -22,30 +28,72 @@
 
 namespace quorvel::reader {
 
-// A running child. Move-only; destroying the handle neither kills nor waits.
+// The last bytes a child wrote to its standard error, kept in memory only
+// (never on disk: they may name the inbox), read by a thread of its own so
+// that a chatty child never blocks on a full pipe.
+class OutputTail {
+ public:
+  static constexpr std::size_t kKeep = 4096;
+
+  // Takes the read end of the child's stderr pipe.
+  explicit OutputTail(fs::UniqueFd readEnd);
+  ~OutputTail();
+  OutputTail(const OutputTail&) = delete;
+  OutputTail& operator=(const OutputTail&) = delete;
+
+  // Up to the last kKeep bytes, starting at a line's beginning where the
+  // cut allows, without the final line end.
+  std::string Text() const;
+  // Waits until the child's end of the pipe is closed (all its output is
+  // in), or at most `limit`.
+  void WaitForEnd(std::chrono::milliseconds limit) const;
+
+ private:
+  void drain();
+
+  fs::UniqueFd readEnd_;
+  fs::UniqueFd stopRead_, stopWrite_;
+  mutable std::mutex mu_;
+  mutable std::condition_variable ended_;
+  bool done_ = false;
+  std::string kept_;
+  std::thread thread_;
+};
+
+// A running child; killed and reaped when its owner lets it go. Move-only.
 class ChildProcess {
  public:
   ChildProcess() = default;
-  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  // Owns `pid`, and the tail of its stderr if there is one.
+  explicit ChildProcess(pid_t pid, std::unique_ptr<OutputTail> tail = nullptr);
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
-  ~ChildProcess() = default;
+  ~ChildProcess() { Kill(); }
 
   pid_t pid() const { return pid_; }
   // How the child ended, as "exited with status 1" or "was killed by signal
-  // 9 (Killed)"; nothing while it runs. The child is not reaped: its pid
-  // stays its own until Kill.
+  // 9 (Killed)"; nothing while it runs. A child that exited by itself adds
+  // what it last wrote to stderr. The child is not reaped: its pid stays
+  // its own until Kill.
   std::optional<std::string> Ended() const;
   // Sends SIGKILL and reaps the child; a second call does nothing.
   void Kill();
 
  private:
   pid_t pid_ = -1;
+  std::unique_ptr<OutputTail> tail_;
 };
 
+// The carried executable in a private directory, removed with its owner.
+// Move-only.
 struct ExtractedClient {
+  ExtractedClient(std::string binPath, std::string tmpDir, fs::UniqueFd lock);
+  ExtractedClient(ExtractedClient&& other) noexcept;
+  ExtractedClient& operator=(ExtractedClient&&) = delete;
+  ~ExtractedClient();
+
   std::string binPath;  // <tmpDir>/nym-client, mode 0700
   std::string tmpDir;   // $TMPDIR (or /tmp)/quorvel-reader-XXXXXX, mode 0700
   fs::UniqueFd lock;    // an exclusive lock on tmpDir, held while it is in use
@@ -69,11 +117,14 @@ std::optional<std::vector<std::string>> childEnv(const std::string& nymHome);
 std::optional<std::vector<std::string>> childEnvFrom(const std::string& nymHome,
                                                      const std::vector<std::string>& readerEnv);
 
-// Runs "init --id <id>" to its end. Always succeeds: an existing identity
-// makes the official client fail, and that is expected.
+// Runs "init --id <id>" to its end. Fails with "nym-client init <how it
+// ended>[: <its last output>]" when it does not exit with status 0; an
+// identity made in an earlier run makes init fail, so the caller decides
+// what the failure is worth.
 Status initNymClient(const std::string& binPath, const std::string& id, const std::string& nymHome);
 
-// Starts "run --id <id> --port <wsPort>" in the background. Fails with
+// Starts "run --id <id> --port <wsPort>" in the background, its stderr kept
+// in an OutputTail. Fails with
 // "nym-client start: <reason>" when the program cannot be run at all.
 Result<ChildProcess> startNymClient(const std::string& binPath, const std::string& id,
                                     std::int64_t wsPort, const std::string& nymHome);

@@ -15,7 +15,7 @@ std::string describeWait(std::chrono::milliseconds wait) {
 }
 
 std::string querySelfAddress(WsConnection& ws, const Hooks& hooks,
-                             const std::function<void(std::string frame)>& onFrame,
+                             const std::function<bool(std::string frame)>& onFrame,
                              std::chrono::milliseconds timeout) {
   if (auto sent = ws.Write(nym::EncodeSelfAddressRequest()); !sent) {
     hooks.errorf(Error::Wrap("selfAddress send", std::move(sent).error()));
@@ -30,7 +30,7 @@ std::string querySelfAddress(WsConnection& ws, const Hooks& hooks,
     // nym-client hands over the messages it kept while no one was connected
     // before it answers; each is dealt with before the next is read.
     if (extractMessage(*frame)) {
-      onFrame(std::move(*frame));
+      if (!onFrame(std::move(*frame))) return "";
       continue;
     }
     auto addr = nym::DecodeSelfAddressResponse(*frame);

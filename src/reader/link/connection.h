@@ -8,12 +8,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/env.h"
 #include "common/error.h"
 #include "reader/config.h"
 
@@ -62,20 +64,25 @@ std::string describeWait(std::chrono::milliseconds wait);
 struct DialChecks {
   // Before each try: fails once the program that is to listen has ended.
   std::function<Status()> listenerAlive;
-  // Once a TCP connection stands, before the handshake: fails when the
-  // program listening there may not be trusted.
-  std::function<Status()> listenerTrusted;
+  // Once a TCP connection stands, before the handshake, given the local
+  // port it was made from: fails when the program at its far end may not
+  // be trusted.
+  std::function<Status(std::uint16_t localPort)> peerTrusted;
 };
 
-// Up to 120 connection tries 500 ms apart; logs "Nym mixnet connection ready."
+// Up to 120 connection tries 500 ms apart, the pauses waited on `env` and
+// ended by `stop`; logs "Nym mixnet connection ready." The final error
+// carries the last try's.
 Result<std::unique_ptr<WsConnection>> dialWS(const std::string& wsURL, const Hooks& hooks,
-                                             const DialChecks& checks);
+                                             const DialChecks& checks, Env& env = Env::Default(),
+                                             const Interrupt* stop = nullptr);
 
 // Asks for the inbox address; returns "" after reporting a failure. Frames
 // that arrive before the answer go to `onFrame` one by one as they come:
-// nym-client hands over the messages it kept before it answers.
+// nym-client hands over the messages it kept before it answers. When
+// `onFrame` answers false the query ends there, quietly, with "".
 std::string querySelfAddress(WsConnection& ws, const Hooks& hooks,
-                             const std::function<void(std::string frame)>& onFrame,
+                             const std::function<bool(std::string frame)>& onFrame,
                              std::chrono::milliseconds timeout = kSelfAddressTimeout);
 
 }  // namespace quorvel::reader

@@ -58,6 +58,10 @@ Result<LinkLimits> parseLinkLimits(std::string_view text) {
       limits.firstPause = ms;
     } else if (name == "max_pause_ms") {
       limits.maxPause = ms;
+    } else if (name == "steady_ms") {
+      limits.steadyAfter = ms;
+    } else if (name == "distrust_ms") {
+      limits.distrustLimit = ms;
     } else {
       return Fail(fmt::format("link limits: unknown name in {}", item));
     }

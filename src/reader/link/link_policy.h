@@ -49,8 +49,8 @@ class RestartBudget {
 // "10 minutes", "1 minute", else as describeWait does.
 std::string describeWindow(std::chrono::milliseconds window);
 
-// Limits from "restarts=N,window_ms=N,pause_ms=N,max_pause_ms=N" (any subset,
-// in any order), starting from the defaults.
+// Limits from "restarts=N,window_ms=N,pause_ms=N,max_pause_ms=N,steady_ms=N,
+// distrust_ms=N" (any subset, in any order), starting from the defaults.
 Result<LinkLimits> parseLinkLimits(std::string_view text);
 
 }  // namespace quorvel::reader

@@ -8,8 +8,11 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -19,6 +22,7 @@ namespace quorvel::reader {
 namespace {
 
 constexpr std::string_view kListenState = "0A";
+constexpr std::string_view kEstablishedState = "01";
 
 // Splits on runs of spaces and tabs.
 std::vector<std::string_view> fields(std::string_view line) {
@@ -95,9 +99,35 @@ std::string heldBy(std::uint16_t port, const ListeningSocket& socket) {
                      describeHolder(socket));
 }
 
-}  // namespace
+struct Endpoint {
+  std::array<unsigned char, 16> addr;
+  std::uint16_t port;
+};
 
-std::vector<ListeningSocket> parseListeners(std::string_view table, bool v6, std::uint16_t port) {
+std::optional<Endpoint> parseEndpoint(std::string_view text, bool v6) {
+  std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view addrHex = text.substr(0, colon);
+  if (addrHex.size() != (v6 ? 32u : 8u)) return std::nullopt;
+  auto addr = parseAddress(addrHex);
+  auto port = parseNumber<std::uint16_t>(text.substr(colon + 1), 16);
+  if (!addr || !port) return std::nullopt;
+  return Endpoint{*addr, *port};
+}
+
+// 127.0.0.1, or ::ffff:127.0.0.1 in the IPv6 table: where a connection to
+// 127.0.0.1 starts and ends.
+bool isLoopback(const std::array<unsigned char, 16>& a, bool v6) {
+  static constexpr std::array<unsigned char, 16> kMapped{0, 0, 0,    0,    0,   0, 0, 0,
+                                                         0, 0, 0xff, 0xff, 127, 0, 0, 1};
+  return v6 ? a == kMapped : (a[0] == 127 && a[1] == 0 && a[2] == 0 && a[3] == 1);
+}
+
+// The sockets of one table in `state` whose ends `wanted` takes; lines that
+// cannot be read are skipped.
+std::vector<ListeningSocket> parseSockets(
+    std::string_view table, bool v6, std::string_view state,
+    const std::function<bool(const Endpoint& local, const Endpoint& remote)>& wanted) {
   std::vector<ListeningSocket> out;
   while (!table.empty()) {
     std::size_t nl = table.find('\n');
@@ -105,20 +135,32 @@ std::vector<ListeningSocket> parseListeners(std::string_view table, bool v6, std
     table.remove_prefix(nl == std::string_view::npos ? table.size() : nl + 1);
     // sl local_address rem_address st queues timer retransmits uid timeout inode ...
     std::vector<std::string_view> f = fields(line);
-    if (f.size() < 10 || f[3] != kListenState) continue;
-    std::size_t colon = f[1].find(':');
-    if (colon == std::string_view::npos) continue;
-    std::string_view addrHex = f[1].substr(0, colon);
-    if (addrHex.size() != (v6 ? 32u : 8u)) continue;
-    auto addr = parseAddress(addrHex);
-    auto localPort = parseNumber<std::uint16_t>(f[1].substr(colon + 1), 16);
+    if (f.size() < 10 || f[3] != state) continue;
+    auto local = parseEndpoint(f[1], v6);
+    auto remote = parseEndpoint(f[2], v6);
     auto uid = parseNumber<uid_t>(f[7], 10);
     auto inode = parseNumber<std::uint64_t>(f[9], 10);
-    if (!addr || !localPort || !uid || !inode) continue;
-    if (*localPort != port || !reachesLoopback(*addr, v6)) continue;
+    if (!local || !remote || !uid || !inode || !wanted(*local, *remote)) continue;
     out.push_back(ListeningSocket{*inode, *uid});
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<ListeningSocket> parseConnections(std::string_view table, bool v6, std::uint16_t port,
+                                              std::uint16_t peerPort) {
+  return parseSockets(table, v6, kEstablishedState,
+                      [&](const Endpoint& local, const Endpoint& remote) {
+                        return local.port == port && remote.port == peerPort &&
+                               isLoopback(local.addr, v6) && isLoopback(remote.addr, v6);
+                      });
+}
+
+std::vector<ListeningSocket> parseListeners(std::string_view table, bool v6, std::uint16_t port) {
+  return parseSockets(table, v6, kListenState, [&](const Endpoint& local, const Endpoint&) {
+    return local.port == port && reachesLoopback(local.addr, v6);
+  });
 }
 
 Result<std::vector<ListeningSocket>> listenersOn(std::uint16_t port) {
@@ -162,23 +204,49 @@ std::string describeHolder(const ListeningSocket& socket) {
   return out;
 }
 
-Status checkListenerHeldBy(std::uint16_t port, pid_t pid) {
-  auto listeners = listenersOn(port);
-  if (!listeners) {
-    return FailWrap(fmt::format("cannot tell who holds port {}", port),
-                    std::move(listeners).error());
-  }
-  if (listeners->empty()) {
-    return Fail(fmt::format(
-        "no listening socket on port {} on 127.0.0.1 is seen: cannot tell that it is nym-client's",
-        port));
-  }
-  for (const ListeningSocket& s : *listeners) {
-    if (!processHoldsSocket(pid, s.inode)) {
-      return Fail(heldBy(port, s) + ", not this reader's nym-client: choose another port");
+namespace {
+
+Result<std::vector<ListeningSocket>> peersOf(std::uint16_t port, std::uint16_t peerPort) {
+  QV_ASSIGN_OR_RETURN(std::string v4, fs::ReadFile("/proc/net/tcp"));
+  std::vector<ListeningSocket> out = parseConnections(v4, /*v6=*/false, port, peerPort);
+  if (auto v6 = fs::ReadFile("/proc/net/tcp6")) {
+    for (const ListeningSocket& s : parseConnections(*v6, /*v6=*/true, port, peerPort)) {
+      out.push_back(s);
     }
   }
-  return {};
+  return out;
+}
+
+}  // namespace
+
+Status checkPeerHeldBy(std::uint16_t port, std::uint16_t ourPort, pid_t pid) {
+  // Until the program on the port takes the connection from its queue, the
+  // socket belongs to no process (its inode reads 0): give it a moment.
+  constexpr int kTries = 200;
+  constexpr auto kPoll = std::chrono::milliseconds(10);
+  for (int i = 0;; ++i) {
+    auto peers = peersOf(port, ourPort);
+    if (!peers) {
+      return FailWrap(fmt::format("cannot tell who holds port {}", port), std::move(peers).error());
+    }
+    std::erase_if(*peers, [](const ListeningSocket& s) { return s.inode == 0; });
+    if (!peers->empty()) {
+      const ListeningSocket& peer = peers->front();
+      if (processHoldsSocket(pid, peer.inode)) return {};
+      return Fail(heldBy(port, peer) +
+                  ", not this reader's nym-client: choose another port with -ws-port");
+    }
+    if (i + 1 == kTries) break;
+    std::this_thread::sleep_for(kPoll);
+  }
+  // Never taken from the queue, or taken and dropped at once: the program
+  // listening there is the one to name, unless that is nym-client itself.
+  if (std::string other = otherHolderOf(port, pid); !other.empty()) {
+    return Fail(other + ", not this reader's nym-client: choose another port with -ws-port");
+  }
+  return Fail(fmt::format(
+      "no program took the connection on port {} on 127.0.0.1: cannot tell that it is nym-client's",
+      port));
 }
 
 std::string otherHolderOf(std::uint16_t port, pid_t pid) {

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -102,6 +101,13 @@ class BeastConnection final : public WsConnection {
     return {};
   }
 
+  // The local port of the open TCP connection.
+  std::uint16_t LocalPort() {
+    beast::error_code ec;
+    auto local = ws_.next_layer().local_endpoint(ec);
+    return ec ? 0 : local.port();
+  }
+
   // True once an operation ran out of time; the stream is then unusable.
   bool TimedOut() const { return timedOut_; }
 
@@ -178,10 +184,16 @@ class BeastConnection final : public WsConnection {
     ~Busy() {
       std::lock_guard lock(c_.mu_);
       // A Close that came after the last operation finished has only posted
-      // its work: carry it out here, where the stream's owner runs.
+      // its work: carry it out here, where the stream's owner runs. The only
+      // work posted is closeSocket, which reports nothing; should the
+      // io_context itself fail, the socket stays open until the connection
+      // is destroyed, which closes it, and a destructor must not throw.
       if (c_.busy_ && c_.closeRequested_.load()) {
-        c_.ioc_.restart();
-        c_.ioc_.poll();
+        try {
+          c_.ioc_.restart();
+          c_.ioc_.poll();
+        } catch (...) {
+        }
       }
       c_.busy_ = false;
     }
@@ -295,36 +307,44 @@ class BeastConnection final : public WsConnection {
 }  // namespace
 
 Result<std::unique_ptr<WsConnection>> dialWSWith(const std::string& wsURL, const Hooks& hooks,
-                                                 DialPolicy policy, const DialChecks& checks) {
+                                                 DialPolicy policy, const DialChecks& checks,
+                                                 Env& env, const Interrupt* stop) {
   auto url = parseURL(wsURL);
+  if (!url) return FailWrap("nym-client websocket " + wsURL, std::move(url).error());
+  static const Interrupt kNever;
+  const Interrupt& interrupt = stop != nullptr ? *stop : kNever;
+  std::optional<Error> last;
   for (int i = 0; i < policy.tries; ++i) {
+    if (interrupt.Requested()) break;
     if (checks.listenerAlive) QV_RETURN_IF_ERROR(checks.listenerAlive());
-    if (url) {
-      auto conn = std::make_unique<BeastConnection>();
-      if (auto tcp = conn->ConnectTCP(*url, policy.handshakeTimeout); !tcp) {
-        if (conn->TimedOut())
-          return FailWrap("nym-client websocket connect", std::move(tcp).error());
-      } else {
-        // Whoever listens there learns nothing from us before it passes.
-        if (checks.listenerTrusted) QV_RETURN_IF_ERROR(checks.listenerTrusted());
-        auto shake = conn->Handshake(*url, policy.handshakeTimeout);
-        if (shake) {
-          hooks.logf("Nym mixnet connection ready.");
-          return std::unique_ptr<WsConnection>(std::move(conn));
-        }
-        if (conn->TimedOut()) {
-          return FailWrap("nym-client websocket handshake", std::move(shake).error());
-        }
+    auto conn = std::make_unique<BeastConnection>();
+    if (auto tcp = conn->ConnectTCP(*url, policy.handshakeTimeout); !tcp) {
+      if (conn->TimedOut()) return FailWrap("nym-client websocket connect", std::move(tcp).error());
+      last = Error::Wrap("connect", std::move(tcp).error());
+    } else {
+      // Whoever listens there learns nothing from us before it passes.
+      if (checks.peerTrusted) QV_RETURN_IF_ERROR(checks.peerTrusted(conn->LocalPort()));
+      auto shake = conn->Handshake(*url, policy.handshakeTimeout);
+      if (shake) {
+        hooks.logf("Nym mixnet connection ready.");
+        return std::unique_ptr<WsConnection>(std::move(conn));
       }
+      if (conn->TimedOut()) {
+        return FailWrap("nym-client websocket handshake", std::move(shake).error());
+      }
+      last = Error::Wrap("handshake", std::move(shake).error());
     }
-    std::this_thread::sleep_for(policy.pause);
+    if (i + 1 < policy.tries && !env.waitFor(policy.pause, interrupt)) break;
   }
-  return Fail("nym-client websocket did not start in time");
+  if (interrupt.Requested()) return Fail("stopped before nym-client could be reached");
+  if (!last) return Fail("nym-client websocket did not start in time");
+  return FailWrap("nym-client websocket did not start in time", std::move(*last));
 }
 
 Result<std::unique_ptr<WsConnection>> dialWS(const std::string& wsURL, const Hooks& hooks,
-                                             const DialChecks& checks) {
-  return dialWSWith(wsURL, hooks, kDialPolicy, checks);
+                                             const DialChecks& checks, Env& env,
+                                             const Interrupt* stop) {
+  return dialWSWith(wsURL, hooks, kDialPolicy, checks, env, stop);
 }
 
 }  // namespace quorvel::reader

@@ -24,7 +24,11 @@ struct DialPolicy {
 inline constexpr DialPolicy kDialPolicy{120, std::chrono::milliseconds(500)};
 
 // dialWS with the number of tries, the pause and the timeout as given.
+// Fails at once on a URL that cannot be parsed or a timeout, and ends when
+// `stop` is requested.
 Result<std::unique_ptr<WsConnection>> dialWSWith(const std::string& wsURL, const Hooks& hooks,
-                                                 DialPolicy policy, const DialChecks& checks = {});
+                                                 DialPolicy policy, const DialChecks& checks = {},
+                                                 Env& env = Env::Default(),
+                                                 const Interrupt* stop = nullptr);
 
 }  // namespace quorvel::reader

@@ -5,7 +5,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -27,21 +30,26 @@ Result<fs::UniqueFd> lockDirectory(const std::string& dir, const std::string& wh
   return fd;
 }
 
-Result<DirLocks> lockReaderDirectories(const std::string& dataDir, const std::string& outDir) {
+Result<DirLocks> lockReaderDirectories(const std::string& dataDir, const std::string& outDir,
+                                       const std::string& keyDir) {
   DirLocks locks;
-  if (!dataDir.empty()) {
-    QV_ASSIGN_OR_RETURN(fs::UniqueFd data, lockDirectory(dataDir, "data dir"));
-    struct stat held, inbox;
-    // flock locks conflict between two descriptors of one process too.
-    if (::fstat(data.get(), &held) == 0 && ::stat(outDir.c_str(), &inbox) == 0 &&
-        held.st_dev == inbox.st_dev && held.st_ino == inbox.st_ino) {
-      locks.push_back(std::move(data));
-      return locks;
+  std::vector<std::pair<dev_t, ino_t>> held;
+  const std::pair<const std::string&, const char*> dirs[] = {
+      {dataDir, "data dir"}, {keyDir, "key dir"}, {outDir, "inbox"}};
+  for (const auto& [dir, what] : dirs) {
+    if (dir.empty() && std::string_view(what) != "inbox") continue;
+    // flock locks conflict between two descriptors of one process too: a
+    // directory that is two of the three is locked once.
+    struct stat st;
+    const std::string& d = dir.empty() ? std::string(".") : dir;
+    if (::stat(d.c_str(), &st) == 0 &&
+        std::find(held.begin(), held.end(), std::pair{st.st_dev, st.st_ino}) != held.end()) {
+      continue;
     }
-    locks.push_back(std::move(data));
+    QV_ASSIGN_OR_RETURN(fs::UniqueFd lock, lockDirectory(dir, what));
+    if (::fstat(lock.get(), &st) == 0) held.emplace_back(st.st_dev, st.st_ino);
+    locks.push_back(std::move(lock));
   }
-  QV_ASSIGN_OR_RETURN(fs::UniqueFd inbox, lockDirectory(outDir, "inbox"));
-  locks.push_back(std::move(inbox));
   return locks;
 }
 
@@ -49,7 +57,8 @@ Status makeDataDir(const std::string& dataDir) {
   struct stat st;
   if (::stat(dataDir.c_str(), &st) == 0) return {};
   if (errno != ENOENT) return FailWrap("data dir", Error::Sys("stat", dataDir, errno));
-  const std::string parent = path::Dir(dataDir);
+  // "usb/q/" names the directory q: its parent is usb, as for "usb/q".
+  const std::string parent = path::Dir(path::Clean(dataDir));
   if (::stat(parent.c_str(), &st) != 0) {
     return FailWrap(fmt::format("data dir {} cannot be reached (is the drive mounted?)", dataDir),
                     Error::Sys("stat", parent, errno));

@@ -29,8 +29,12 @@ Status makeDataDir(const std::string& dataDir);
 // The locks a running reader holds.
 using DirLocks = std::vector<fs::UniqueFd>;
 
-// Locks the data directory (when one is given) and the inbox directory,
-// which must both exist; one lock when they are the same directory.
-Result<DirLocks> lockReaderDirectories(const std::string& dataDir, const std::string& outDir);
+// Locks the data directory and the key's directory (each when one is given)
+// and the inbox directory, which must all exist; one lock for a directory
+// that is more than one of them. The key's directory also holds nym-client's
+// identity when there is no data directory: one reader per key, whatever
+// the inbox.
+Result<DirLocks> lockReaderDirectories(const std::string& dataDir, const std::string& outDir,
+                                       const std::string& keyDir = "");
 
 }  // namespace quorvel::reader

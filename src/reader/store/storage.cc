@@ -83,7 +83,7 @@ std::optional<std::string> storeAttachment(const std::string& outDir, const Hook
   }
   std::string safeName = path::Base(path::Clean(block.name));
   auto stored = storeNewFile(
-      *env.fs, outDir, *raw, [&](std::uint64_t n) { return attachmentName(ts, safeName, n); },
+      *env.sys, outDir, *raw, [&](std::uint64_t n) { return attachmentName(ts, safeName, n); },
       names);
   if (!stored) {
     hooks.errorf(aboutAttachment("save attachment", block.name, std::move(stored).error()));
@@ -149,7 +149,7 @@ std::string keepWholeText(const std::string& outDir, const Hooks& hooks,
   const std::string what =
       fmt::format("submission {} not stored whole ({})", textPath, whatWasNotStored(out));
   auto stored = storeNewFile(
-      *env.fs, outDir, plaintext, [&](std::uint64_t n) { return wholeTextName(textFile, n); },
+      *env.sys, outDir, plaintext, [&](std::uint64_t n) { return wholeTextName(textFile, n); },
       names);
   if (!stored) {
     hooks.errorf(Error::Wrap(what + "; whole text not kept", std::move(stored).error()));
@@ -170,11 +170,11 @@ StoredFiles saveSubmission(const std::string& outDir, const Hooks& hooks,
 StoredFiles saveSubmission(const std::string& outDir, const Hooks& hooks,
                            std::string_view plaintext, const StorageEnv& env) {
   StoredFiles files;
-  const std::string ts = timestamp(env.now());
+  const std::string ts = timestamp(env.sys->wallNow());
   Names names(env, ts);
   const SubmissionParts parts = splitSubmission(plaintext);
   auto stored = storeNewFile(
-      *env.fs, outDir, parts.body, [&](std::uint64_t n) { return textName(ts, n); }, *names);
+      *env.sys, outDir, parts.body, [&](std::uint64_t n) { return textName(ts, n); }, *names);
   if (!stored) {
     hooks.errorf(Error::Wrap("save submission", std::move(stored).error()));
     return files;

@@ -17,7 +17,7 @@ namespace quorvel::reader {
 namespace {
 
 // The search among the names of one family, from its counter on.
-Result<std::string> moveToFreeName(StorageFs& fs, const std::string& dir, const std::string& tmp,
+Result<std::string> moveToFreeName(Env& fs, const std::string& dir, const std::string& tmp,
                                    const NameCandidates& candidates, NameCounters& counters) {
   std::uint64_t& next = counters.next(candidates(0));
   for (;; ++next) {
@@ -48,7 +48,7 @@ bool isTempName(std::string_view name) {
 
 }  // namespace
 
-Result<StoredFile> storeNewFile(StorageFs& fs, const std::string& dir, std::string_view data,
+Result<StoredFile> storeNewFile(Env& fs, const std::string& dir, std::string_view data,
                                 const NameCandidates& candidates, NameCounters& counters) {
   std::string tmp = path::Join({dir, std::string(kTempPrefix) + "XXXXXX"});
   QV_ASSIGN_OR_RETURN(int fd, fs.createTemp(tmp));

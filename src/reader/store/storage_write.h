@@ -43,7 +43,7 @@ struct StoredFile {
 // among the portable forms of the candidates (see portableName). Any other
 // failure ends the search. On failure nothing is left behind, temporaries
 // included.
-Result<StoredFile> storeNewFile(StorageFs& fs, const std::string& dir, std::string_view data,
+Result<StoredFile> storeNewFile(Env& fs, const std::string& dir, std::string_view data,
                                 const NameCandidates& candidates, NameCounters& counters);
 
 // `name` with each character that vfat and exFAT refuse replaced by "_":

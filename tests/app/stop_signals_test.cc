@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/shutdown_signal.h"
+#include "app/stop_signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,12 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "reader/link/start_guard.h"
+#include "reader/link/emergency_cleanup.h"
 
 namespace quorvel::app {
 namespace {
@@ -22,14 +23,14 @@ namespace {
 // Each case runs in a child process: the subscription lasts for the
 // process's lifetime.
 
-TEST(ShutdownSignalDeathTest, FirstSignalIsQueued) {
+TEST(StopSignalsDeathTest, FirstSignalRequestsTheStop) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     EXPECT_EXIT(
         {
-          SubscribeShutdownSignals();
+          CatchStopSignals();
           raise(sig);
-          WaitForShutdownSignal();
-          _exit(7);
+          WaitForStop();
+          _exit(StopRequested().Requested() ? 7 : 8);
         },
         ::testing::ExitedWithCode(7), "")
         << sig;
@@ -38,7 +39,7 @@ TEST(ShutdownSignalDeathTest, FirstSignalIsQueued) {
 
 // A second signal during the shutdown ends the process by that signal, once
 // nym-client is killed and its directory removed.
-TEST(ShutdownSignalDeathTest, SecondSignalCleansUpAndEndsAtOnce) {
+TEST(StopSignalsDeathTest, SecondSignalCleansUpAndEndsAtOnce) {
   for (int second : {SIGINT, SIGTERM}) {
     std::string dir = ::testing::TempDir() + "quorvel-reader-XXXXXX";
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
@@ -57,13 +58,9 @@ TEST(ShutdownSignalDeathTest, SecondSignalCleansUpAndEndsAtOnce) {
 
     EXPECT_EXIT(
         {
-          {
-            reader::StartGuard guard;
-            guard.TrackExtraction(bin, dir);
-            guard.TrackChild(child);
-            guard.HandOver();
-          }
-          SubscribeShutdownSignals();
+          reader::registerExtraction(bin, dir);
+          reader::registerChild(child);
+          CatchStopSignals();
           raise(SIGINT);
           raise(second);
           _exit(7);
@@ -84,21 +81,39 @@ TEST(ShutdownSignalDeathTest, SecondSignalCleansUpAndEndsAtOnce) {
   }
 }
 
-TEST(ShutdownSignalDeathTest, SignalFromAnotherThreadWakesWait) {
+TEST(StopSignalsDeathTest, SignalFromAnotherThreadWakesWait) {
   EXPECT_EXIT(
       {
-        SubscribeShutdownSignals();
+        CatchStopSignals();
         std::thread([] { kill(getpid(), SIGINT); }).detach();
-        WaitForShutdownSignal();
+        WaitForStop();
         _exit(7);
       },
       ::testing::ExitedWithCode(7), "");
 }
 
-TEST(ShutdownSignalDeathTest, OtherSignalsKeepTheirDefault) {
+// The front end's callback runs once the stop is asked for, and a stop the
+// program asks for itself makes the next signal the second.
+TEST(StopSignalsDeathTest, CallbackRunsAndARequestCountsAsTheFirst) {
   EXPECT_EXIT(
       {
-        SubscribeShutdownSignals();
+        CatchStopSignals();
+        std::atomic<int> calls{0};
+        OnStop([&] { ++calls; });
+        RequestStop();
+        WaitForStop();
+        OnStop({});  // waits for a call in progress
+        if (calls.load() != 1) _exit(8);
+        raise(SIGTERM);
+        _exit(7);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+}
+
+TEST(StopSignalsDeathTest, OtherSignalsKeepTheirDefault) {
+  EXPECT_EXIT(
+      {
+        CatchStopSignals();
         raise(SIGUSR1);
         _exit(7);
       },

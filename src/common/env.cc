@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "reader/store/storage_fs.h"
+#include "common/env.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -11,14 +11,33 @@
 
 #include "common/fs.h"
 
-namespace quorvel::reader {
+namespace quorvel {
+
+void Interrupt::Request() {
+  {
+    std::lock_guard lock(mu_);
+    requested_ = true;
+  }
+  cv_.notify_all();
+}
+
+bool Interrupt::Requested() const {
+  std::lock_guard lock(mu_);
+  return requested_;
+}
+
+bool Env::realWait(std::chrono::milliseconds pause, const Interrupt& interrupt) {
+  std::unique_lock lock(interrupt.mu_);
+  return !interrupt.cv_.wait_for(lock, pause, [&] { return interrupt.requested_; });
+}
+
 namespace {
 
 // A name with a NUL byte would reach the kernel cut short and name another
 // entry than the one reported; refuse it the way the kernel refuses bad names.
 bool hasNul(const std::string& p) { return p.find('\0') != std::string::npos; }
 
-class RealStorageFs final : public StorageFs {
+class RealEnv final : public Env {
  public:
   Result<bool> exists(const std::string& path) override {
     if (hasNul(path)) return Fail(Error::Sys("stat", path, EINVAL));
@@ -83,15 +102,23 @@ class RealStorageFs final : public StorageFs {
     return s;
   }
 
+  Clock::time_point now() override { return Clock::now(); }
+  std::chrono::system_clock::time_point wallNow() override {
+    return std::chrono::system_clock::now();
+  }
+  bool waitFor(std::chrono::milliseconds pause, const Interrupt& interrupt) override {
+    return realWait(pause, interrupt);
+  }
+
  private:
   inline static const std::string kDot = ".";
 };
 
 }  // namespace
 
-StorageFs& realStorageFs() {
-  static RealStorageFs fs;
-  return fs;
+Env& Env::Default() {
+  static RealEnv env;
+  return env;
 }
 
-}  // namespace quorvel::reader
+}  // namespace quorvel

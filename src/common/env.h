@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the reader asks of the operating system that a test may want to
+// steer: the file-system calls that make a stored file durable, the clocks,
+// and waiting. Every part takes an Env, so that a test can make one call
+// fail, stamp files with a fixed time, or let backoff pauses pass without
+// sleeping.
+//
+// Thread safety: the default Env keeps no state and may be shared; a
+// wrapper is as safe as what it adds.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+
+namespace quorvel {
+
+// A request to stop that ends a wait at once: Close of the reader, or a stop
+// signal during the start. Once requested it stays requested.
+class Interrupt {
+ public:
+  void Request();
+  bool Requested() const;
+
+ private:
+  friend class Env;
+  mutable std::mutex mu_;
+  mutable std::condition_variable cv_;
+  bool requested_ = false;
+};
+
+// Every file-system failure carries its errno value, so callers test codes
+// with Is().
+class Env {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  virtual ~Env() = default;
+
+  // The system calls themselves, the real clocks and real waits.
+  static Env& Default();
+
+  // Whether an entry of that name exists, whatever its kind; symbolic links
+  // are not followed. Fails when the query cannot tell.
+  virtual Result<bool> exists(const std::string& path) = 0;
+  // mkostemp: replaces the trailing "XXXXXX" of `pathTemplate` and creates
+  // that file exclusively with mode 0600. Returns the open descriptor.
+  virtual Result<int> createTemp(std::string& pathTemplate) = 0;
+  virtual Status writeAll(int fd, std::string_view data, const std::string& path) = 0;
+  virtual Status sync(int fd, const std::string& path) = 0;
+  // Releases `fd` even when it reports a failure.
+  virtual Status close(int fd, const std::string& path) = 0;
+  // Gives `from` the name `to` unless `to` exists, which fails with EEXIST.
+  virtual Status moveNoReplace(const std::string& from, const std::string& to) = 0;
+  virtual Status remove(const std::string& path) = 0;
+  // Makes the directory's entries durable.
+  virtual Status syncDir(const std::string& dir) = 0;
+
+  // The monotonic clock that pauses and budgets are measured on.
+  virtual Clock::time_point now() = 0;
+  // The wall clock that stored files are named after.
+  virtual std::chrono::system_clock::time_point wallNow() = 0;
+  // Waits `pause`, or less once `interrupt` is requested. False when the
+  // wait ended by the interrupt.
+  virtual bool waitFor(std::chrono::milliseconds pause, const Interrupt& interrupt) = 0;
+
+ protected:
+  // The real wait, for the default Env and for a wrapper that keeps it.
+  static bool realWait(std::chrono::milliseconds pause, const Interrupt& interrupt);
+};
+
+// An Env that passes every call on to another: a test derives from it and
+// overrides only what it steers.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env& target) : target_(target) {}
+  Env& target() const { return target_; }
+
+  Result<bool> exists(const std::string& path) override { return target_.exists(path); }
+  Result<int> createTemp(std::string& pathTemplate) override {
+    return target_.createTemp(pathTemplate);
+  }
+  Status writeAll(int fd, std::string_view data, const std::string& path) override {
+    return target_.writeAll(fd, data, path);
+  }
+  Status sync(int fd, const std::string& path) override { return target_.sync(fd, path); }
+  Status close(int fd, const std::string& path) override { return target_.close(fd, path); }
+  Status moveNoReplace(const std::string& from, const std::string& to) override {
+    return target_.moveNoReplace(from, to);
+  }
+  Status remove(const std::string& path) override { return target_.remove(path); }
+  Status syncDir(const std::string& dir) override { return target_.syncDir(dir); }
+  Clock::time_point now() override { return target_.now(); }
+  std::chrono::system_clock::time_point wallNow() override { return target_.wallNow(); }
+  bool waitFor(std::chrono::milliseconds pause, const Interrupt& interrupt) override {
+    return target_.waitFor(pause, interrupt);
+  }
+
+ private:
+  Env& target_;
+};
+
+}  // namespace quorvel

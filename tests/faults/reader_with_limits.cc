@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// quorvel-reader with smaller limits for restoring the link, read from
+// QUORVEL_TEST_LINK_LIMITS ("restarts=N,window_ms=N,pause_ms=N,
+// max_pause_ms=N,steady_ms=N,distrust_ms=N", any subset): for the tests and
+// the soak run, which cannot wait out the real ones.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/entry.h"
+#include "common/fs.h"
+#include "reader/link/link_policy.h"
+
+int main(int argc, char** argv) {
+  quorvel::app::EntryOptions entry;
+  entry.adjust = [](quorvel::reader::Config& cfg) {
+    const char* limits = std::getenv("QUORVEL_TEST_LINK_LIMITS");
+    if (limits == nullptr) return;
+    auto parsed = quorvel::reader::parseLinkLimits(limits);
+    if (!parsed) {
+      const std::string line = "QUORVEL_TEST_LINK_LIMITS: " + parsed.error().message() + "\n";
+      (void)quorvel::fs::WriteAll(STDERR_FILENO, line, "stderr");
+      std::_Exit(1);
+    }
+    cfg.Link = *parsed;
+  };
+  return quorvel::app::RunEntry(argc, argv, entry);
+}
