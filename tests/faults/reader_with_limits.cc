@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// quorvel-reader with smaller limits for restoring the link, read from
+// quorvel-reader, window included, with smaller limits for restoring the link, read from
 // QUORVEL_TEST_LINK_LIMITS ("restarts=N,window_ms=N,pause_ms=N,
 // max_pause_ms=N,steady_ms=N,distrust_ms=N", any subset): for the tests and
 // the soak run, which cannot wait out the real ones.
@@ -12,8 +12,17 @@
 #include "common/fs.h"
 #include "reader/link/link_policy.h"
 
+#if QUORVEL_HAVE_GUI
+#include "app/gui/window.h"
+#endif
+
 int main(int argc, char** argv) {
   quorvel::app::EntryOptions entry;
+#if QUORVEL_HAVE_GUI
+  entry.runGUI = [](const quorvel::reader::Config& cfg, bool notify) {
+    return quorvel::app::runGUI(cfg, {.notify = notify});
+  };
+#endif
   entry.adjust = [](quorvel::reader::Config& cfg) {
     const char* limits = std::getenv("QUORVEL_TEST_LINK_LIMITS");
     if (limits == nullptr) return;

@@ -26,6 +26,8 @@ namespace {
 using ::testing::IsEmpty;
 
 const std::string kReader = QUORVEL_BINARY_DIR "/src/app/quorvel-reader";
+// The same program, taking smaller limits for restoring the link.
+const std::string kReaderWithLimits = QUORVEL_BINARY_DIR "/tests/faults/quorvel-reader-test-limits";
 const std::string kSend = QUORVEL_SEND;
 const std::string kXvfbRun = "/usr/bin/xvfb-run";
 constexpr auto kStartTimeout = milliseconds(90000);
@@ -100,7 +102,9 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
     EXPECT_TRUE(WaitUntil(
         [&] {
           for (pid_t p : ProcessesWith("-gui -data-dir " + data)) {
-            if (comm(p) == "quorvel-reader") reader = p;
+            // The kernel keeps 15 bytes of the name: "quorvel-reader-" for
+            // the build with test limits.
+            if (comm(p).starts_with("quorvel-reader")) reader = p;
           }
           // The receive thread is started once the start is over and the
           // window has its own signal handlers back.
@@ -145,7 +149,9 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
   Env stopping = env;
   stopping.Set("QUORVEL_TEST_LINK_LIMITS", "restarts=0,pause_ms=50,max_pause_ms=400");
   {
-    Process gui(guiArgs, stopping, scratch.Sub("gui-stop.out"), scratch.Sub("gui-stop.err"));
+    std::vector<std::string> stopArgs = guiArgs;
+    std::replace(stopArgs.begin(), stopArgs.end(), kReader, kReaderWithLimits);
+    Process gui(stopArgs, stopping, scratch.Sub("gui-stop.out"), scratch.Sub("gui-stop.err"));
     const pid_t reader = startWindow();
     ASSERT_GT(reader, 0);
     const std::vector<pid_t> clients = ProcessesWith("run --id " + id);

@@ -47,14 +47,14 @@ InboxWatcher::InboxWatcher(std::string inboxDir, std::string stateDir, Sink sink
 InboxWatcher::~InboxWatcher() {
   stopping_.store(true);
   const std::uint64_t one = 1;
-  (void)::write(wake_.get(), &one, sizeof one);
+  [[maybe_unused]] const ssize_t woken = ::write(wake_.get(), &one, sizeof one);
   thread_.join();
 }
 
 void InboxWatcher::rescan() {
   wholeAsked_.store(true);
   const std::uint64_t one = 1;
-  (void)::write(wake_.get(), &one, sizeof one);
+  [[maybe_unused]] const ssize_t woken = ::write(wake_.get(), &one, sizeof one);
 }
 
 void InboxWatcher::watchState() {
@@ -171,7 +171,7 @@ void InboxWatcher::run() {
     if (stopping_.load()) return;
     if ((fds[0].revents & POLLIN) != 0) {
       std::uint64_t count;
-      (void)::read(wake_.get(), &count, sizeof count);
+      [[maybe_unused]] const ssize_t drained = ::read(wake_.get(), &count, sizeof count);
     }
     bool whole = wholeAsked_.exchange(false);
     if ((fds[1].revents & POLLIN) != 0) {
