@@ -9,9 +9,7 @@
 int main(int argc, char** argv) {
   quorvel::app::EntryOptions entry;
 #if QUORVEL_HAVE_GUI
-  entry.runGUI = [](const quorvel::reader::Config& cfg, bool notify) {
-    return quorvel::app::runGUI(cfg, {.notify = notify});
-  };
+  entry.runGUI = quorvel::app::runWindow;
 #endif
   return quorvel::app::RunEntry(argc, argv, entry);
 }

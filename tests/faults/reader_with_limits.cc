@@ -19,9 +19,7 @@
 int main(int argc, char** argv) {
   quorvel::app::EntryOptions entry;
 #if QUORVEL_HAVE_GUI
-  entry.runGUI = [](const quorvel::reader::Config& cfg, bool notify) {
-    return quorvel::app::runGUI(cfg, {.notify = notify});
-  };
+  entry.runGUI = quorvel::app::runWindow;
 #endif
   entry.adjust = [](quorvel::reader::Config& cfg) {
     const char* limits = std::getenv("QUORVEL_TEST_LINK_LIMITS");

@@ -61,10 +61,6 @@ class FakeViewer : public AttachmentViewer {
 class FakeOpener : public DesktopOpener {
  public:
   explicit FakeOpener(Calls& calls) : calls_(calls) {}
-  bool openFile(const QString& file) override {
-    calls_.opened << file;
-    return true;
-  }
   Status showFolder(const QString& dir) override {
     calls_.folders << dir;
     if (calls_.folderFails) return Fail(Error("no program to open folders was found"));

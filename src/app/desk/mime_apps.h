@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's default application for a MIME type, found the way the
-// freedesktop.org MIME Applications specification orders it: the
+// freedesktop.org's MIME Applications rules order it: the
 // mimeapps.list files of the user, then of the system (desktop-specific
 // ones first), their Default Applications, then Added Associations, then
 // the installed applications' own MimeType lists (mimeinfo.cache), less

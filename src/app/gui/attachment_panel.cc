@@ -62,22 +62,13 @@ QString openWarningDetail(const QString& sandboxProblem) {
 namespace {
 
 bool confirmWithoutSandbox(QWidget* parent, const QString& name) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Open without sandbox?"),
-                  QStringLiteral("Open \"%1\" without the sandbox?").arg(name),
-                  QMessageBox::NoButton, parent);
-  box.setObjectName("openWithoutSandboxConfirm");
-  box.setTextFormat(Qt::PlainText);
-  box.setInformativeText(QStringLiteral(
-      "Its application will run with all your rights: it can read and change your files, use "
-      "the network and tell the sender your address, and it keeps running after this window "
-      "closes."));
-  QPushButton* open =
-      box.addButton(QStringLiteral("Open without sandbox"), QMessageBox::DestructiveRole);
-  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-  box.setDefaultButton(cancel);
-  box.setEscapeButton(cancel);
-  box.exec();
-  return box.clickedButton() == open;
+  return askCautiously(
+      parent, "openWithoutSandboxConfirm", QStringLiteral("Open without sandbox?"),
+      QStringLiteral("Open \"%1\" without the sandbox?").arg(name),
+      QStringLiteral("Its application will run with all your rights: it can read and change your "
+                     "files, use the network and tell the sender your address, and it keeps "
+                     "running after this window closes."),
+      QStringLiteral("Open without sandbox"));
 }
 
 }  // namespace
@@ -107,13 +98,6 @@ OpenChoice askBeforeOpening(QWidget* parent, const QString& name, const QString&
   return OpenChoice::kCancel;
 }
 
-void alertOperator(QWidget* parent, const QString& title, const QString& text) {
-  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-  box.setObjectName("openFailed");
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
-}
-
 AttachmentPanel::AttachmentPanel(QWidget* parent)
     : QWidget(parent),
       list_(new QListWidget(this)),
@@ -123,7 +107,7 @@ AttachmentPanel::AttachmentPanel(QWidget* parent)
       opener_(std::make_unique<SystemOpener>()),
       viewer_(std::make_unique<DesktopViewer>()),
       warning_(askBeforeOpening),
-      alert_(alertOperator),
+      alert_(showFailure),
       folderWarning_(askBeforeShowingFolder) {
   auto* heading = new QLabel(QStringLiteral("Attachments"), this);
   heading->setObjectName("attachmentsHeading");

@@ -110,6 +110,5 @@ QString openWarningDetail(const QString& sandboxProblem);
 OpenChoice askBeforeOpening(QWidget* parent, const QString& name, const QString& sandboxProblem);
 
 // A message box naming the cause.
-void alertOperator(QWidget* parent, const QString& title, const QString& text);
 
 }  // namespace quorvel::app

@@ -30,10 +30,6 @@ QDBusConnection sessionBus() {
 
 }  // namespace
 
-bool SystemOpener::openFile(const QString& file) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-}
-
 Status SystemOpener::showFolder(const QString& dir) {
   // Qt says why only on stderr; the one cause it has is a missing launcher.
   if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {

@@ -11,12 +11,10 @@
 
 namespace quorvel::app {
 
-// Hands files and folders to the desktop's own programs.
+// Hands folders to the desktop's file manager.
 class DesktopOpener {
  public:
   virtual ~DesktopOpener() = default;
-  // Opens `file` in the program the desktop picks for it.
-  virtual bool openFile(const QString& file) = 0;
   // Opens `dir` in the desktop's file manager; fails with the cause.
   virtual Status showFolder(const QString& dir) = 0;
 };
@@ -24,7 +22,6 @@ class DesktopOpener {
 // Through QDesktopServices::openUrl (xdg-open): no shell reads the path.
 class SystemOpener : public DesktopOpener {
  public:
-  bool openFile(const QString& file) override;
   Status showFolder(const QString& dir) override;
 };
 

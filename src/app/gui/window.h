@@ -17,5 +17,9 @@ struct WindowOptions {
 // outcome. Returns the exit status: 1 when receiving stopped for good and
 // was not started again with "Try again", else 0.
 int runGUI(const reader::Config& cfg, const WindowOptions& options);
+// The same, as the program's entry calls it.
+inline int runWindow(const reader::Config& cfg, bool notify) {
+  return runGUI(cfg, {.notify = notify});
+}
 
 }  // namespace quorvel::app
