@@ -48,9 +48,16 @@ class [[nodiscard]] Error {
   std::error_code code_;
 };
 
+// std::expected with [[nodiscard]], so that a dropped error does not compile;
+// a caller that means to drop one says so with a cast to void.
 template <class T>
-using Result = std::expected<T, Error>;
-using Status = std::expected<void, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using std::expected<T, Error>::expected;
+  Result() = default;
+  Result(std::expected<T, Error> e) : std::expected<T, Error>(std::move(e)) {}
+};
+using Status = Result<void>;
 
 inline std::unexpected<Error> Fail(Error e) { return std::unexpected<Error>(std::move(e)); }
 inline std::unexpected<Error> Fail(std::string message) {
@@ -79,6 +86,9 @@ inline std::unexpected<Error> FailWrap(std::string_view prefix, Error cause) {
       return ::quorvel::FailWrap((prefix), std::move(qv_status_).error()); \
   } while (0)
 
+// `lhs` may be a declaration, so it stands without parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+
 // `lhs = *expr`, or returns the error of `expr` unchanged.
 #define QV_ASSIGN_OR_RETURN(lhs, expr)                                                            \
   auto QV_CONCAT(qv_result_, __LINE__) = (expr);                                                  \
@@ -92,3 +102,4 @@ inline std::unexpected<Error> FailWrap(std::string_view prefix, Error cause) {
   if (!QV_CONCAT(qv_result_, __LINE__))                                                       \
     return ::quorvel::FailWrap((prefix), std::move(QV_CONCAT(qv_result_, __LINE__)).error()); \
   lhs = std::move(*QV_CONCAT(qv_result_, __LINE__))
+// NOLINTEND(bugprone-macro-parentheses)

@@ -255,8 +255,8 @@ void ExportDialog::updateControls() {
 
 void ExportDialog::startExport() {
   if (busy_ || destination_->text().isEmpty()) return;
-  const std::vector<Plan> work = plan();
-  if (work.empty()) return;
+  const std::vector<Plan> planned = plan();
+  if (planned.empty()) return;
   joinWorker();
   busy_ = true;
   updateControls();
@@ -272,7 +272,7 @@ void ExportDialog::startExport() {
   };
   std::vector<Job> jobs;
   std::uint64_t total = 0;
-  for (const Plan& p : work) {
+  for (const Plan& p : planned) {
     const Row& r = rows_[static_cast<std::size_t>(p.row)];
     jobs.push_back({p.row, p.clean, r.name, r.size});
     total += r.size;
