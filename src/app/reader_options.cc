@@ -7,10 +7,10 @@ void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options) {
   reader::Config& cfg = options.config;
   flags.StringVar(&cfg.KeyFile, "key", "",
                   "path to X25519 private key file (hex, 32 bytes); generated if missing");
-  flags.StringVar(&cfg.InboxID, "id", "quorvel-inbox", "nym-client identity id");
+  flags.StringVar(&cfg.InboxID, "id", reader::kDefaultInboxID, "nym-client identity id");
   // 0 stands for the default port; nothing else outside the TCP range can
   // ever be served.
-  flags.Int64Var(&cfg.WSPort, "ws-port", 1977, "nym-client websocket port",
+  flags.Int64Var(&cfg.WSPort, "ws-port", reader::kDefaultWSPort, "nym-client websocket port",
                  {0, 65535, "not a TCP port: use 1 to 65535, or 0 for the default"});
   flags.StringVar(&cfg.OutDir, "out", "",
                   "directory to save submissions (default: ~/quorvel-inbox, or "

@@ -11,16 +11,10 @@
 #include <cerrno>
 
 #include "common/path.h"
+#include "common/unique_fd.h"
 
 namespace quorvel::fs {
 namespace {
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 Status removeAllAt(int parent, const char* name, const std::string& shown) {
   if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT) return {};
@@ -76,15 +70,15 @@ Status RemoveAll(const std::string& p) {
 }
 
 Result<std::string> ReadFile(const std::string& p) {
-  Fd f{::open(p.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (f.fd < 0) return Fail(Error::Sys("open", p, errno));
+  UniqueFd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.get() < 0) return Fail(Error::Sys("open", p, errno));
   std::string out;
   struct stat st;
-  if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode))
+  if (::fstat(f.get(), &st) == 0 && S_ISREG(st.st_mode))
     out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   while (true) {
-    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    ssize_t n = ::read(f.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(Error::Sys("read", p, errno));
@@ -96,11 +90,11 @@ Result<std::string> ReadFile(const std::string& p) {
 }
 
 Result<std::size_t> ReadFileInto(const std::string& p, std::span<std::uint8_t> out) {
-  Fd f{::open(p.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (f.fd < 0) return Fail(Error::Sys("open", p, errno));
+  UniqueFd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.get() < 0) return Fail(Error::Sys("open", p, errno));
   std::size_t done = 0;
   while (done < out.size()) {
-    ssize_t n = ::read(f.fd, out.data() + done, out.size() - done);
+    ssize_t n = ::read(f.get(), out.data() + done, out.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(Error::Sys("read", p, errno));
@@ -124,15 +118,15 @@ Status WriteAll(int fd, std::string_view data, std::string_view what) {
 }
 
 Status WriteNewFile(const std::string& p, std::string_view data, mode_t mode) {
-  Fd f{::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
-  if (f.fd < 0) return Fail(Error::Sys("open", p, errno));
-  Status s = WriteAll(f.fd, data, p);
-  if (s && ::fsync(f.fd) != 0) s = Fail(Error::Sys("sync", p, errno));
+  UniqueFd f(::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  if (f.get() < 0) return Fail(Error::Sys("open", p, errno));
+  Status s = WriteAll(f.get(), data, p);
+  if (s && ::fsync(f.get()) != 0) s = Fail(Error::Sys("sync", p, errno));
   if (!s) {
     ::unlink(p.c_str());
     return s;
   }
-  int fd = std::exchange(f.fd, -1);
+  int fd = f.Release();
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(p.c_str());

@@ -76,12 +76,6 @@ struct ThreadScratch {
 };
 thread_local ThreadScratch threadScratch;
 
-Status initSodium() {
-  static const int rc = sodium_init();
-  if (rc < 0) return Fail("sodium_init failed");
-  return {};
-}
-
 }  // namespace
 
 Buffer::Buffer(Buffer&& other) noexcept
@@ -114,7 +108,7 @@ Result<Buffer> Buffer::Make(std::size_t size,
                             const std::function<Status(std::span<std::uint8_t>)>& fill) {
   Buffer b;
   if (size == 0) return b;
-  QV_RETURN_IF_ERROR(initSodium());
+  QV_RETURN_IF_ERROR(InitSodium());
   Registry& r = registry();
   void* p = nullptr;
   {
@@ -169,7 +163,7 @@ Result<Scratch> Scratch::Lease() {
   const bool second = t.leased;
   std::uint8_t* p = second ? nullptr : t.area;
   if (p == nullptr) {
-    QV_RETURN_IF_ERROR(initSodium());
+    QV_RETURN_IF_ERROR(InitSodium());
     p = static_cast<std::uint8_t*>(sodium_malloc(kSize));
     if (p == nullptr) {
       int err = errno;
@@ -217,6 +211,12 @@ std::size_t LiveCount() {
 Status DisableCoreDumps() {
   struct rlimit none = {0, 0};
   if (setrlimit(RLIMIT_CORE, &none) != 0) return FailWrap("setrlimit", Error::FromErrno(errno));
+  return {};
+}
+
+Status InitSodium() {
+  static const int rc = sodium_init();
+  if (rc < 0) return Fail("sodium_init failed");
   return {};
 }
 

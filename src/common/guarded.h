@@ -96,4 +96,8 @@ std::size_t LiveCount();
 // core dump. Call before anything else runs.
 Status DisableCoreDumps();
 
+// Initialises libsodium once for the process (it picks the fastest code for
+// this CPU); every later call returns the first outcome.
+Status InitSodium();
+
 }  // namespace quorvel::guarded

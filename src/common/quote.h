@@ -25,7 +25,8 @@ std::string Quote(std::string_view s);
 // U+E007F, and the variation selectors U+FE00 to U+FE0F and U+E0100 to
 // U+E01EF. So a name such as "invoice<U+202E>fdp.exe" cannot pass for a
 // PDF, and no name can hide its real ending or split its line. Everything
-// else passes unchanged, bytes that are not valid UTF-8 included.
+// else passes unchanged, including the bytes outside valid UTF-8 other than
+// 0x80 to 0x9F (a terminal reads those alone as no control).
 std::string TerminalSafe(std::string_view s);
 
 // True for the characters that TerminalSafe makes "<U+XXXX>".

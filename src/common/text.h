@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Unicode white space in UTF-8 text.
+// Unicode white space in UTF-8 text, and hexadecimal digits.
 #pragma once
 
 #include <string_view>
@@ -13,5 +13,13 @@ namespace quorvel {
 // bytes were broken over two lines is still recognised: the result then
 // equals trimming the joined lines, with the inner line feeds still in it.
 std::string_view TrimSpace(std::string_view s, bool skipLineFeeds = false);
+
+// The value of the hexadecimal digit `c` (either case), or -1.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 }  // namespace quorvel

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "common/quote.h"
+
 #include "nym/protocol.h"
 
 namespace quorvel::nym {
@@ -32,6 +34,33 @@ std::string encodeBase58(std::string_view data) {
   }
   out.append(leadingZeros, '1');
   std::reverse(out.begin(), out.end());
+  return out;
+}
+
+Result<std::string> decodeBase58(std::string_view text) {
+  std::size_t ones = 0;
+  while (ones < text.size() && text[ones] == '1') ++ones;
+  // Little-endian base-256 bytes of the number that follows the ones.
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = ones; i < text.size(); ++i) {
+    const std::size_t value = base58Alphabet.find(text[i]);
+    if (value == std::string_view::npos) {
+      return Fail(
+          fmt::format("invalid Base58 character {} at offset {}", Quote(text.substr(i, 1)), i));
+    }
+    unsigned carry = static_cast<unsigned>(value);
+    for (std::uint8_t& b : bytes) {
+      carry += static_cast<unsigned>(b) * 58;
+      b = static_cast<std::uint8_t>(carry & 0xff);
+      carry >>= 8;
+    }
+    while (carry > 0) {
+      bytes.push_back(static_cast<std::uint8_t>(carry & 0xff));
+      carry >>= 8;
+    }
+  }
+  std::string out(ones, '\0');
+  for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) out += static_cast<char>(*it);
   return out;
 }
 

@@ -22,6 +22,9 @@ inline constexpr std::string_view base58Alphabet =
 // Bitcoin-alphabet Base58 of `data`; each leading zero byte gives a "1".
 std::string encodeBase58(std::string_view data);
 
+// The inverse of encodeBase58; fails on a character outside the alphabet.
+Result<std::string> decodeBase58(std::string_view text);
+
 // The address text of 96 recipient bytes.
 Result<std::string> FormatRecipient(std::string_view b);
 

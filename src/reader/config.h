@@ -29,10 +29,13 @@ struct LinkLimits {
   std::chrono::milliseconds distrustLimit{5 * 60'000};
 };
 
+inline constexpr const char* kDefaultInboxID = "quorvel-inbox";
+inline constexpr std::int64_t kDefaultWSPort = 1977;  // nym-client's own default
+
 struct Config {
   std::string KeyFile;      // private key file; default <base>/.quorvel-reader/privkey.hex
-  std::string InboxID;      // nym-client identity; default "quorvel-inbox"
-  std::int64_t WSPort = 0;  // nym-client WebSocket port on 127.0.0.1; 0 means 1977
+  std::string InboxID;      // nym-client identity; empty means kDefaultInboxID
+  std::int64_t WSPort = 0;  // nym-client WebSocket port on 127.0.0.1; 0 means kDefaultWSPort
   std::string OutDir;       // inbox directory; default <base>/quorvel-inbox
   std::string DataDir;      // self-contained data directory, or empty
   bool Debug = false;       // log every received frame

@@ -31,8 +31,8 @@ Status stillRunning(const ChildProcess& child, std::int64_t port) {
 }  // namespace
 
 Result<Config> resolveDefaults(Config cfg) {
-  if (cfg.InboxID.empty()) cfg.InboxID = "quorvel-inbox";
-  if (cfg.WSPort == 0) cfg.WSPort = 1977;
+  if (cfg.InboxID.empty()) cfg.InboxID = kDefaultInboxID;
+  if (cfg.WSPort == 0) cfg.WSPort = kDefaultWSPort;
   std::string base = cfg.DataDir;
   if (base.empty()) {
     const char* home = std::getenv("HOME");

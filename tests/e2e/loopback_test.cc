@@ -18,7 +18,6 @@
 
 #include "common/base64.h"
 #include "common/fs.h"
-#include "mailbox/base58.h"
 #include "mailbox/mailbox.h"
 #include "mailbox/recipient_text.h"
 #include "process_helpers.h"

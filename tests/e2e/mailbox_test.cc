@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
-#include "mailbox/base58.h"
 #include "mailbox/recipient_text.h"
+#include "nym/address.h"
 #include "process_helpers.h"
 
 namespace quorvel::mailbox {
@@ -22,37 +22,18 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-TEST(Base58, KnownValuesBothWays) {
-  struct Case {
-    std::string bytes;
-    std::string text;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"abc", "ZiCa"},
-      {std::string("\x00\x00\x00\x00\x28\x7f\xb4\xcd", 8), "1111233QC4"},
-      {std::string(3, '\0'), "111"},
-      {std::string(31, '\0') + "\x01", std::string(31, '1') + "2"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(EncodeBase58(c.bytes), c.text);
-    EXPECT_EQ(DecodeBase58(c.text), c.bytes);
-  }
-  for (const char* bad : {"0", "O", "I", "l", "ab c", "+"}) EXPECT_FALSE(DecodeBase58(bad)) << bad;
-}
-
 TEST(ParseRecipient, Forms) {
   std::string bytes;
   for (int i = 0; i < 96; ++i) bytes += static_cast<char>(i * 7 + 1);
-  std::string id = EncodeBase58(bytes.substr(0, 32));
-  std::string enc = EncodeBase58(bytes.substr(32, 32));
-  std::string gw = EncodeBase58(bytes.substr(64, 32));
+  std::string id = nym::encodeBase58(bytes.substr(0, 32));
+  std::string enc = nym::encodeBase58(bytes.substr(32, 32));
+  std::string gw = nym::encodeBase58(bytes.substr(64, 32));
   EXPECT_EQ(ParseRecipient(id + "." + enc + "@" + gw), bytes);
   EXPECT_EQ(FormatRecipientText(bytes), id + "." + enc + "@" + gw);
   EXPECT_EQ(IdentityText(bytes), id);
 
-  std::string shortKey = EncodeBase58(bytes.substr(0, 31));
-  std::string longKey = EncodeBase58(bytes.substr(0, 33));
+  std::string shortKey = nym::encodeBase58(bytes.substr(0, 31));
+  std::string longKey = nym::encodeBase58(bytes.substr(0, 33));
   struct Case {
     std::string text;
     const char* error;

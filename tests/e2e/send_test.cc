@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
-#include "mailbox/base58.h"
 #include "mailbox/mailbox.h"
 #include "mailbox/recipient_text.h"
 #include "process_helpers.h"

@@ -12,7 +12,7 @@ std::string bytes(std::initializer_list<unsigned char> b) {
   return std::string(b.begin(), b.end());
 }
 
-TEST(EncodeBase58, KnownValues) {
+TEST(Base58, KnownValuesBothWays) {
   struct Case {
     std::string data;
     std::string want;
@@ -28,7 +28,9 @@ TEST(EncodeBase58, KnownValues) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(encodeBase58(c.data), c.want) << "input of " << c.data.size() << " bytes";
+    EXPECT_EQ(decodeBase58(c.want), c.data) << c.want;
   }
+  for (const char* bad : {"0", "O", "I", "l", "ab c", "+"}) EXPECT_FALSE(decodeBase58(bad)) << bad;
 }
 
 std::string response(unsigned char tag, std::size_t size) {

@@ -17,7 +17,8 @@
 #include <boost/beast/websocket.hpp>
 
 #include "common/base64.h"
-#include "mailbox/base58.h"
+#include "nym/address.h"
+#include "nym/protocol.h"
 
 namespace quorvel::loopback {
 namespace {
@@ -28,12 +29,7 @@ namespace net = boost::asio;
 namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 
-// Frame tags and limits of nym-client's WebSocket interface.
-constexpr char kRespError = 0x00;
-constexpr char kRespReceived = 0x01;
-constexpr char kRespSelfAddress = 0x02;
-constexpr char kReqSelfAddress = 0x03;
-constexpr std::size_t kSenderTagSize = 16;
+// Limits of nym-client's WebSocket interface.
 constexpr std::size_t kMaxIncomingMessage = 64u << 20;
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
@@ -53,14 +49,14 @@ void appendU64(std::string& out, std::uint64_t v) {
 }
 
 std::string errorResponse(std::uint8_t kind, std::string_view text) {
-  std::string out{kRespError, static_cast<char>(kind)};
+  std::string out{static_cast<char>(nym::RespError), static_cast<char>(kind)};
   appendU64(out, text.size());
   out += text;
   return out;
 }
 
 std::string senderTag() {
-  std::string tag(kSenderTagSize, '\0');
+  std::string tag(nym::senderTagSize, '\0');
   RAND_bytes(reinterpret_cast<unsigned char*>(tag.data()), static_cast<int>(tag.size()));
   return tag;
 }
@@ -89,12 +85,12 @@ Outgoing frameFor(const mailbox::Entry& entry, std::string payload, const Settin
     out.text = true;
     out.data = fmt::format(R"({{"type":"received","message":"{}")", base64::Encode(payload));
     if (settings.senderTag) {
-      out.data += fmt::format(R"(,"senderTag":"{}")", mailbox::EncodeBase58(senderTag()));
+      out.data += fmt::format(R"(,"senderTag":"{}")", nym::encodeBase58(senderTag()));
     }
     out.data += "}";
     return out;
   }
-  out.data = {kRespReceived, settings.senderTag ? '\x01' : '\x00'};
+  out.data = {static_cast<char>(nym::RespReceived), settings.senderTag ? '\x01' : '\x00'};
   if (settings.senderTag) out.data += senderTag();
   appendU64(out.data, payload.size());
   out.data += payload;
@@ -143,7 +139,7 @@ class Listener {
       : acceptor_(std::move(acceptor)),
         retryTimer_(acceptor_.get_executor()),
         inbox_(inbox),
-        selfAddress_(std::string(1, kRespSelfAddress) + recipient),
+        selfAddress_(std::string(1, static_cast<char>(nym::RespSelfAddress)) + recipient),
         settings_(settings) {}
 
   void Accept() {
@@ -233,7 +229,7 @@ Outgoing Session::answer(const std::string& request, bool text) const {
   }
   if (request.empty()) {
     out.data = errorResponse(kErrEmptyRequest, "empty request");
-  } else if (request[0] == kReqSelfAddress) {
+  } else if (nym::safeTag(request) == nym::ReqSelfAddress) {
     out.data = request.size() == 1
                    ? listener_.selfAddress()
                    : errorResponse(kErrMalformedRequest, "malformed self address request");

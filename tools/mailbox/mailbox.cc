@@ -18,14 +18,13 @@
 #include "common/fs.h"
 #include "common/quote.h"
 #include "common/unique_fd.h"
+#include "nym/address.h"
 
 namespace quorvel::mailbox {
 namespace {
 
 constexpr std::string_view kMessageSuffix = ".msg";
 constexpr std::string_view kRawSuffix = ".raw";
-constexpr std::string_view kBase58Alphabet =
-    "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
 
 using Fd = fs::UniqueFd;
 
@@ -58,7 +57,7 @@ Result<int> openPrivateDir(int parent, const std::string& name, const std::strin
 
 bool isIdentityText(std::string_view s) {
   return !s.empty() && s.size() <= 44 &&
-         s.find_first_not_of(kBase58Alphabet) == std::string_view::npos;
+         s.find_first_not_of(nym::base58Alphabet) == std::string_view::npos;
 }
 
 std::string entryName(Kind kind) {

@@ -5,8 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "mailbox/base58.h"
-
 namespace quorvel::mailbox {
 namespace {
 
@@ -19,7 +17,7 @@ Result<std::string> parseKey(std::string_view name, std::string_view text) {
     return Fail(fmt::format("{} key has {} characters, at most {} expected", name, text.size(),
                             kMaxKeyText));
   }
-  auto bytes = DecodeBase58(text);
+  auto bytes = nym::decodeBase58(text);
   if (!bytes) return FailWrap(fmt::format("{} key", name), std::move(bytes).error());
   if (bytes->size() != kKeySize) {
     return Fail(fmt::format("{} key is {} bytes, {} expected", name, bytes->size(), kKeySize));
@@ -51,13 +49,12 @@ Result<std::string> ParseRecipient(std::string_view text) {
 }
 
 std::string FormatRecipientText(std::string_view bytes) {
-  return EncodeBase58(bytes.substr(0, kKeySize)) + "." +
-         EncodeBase58(bytes.substr(kKeySize, kKeySize)) + "@" +
-         EncodeBase58(bytes.substr(2 * kKeySize, kKeySize));
+  auto text = nym::FormatRecipient(bytes);
+  return text ? *std::move(text) : std::string();
 }
 
 std::string IdentityText(std::string_view recipientBytes) {
-  return EncodeBase58(recipientBytes.substr(0, kKeySize));
+  return nym::encodeBase58(recipientBytes.substr(0, kKeySize));
 }
 
 }  // namespace quorvel::mailbox

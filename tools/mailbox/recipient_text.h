@@ -8,16 +8,17 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "nym/address.h"
 
 namespace quorvel::mailbox {
 
-inline constexpr std::size_t kKeySize = 32;
-inline constexpr std::size_t kRecipientSize = 3 * kKeySize;
+inline constexpr std::size_t kKeySize = nym::pubkeySize;
+inline constexpr std::size_t kRecipientSize = nym::RecipientLen;
 
 // The 96 recipient bytes of `text`, or why it is not an address.
 Result<std::string> ParseRecipient(std::string_view text);
 
-// The text of 96 recipient bytes.
+// The text of 96 recipient bytes; empty for any other size.
 std::string FormatRecipientText(std::string_view bytes);
 
 // The mailbox name of a recipient: the Base58 text of its identity key.

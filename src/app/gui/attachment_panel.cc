@@ -16,15 +16,12 @@
 #include "app/desk/export_files.h"
 #include "app/desk/program.h"
 #include "app/gui/folder_warning.h"
+#include "app/gui/window_parts.h"
 #include "common/path.h"
 #include "common/quote.h"
 
 namespace quorvel::app {
 namespace {
-
-QString fromBytes(std::string_view bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 QString sizeText(const std::string& file) {
   struct stat st {};

@@ -22,16 +22,13 @@
 #include "app/desk/mime_apps.h"
 #include "app/desk/program.h"
 #include "app/desk/sandbox.h"
+#include "app/gui/window_parts.h"
 #include "common/path.h"
 
 namespace quorvel::app {
 namespace {
 
 constexpr qsizetype kOutputCap = 64 * 1024;
-
-QString fromBytes(const std::string& bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 QStringList toQt(const std::vector<std::string>& v) {
   QStringList out;

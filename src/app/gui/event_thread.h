@@ -13,10 +13,11 @@ class QObject;
 namespace quorvel::app {
 
 // Hazard: widgets may only be touched on the event thread, but the reader
-// calls its hooks on the receive task, and that task is detached, so it can
-// still report after the window is gone. Every hook therefore goes through
-// here: the change runs on the target's thread, and not at all once the
-// target has been detached.
+// calls its hooks on the receive task, which goes on reporting until the
+// window's destructor has closed the reader and joined the task, after the
+// widgets have started to go. Every hook therefore goes through here: the
+// change runs on the target's thread, and not at all once the target has
+// been detached.
 class EventThread {
  public:
   explicit EventThread(QObject* target);

@@ -305,7 +305,7 @@ reader::Hooks ReaderWindow::makeHooks() {
       addrLabel_->setToolTip(QString());
       copyAddr_->setEnabled(true);
       addEvent(QStringLiteral("Inbox address: ") + text);
-      setStatus(QStringLiteral("Connected -- waiting for submissions."));
+      setStatus(linkText(reader::LinkState::kConnected, {}));
     });
   };
   hooks.Submission = [this, events](const std::string& path, const std::string&) {

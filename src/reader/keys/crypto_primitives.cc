@@ -67,9 +67,7 @@ Status checkX25519PublicKey(std::span<const std::uint8_t> raw) {
 Status x25519(std::span<const std::uint8_t, kX25519KeySize> priv,
               std::span<const std::uint8_t, kX25519KeySize> peer,
               std::span<std::uint8_t, kX25519KeySize> shared) {
-  // Picks the fastest implementation for this CPU; safe to repeat.
-  static const bool ready = sodium_init() >= 0;
-  if (!ready) return Fail("x25519: sodium_init failed");
+  QV_RETURN_IF_ERROR_WRAP(guarded::InitSodium(), "x25519");
   // libsodium fails exactly when the result would be all zeros (low-order
   // and equivalent points), the case OpenSSL's derivation refuses too.
   if (crypto_scalarmult(shared.data(), priv.data(), peer.data()) != 0) {
@@ -97,8 +95,7 @@ Status hkdfSha256In(std::span<std::uint8_t> work, std::span<const std::uint8_t> 
     sodium_memzero(out.data(), out.size());
     return Fail(fmt::format("hkdf: cannot derive {} bytes: output too long", out.size()));
   }
-  static const bool ready = sodium_init() >= 0;
-  if (!ready) return Fail("hkdf: sodium_init failed");
+  QV_RETURN_IF_ERROR_WRAP(guarded::InitSodium(), "hkdf");
   auto* state = reinterpret_cast<crypto_auth_hmacsha256_state*>(work.data());
   std::uint8_t* prk = work.data() + kStateSize;
   std::uint8_t* block = prk + kHash;
@@ -136,7 +133,8 @@ Status hkdfSha256(std::span<const std::uint8_t> ikm, std::span<const std::uint8_
 }
 
 bool lockedGcmAvailable() {
-  static const bool available = sodium_init() >= 0 && crypto_aead_aes256gcm_is_available() != 0;
+  static const bool available =
+      guarded::InitSodium().has_value() && crypto_aead_aes256gcm_is_available() != 0;
   return available;
 }
 

@@ -3,15 +3,10 @@
 
 #include <fmt/format.h>
 
+#include "common/text.h"
+
 namespace quorvel::reader {
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 Error invalidByte(char c) {
   auto b = static_cast<unsigned char>(c);
@@ -24,11 +19,11 @@ Error invalidByte(char c) {
 Result<std::size_t> checkHex(std::string_view text) {
   std::size_t i = 0;
   for (; i + 1 < text.size(); i += 2) {
-    if (hexValue(text[i]) < 0) return Fail(invalidByte(text[i]));
-    if (hexValue(text[i + 1]) < 0) return Fail(invalidByte(text[i + 1]));
+    if (HexDigitValue(text[i]) < 0) return Fail(invalidByte(text[i]));
+    if (HexDigitValue(text[i + 1]) < 0) return Fail(invalidByte(text[i + 1]));
   }
   if (i < text.size()) {
-    if (hexValue(text[i]) < 0) return Fail(invalidByte(text[i]));
+    if (HexDigitValue(text[i]) < 0) return Fail(invalidByte(text[i]));
     return Fail("hex: odd length hex string");
   }
   return text.size() / 2;
@@ -36,7 +31,8 @@ Result<std::size_t> checkHex(std::string_view text) {
 
 void decodeHexInto(std::string_view text, std::span<std::uint8_t> out) {
   for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = static_cast<std::uint8_t>(hexValue(text[2 * i]) << 4 | hexValue(text[2 * i + 1]));
+    out[i] =
+        static_cast<std::uint8_t>(HexDigitValue(text[2 * i]) << 4 | HexDigitValue(text[2 * i + 1]));
   }
 }
 

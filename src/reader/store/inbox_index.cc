@@ -9,6 +9,7 @@
 
 #include "common/fs.h"
 #include "common/path.h"
+#include "common/text.h"
 #include "common/unique_fd.h"
 
 namespace quorvel::reader {
@@ -36,11 +37,9 @@ std::string encodeName(std::string_view name) {
   return out;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Only the upper-case escapes this file writes are read back, so that each
+// name has one form.
+int escapeDigit(char c) { return c >= 'a' && c <= 'f' ? -1 : HexDigitValue(c); }
 
 Result<std::string> decodeName(std::string_view field) {
   std::string out;
@@ -53,8 +52,8 @@ Result<std::string> decodeName(std::string_view field) {
       continue;
     }
     if (i + 2 >= field.size()) return Fail("index: short % escape");
-    const int hi = hexValue(field[i + 1]);
-    const int lo = hexValue(field[i + 2]);
+    const int hi = escapeDigit(field[i + 1]);
+    const int lo = escapeDigit(field[i + 2]);
     if (hi < 0 || lo < 0) return Fail("index: bad % escape");
     out += static_cast<char>(hi << 4 | lo);
     i += 2;
