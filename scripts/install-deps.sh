@@ -20,7 +20,7 @@ run=(
   bubblewrap mat2
 )
 test=(
-  "${run[@]}" git clang-format
+  "${run[@]}" git clang-format clang-tidy-19
   libgtest-dev libgmock-dev libbenchmark-dev
   # runs of the window under a virtual X server
   xvfb xauth

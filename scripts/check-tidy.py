@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Runs clang-tidy-19, with the checks of .clang-tidy, over every C++ source
+of the project that a build compiles, and fails on any finding.
+
+    scripts/check-tidy.py BUILD_DIR
+
+A full run parses every source again, as long as a build does; so, as
+ccache does for objects, a source found clean is not checked again while its
+compile command, its text and every header the build last saw it include are
+unchanged, nor the checks or clang-tidy itself. The record of clean sources
+lives in $QUORVEL_TIDY_CACHE (default ~/.cache/quorvel-reader/tidy).
+TIDY_JOBS sets how many run at once (default: the number of processors).
+"""
+
+import concurrent.futures
+import hashlib
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The project's own code; the build tree's generated files (moc output, the
+# carried client) and third-party headers are not ours to fix.
+OWN = "^" + re.escape(ROOT) + "/(src|tools|tests|bench|fuzz)/"
+# The test build is made by g++: its sanitizer and warning options are not
+# all clang's.
+EXTRA = ["--extra-arg=-Wno-unknown-warning-option", "--extra-arg=-Wno-unused-command-line-argument"]
+NOISE = re.compile(r"^(\d+ warnings?( and \d+ errors?)? generated\.|Suppressed \d+ warnings"
+                   r"|Use -header-filter=|\d+ warnings? treated as errors)")
+
+
+def header_deps(build):
+    """Each object's inputs as the build last recorded them: {object: [paths]}."""
+    try:
+        out = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True,
+                             text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return {}
+    deps, current = {}, None
+    for line in out.splitlines():
+        if not line.strip():
+            current = None
+        elif not line.startswith(" "):
+            target, _, state = line.partition(":")
+            current = target if "(VALID)" in state else None
+            if current:
+                deps[current] = []
+        elif current:
+            path = line.strip()
+            deps[current].append(os.path.normpath(os.path.join(build, path)))
+    return deps
+
+
+class Hasher:
+    def __init__(self):
+        self.seen = {}
+
+    def file(self, path):
+        if path not in self.seen:
+            try:
+                with open(path, "rb") as f:
+                    self.seen[path] = hashlib.sha256(f.read()).hexdigest()
+            except OSError:
+                self.seen[path] = None
+        return self.seen[path]
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: check-tidy.py BUILD_DIR")
+    build = os.path.abspath(sys.argv[1])
+    tidy = shutil.which(os.environ.get("CLANG_TIDY", "clang-tidy-19"))
+    if tidy is None:
+        sys.exit("check-tidy: clang-tidy-19 is missing; scripts/install-deps.sh test installs it")
+    try:
+        with open(os.path.join(build, "compile_commands.json")) as f:
+            commands = json.load(f)
+    except OSError as e:
+        sys.exit(f"check-tidy: {e}")
+
+    version = subprocess.run([tidy, "--version"], capture_output=True, text=True).stdout
+    with open(os.path.join(ROOT, ".clang-tidy"), "rb") as f:
+        config = f.read()
+    cache = os.environ.get("QUORVEL_TIDY_CACHE") or os.path.join(
+        os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "quorvel-reader",
+        "tidy")
+    os.makedirs(cache, exist_ok=True)
+    deps = header_deps(build)
+    hasher = Hasher()
+    own = re.compile(OWN)
+
+    def key(entry):
+        inputs = deps.get(entry.get("output", ""))
+        if not inputs:
+            return None
+        h = hashlib.sha256()
+        for part in (version.encode(), config, entry["command"].encode()):
+            h.update(hashlib.sha256(part).digest())
+        for path in sorted(set(inputs)):
+            digest = hasher.file(path)
+            if digest is None:
+                return None
+            h.update(f"{path}\0{digest}\0".encode())
+        return h.hexdigest()
+
+    todo, cached = [], 0
+    for entry in commands:
+        source = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+        if not own.match(source) or not source.endswith(".cc"):
+            continue
+        k = key(entry)
+        if k and os.path.exists(os.path.join(cache, k)):
+            cached += 1
+        else:
+            todo.append((source, k))
+
+    def check(item):
+        source, k = item
+        run = subprocess.run([tidy, "-p", build, "--quiet", f"--header-filter={OWN}", *EXTRA,
+                              source], capture_output=True, text=True)
+        if run.returncode == 0 and k:
+            open(os.path.join(cache, k), "w").close()
+        lines = [l for l in (run.stdout + run.stderr).splitlines() if not NOISE.match(l)]
+        return source, run.returncode, lines
+
+    jobs = int(os.environ.get("TIDY_JOBS") or os.cpu_count() or 1)
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        for source, code, lines in pool.map(check, todo):
+            if code != 0:
+                failed += 1
+                print(f"== {os.path.relpath(source, ROOT)}")
+                print("\n".join(lines), flush=True)
+    print(f"check-tidy: {len(todo)} sources checked, {cached} unchanged since a clean run, "
+          f"{failed} with findings")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
