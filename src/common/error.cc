@@ -22,7 +22,10 @@ Error Error::WithQuietMessage(std::string quiet) && {
 }
 
 Error Error::FromErrno(int err) {
-  std::string text = std::strerror(err);
+  // strerror may share one buffer between threads; the GNU strerror_r
+  // returns the text, in `buf` or in static storage.
+  char buf[256];
+  std::string text = ::strerror_r(err, buf, sizeof buf);
   if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
   return Error(std::move(text), std::error_code(err, std::generic_category()));
 }

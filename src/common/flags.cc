@@ -298,6 +298,7 @@ const FlagSet::Flag* FlagSet::find(std::string_view name) const {
 std::string FlagSet::Usage() const {
   std::string out = name_.empty() ? std::string("Usage:\n") : "Usage of " + name_ + ":\n";
   std::vector<const Flag*> sorted;
+  sorted.reserve(flags_.size());
   for (const auto& f : flags_) sorted.push_back(f.get());
   std::sort(sorted.begin(), sorted.end(),
             [](const Flag* a, const Flag* b) { return a->name < b->name; });

@@ -52,12 +52,12 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
       // An option of the official client with a value; booleans take none.
       value = args[i + 1];
     }
-    bool known = name == "--id" || name == "--port" || name == "-p";
-    if (known && !value) return Fail(fmt::format("option {} needs a value", name));
     if (value && arg.find('=') == std::string_view::npos) ++i;
+    if (name != "--id" && name != "--port" && name != "-p") continue;
+    if (!value) return Fail(fmt::format("option {} needs a value", name));
     if (name == "--id") {
       id = std::string(*value);
-    } else if (known) {
+    } else {
       QV_ASSIGN_OR_RETURN(cl.port, parsePort(*value));
     }
   }

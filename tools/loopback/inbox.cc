@@ -34,9 +34,17 @@ std::vector<mailbox::Entry> Inbox::List() {
   return std::move(*entries);
 }
 
-Result<std::string> Inbox::Read(const mailbox::Entry& entry) const { return box_->Read(entry); }
+// Entries come from List, which opens the mailbox; without one there is
+// nothing to read or remove.
+Result<std::string> Inbox::Read(const mailbox::Entry& entry) const {
+  if (!box_) return Fail("the mailbox is not open");
+  return box_->Read(entry);
+}
 
-Status Inbox::Remove(const mailbox::Entry& entry) const { return box_->Remove(entry); }
+Status Inbox::Remove(const mailbox::Entry& entry) const {
+  if (!box_) return Fail("the mailbox is not open");
+  return box_->Remove(entry);
+}
 
 void Inbox::logOnce(const Error& err) {
   if (err.message() == lastError_) return;
