@@ -4,6 +4,7 @@
 // cleanly on SIGINT, and the next start delivers the message, which never
 // left the mailbox.
 #include <signal.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -29,13 +30,19 @@ TEST_F(FaultReader, ClientKilledMidMessage) {
   const std::string message = "sent while nym-client died";
 
   env_.Set("QUORVEL_LOOPBACK_STALL_BYTES", "65536");
+  // Beside the mailboxes, where the client writes anyway.
+  const std::string stalled = runtime_ + "/stalled";
+  env_.Set("QUORVEL_LOOPBACK_STALLED_MARK", stalled);
   StartReader();
   std::string address = WaitForStart();
   ASSERT_FALSE(address.empty());
   Send(address, message, {attachment});
-  // The client looks at its mailbox every 50 ms and then sends the first
-  // 64 KiB of the frame at once; give it ample time to be in the middle.
-  std::this_thread::sleep_for(milliseconds(1000));
+  // Killed only once the first 64 KiB of the frame have gone out: in the
+  // middle of the message.
+  for (int i = 0; i < 3000 && ::access(stalled.c_str(), F_OK) != 0; ++i) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_EQ(::access(stalled.c_str(), F_OK), 0) << "the client never sent part of the message";
   ASSERT_THAT(e2e::ListDir(MailboxOf(address)), SizeIs(1));
   pid_t client = ClientPid();
   ASSERT_GT(client, 0);
@@ -53,6 +60,7 @@ TEST_F(FaultReader, ClientKilledMidMessage) {
   ASSERT_THAT(e2e::ListDir(MailboxOf(address)), SizeIs(1)) << "the message left the mailbox";
 
   env_.Unset("QUORVEL_LOOPBACK_STALL_BYTES");
+  env_.Unset("QUORVEL_LOOPBACK_STALLED_MARK");
   StartReader();
   ASSERT_EQ(WaitForStart(), address);
   std::string path = WaitForSubmission(1);

@@ -305,7 +305,14 @@ void Session::writeStalled() {
   std::size_t n = std::min(listener_.settings().stallBytes, current_.data.size() - 1);
   ws_.async_write_some(false, net::buffer(current_.data.data(), n),
                        [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                         if (ec) self->finish();
+                         if (ec) return self->finish();
+                         const std::string& mark = self->listener_.settings().stalledMark;
+                         if (mark.empty()) return;
+                         if (std::FILE* f = std::fopen(mark.c_str(), "w")) {
+                           std::fclose(f);
+                         } else {
+                           logLine(fmt::format("cannot create {}", mark));
+                         }
                        });
 }
 

@@ -39,6 +39,7 @@ Result<Settings> SettingsFromEnv() {
   QV_ASSIGN_OR_RETURN(s.closeAfter, number("QUORVEL_LOOPBACK_CLOSE_AFTER"));
   QV_ASSIGN_OR_RETURN(std::uint64_t stall, number("QUORVEL_LOOPBACK_STALL_BYTES"));
   s.stallBytes = static_cast<std::size_t>(stall);
+  s.stalledMark = std::string(env("QUORVEL_LOOPBACK_STALLED_MARK"));
 
   std::string_view drop = env("QUORVEL_LOOPBACK_DROP_AFTER_ANSWER");
   if (drop == "1") {

@@ -29,6 +29,9 @@ struct Settings {
   // frame, unfinished, and nothing more until the process ends (a client
   // that dies mid-message); 0 never stalls.
   std::size_t stallBytes = 0;
+  // QUORVEL_LOOPBACK_STALLED_MARK: with stallBytes, the file created once
+  // those bytes have gone out, so that a test knows the message is under way.
+  std::string stalledMark;
   // QUORVEL_LOOPBACK_DROP_AFTER_ANSWER=1: close every connection right after
   // its first answer (a client that accepts and drops every connection).
   bool dropAfterAnswer = false;
