@@ -135,12 +135,12 @@ class Session : public std::enable_shared_from_this<Session> {
 
 class Listener {
  public:
-  Listener(tcp::acceptor acceptor, Inbox& inbox, std::string recipient, Settings settings)
+  Listener(tcp::acceptor acceptor, Inbox& inbox, const std::string& recipient, Settings settings)
       : acceptor_(std::move(acceptor)),
         retryTimer_(acceptor_.get_executor()),
         inbox_(inbox),
         selfAddress_(std::string(1, static_cast<char>(nym::RespSelfAddress)) + recipient),
-        settings_(settings) {}
+        settings_(std::move(settings)) {}
 
   void Accept() {
     acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
