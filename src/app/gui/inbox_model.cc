@@ -168,7 +168,9 @@ Status InboxModel::rescan() {
     // An unreadable index leaves every file to its time stamp.
     if (auto read = reader::readIndexEntries(stateDir_)) index = std::move(*read);
   }
-  replaceAll(reader::groupInbox(*names, index));
+  std::vector<StoredSubmission> next = reader::groupInbox(*names, index);
+  reader::measureSubmissions(inboxDir_, next);
+  replaceAll(std::move(next));
   return {};
 }
 
