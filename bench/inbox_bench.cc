@@ -28,7 +28,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QPlainTextEdit>
 
 #include "app/gui/reader_window.h"
@@ -99,7 +99,7 @@ std::unique_ptr<quorvel::app::ReaderWindow> openWindow(const std::string& dir,
   window->startWith([&](quorvel::reader::Hooks) -> quorvel::Result<quorvel::app::RunningReader> {
     return quorvel::app::RunningReader{.outDir = dir, .stateDir = stateDir};
   });
-  auto* list = window->findChild<QListView*>("list");
+  auto* list = window->findChild<QAbstractItemView*>("list");
   PaintWatch watch;
   list->viewport()->installEventFilter(&watch);
   for (;;) {
@@ -141,7 +141,7 @@ void BM_OpenLargeInbox(benchmark::State& state) {
     rssOpen = std::max(rssOpen, statusKiB("VmRSS"));
     malloc_trim(0);
     trimmed = std::max(trimmed, statusKiB("VmRSS"));
-    auto* list = window->findChild<QListView*>("list");
+    auto* list = window->findChild<QAbstractItemView*>("list");
     if (list->model()->rowCount() >= kSubmissions) state.SkipWithError("every row was loaded");
     window.reset();
     QCoreApplication::processEvents();
@@ -174,7 +174,7 @@ void BM_SelectHugeMessage(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto window = openWindow(inbox.dir, "");
-    auto* list = window->findChild<QListView*>("list");
+    auto* list = window->findChild<QAbstractItemView*>("list");
     auto* content = window->findChild<QPlainTextEdit*>("content");
     runUntil([&] { return list->model()->rowCount() == 1; });
     // No row current yet, whatever focus did on showing: the selection
@@ -251,7 +251,7 @@ struct ManyFiles {
 void BM_ArrivalIntoLargeInbox(benchmark::State& state) {
   static ManyFiles inbox;
   auto window = openWindow(inbox.dir, inbox.stateDir);
-  auto* list = window->findChild<QListView*>("list");
+  auto* list = window->findChild<QAbstractItemView*>("list");
   runUntil([&] { return list->model()->rowCount() == 100; });
   double cpu = 0;
   int n = 0;

@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileSystemWatcher>
@@ -124,7 +125,7 @@ class WindowWatch : public QObject {
  public:
   explicit WindowWatch(ReaderWindow& window)
       : events_(window.findChild<QListWidget*>("events")),
-        model_(window.findChild<QListView*>("list")->model()),
+        model_(window.findChild<QAbstractItemView*>("list")->model()),
         last_(events_->count()) {
     for (QObject* child : window.children()) {
       if (child->isWidgetType() || qobject_cast<QLayout*>(child) ||
