@@ -52,7 +52,12 @@ void InboxFilter::endSearch() {
   invalidateFilter();
 }
 
-void InboxFilter::setPinned(std::string key) { pinned_ = std::move(key); }
+void InboxFilter::setPinned(std::string key) {
+  if (key == pinned_) return;
+  pinned_ = std::move(key);
+  // The one pinned before may go now.
+  if (newOnly_) invalidateFilter();
+}
 
 bool InboxFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
   const StoredSubmission* s = inbox_->at(sourceRow);

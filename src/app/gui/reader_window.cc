@@ -481,7 +481,7 @@ void ReaderWindow::showSubmission(int row) {
   const StoredSubmission* s = inbox_ == nullptr ? nullptr : inbox_->at(row);
   if (s == nullptr) return;
   shown_ = *s;
-  filter_->setPinned(s->key);
+  quietly([&] { filter_->setPinned(s->key); });
   QStringList notes;
   std::vector<std::string> files = s->attachments;
   if (!s->wholeText.empty()) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -151,9 +152,9 @@ class ReaderWindow : public QWidget {
   // what the selection moves to was not chosen, so it is not opened.
   template <class F>
   void quietly(F change) {
-    rescanning_ = true;
+    const bool outer = std::exchange(rescanning_, true);
     change();
-    rescanning_ = false;
+    rescanning_ = outer;
   }
 
   // Alarms that stay until they are dealt with (reader_window_alarms.cc).
