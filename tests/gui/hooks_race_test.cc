@@ -303,7 +303,9 @@ TEST(WindowHooks, ReceiveTaskChangesArriveInOrder) {
     }
     EXPECT_TRUE(runEventLoopUntil([&] {
       QStringList rows;
-      for (int r = 0; r < model->rowCount(); ++r) rows << model->index(r, 0).data().toString();
+      for (int r = 0; r < model->rowCount(); ++r) {
+        rows << model->index(r, InboxModel::kText).data().toString();
+      }
       return std::all_of(previews.begin(), previews.end(), [&](const QString& p) {
         return std::any_of(rows.begin(), rows.end(),
                            [&](const QString& r) { return r.contains(p); });
