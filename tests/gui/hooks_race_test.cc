@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QTimer>
 
+#include "app/gui/inbox_model.h"
 #include "app/gui/reader_window.h"
 #include "common/base64.h"
 #include "common/fs.h"
