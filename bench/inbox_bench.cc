@@ -28,10 +28,10 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 

@@ -28,9 +28,8 @@ TEST_F(ReaderWindowTest, SubmissionNotStoredWholeIsMarkedAndNamesItsWholeText) {
   startOK();
   showAndWait();
   ASSERT_TRUE(listed());
-  EXPECT_EQ(rows(),
-            QStringList({"2025-01-01 09:00:00  [not stored whole]  the message  [1]",
-                         "2024-01-01 09:00:00  [not stored whole]  older"}));
+  EXPECT_EQ(rows(), QStringList({"2025-01-01 09:00:00  [not stored whole]  the message  [1]",
+                                 "2024-01-01 09:00:00  [not stored whole]  older"}));
   clickRow(0);
   EXPECT_EQ(content()->toPlainText(), "the message");
   auto* notice = child("contentNotice");

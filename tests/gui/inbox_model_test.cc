@@ -113,8 +113,7 @@ TEST_F(InboxModelTest, FilesAddedAndDeletedByHandAreFollowed) {
   ASSERT_EQ(unlink(path::Join({inbox(), "20250101-000001.txt"}).c_str()), 0);
   ASSERT_TRUE(m.rescan());
   ASSERT_EQ(m.rowCount(), 2);
-  EXPECT_EQ(display(m, 1),
-            "2025-01-01 00:00:01 | (files without a known submission) | 1");
+  EXPECT_EQ(display(m, 1), "2025-01-01 00:00:01 | (files without a known submission) | 1");
   EXPECT_FALSE(InboxModel(root_ + "/none", state()).rescan());
 }
 

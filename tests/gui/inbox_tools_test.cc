@@ -104,7 +104,8 @@ TEST_F(ReaderWindowTest, SearchFindsStartsFirstThenWholeTextsWithoutHoldingTheWi
   // The starts are searched and listed while the whole texts wait: the
   // event thread takes the results in as they come.
   search->setText("needle");
-  ASSERT_TRUE(waitFor([&] { return rows() == QStringList({"2025-01-01 00:00:01  the Needle is here"}); }));
+  ASSERT_TRUE(
+      waitFor([&] { return rows() == QStringList({"2025-01-01 00:00:01  the Needle is here"}); }));
   EXPECT_EQ(finished.count(), 0);
   EXPECT_EQ(child("searchStatus")->text(), "Searching...");
 
@@ -160,7 +161,9 @@ class DeleteTest : public ReaderWindowTest {
   void SetUp() override {
     ReaderWindowTest::SetUp();
     text_ = "20250101-090000.txt";
-    attachments_ = {"20250101-090000-a.pdf", "20250101-090000-evil\xe2\x80\xae" "fdp.exe"};
+    attachments_ = {"20250101-090000-a.pdf",
+                    "20250101-090000-evil\xe2\x80\xae"
+                    "fdp.exe"};
     whole_ = "20250101-090000.complete.txt";
     put(text_, "to be deleted");
     for (const std::string& a : attachments_) put(a, "data");
@@ -184,7 +187,9 @@ class DeleteTest : public ReaderWindowTest {
   }
   std::vector<std::string> indexTexts() {
     std::vector<std::string> out;
-    for (const auto& e : reader::readIndexEntries(state_).value_or(std::vector<reader::IndexEntry>{})) out.push_back(e.text);
+    for (const auto& e :
+         reader::readIndexEntries(state_).value_or(std::vector<reader::IndexEntry>{}))
+      out.push_back(e.text);
     return out;
   }
   std::string readMarks() {
@@ -226,8 +231,8 @@ TEST_F(DeleteTest, RemovesFilesIndexLineAndReadMarkAfterAskingByName) {
   EXPECT_EQ(indexTexts(), std::vector<std::string>{"20250101-080000.txt"});
   EXPECT_EQ(readMarks(), "");
   EXPECT_TRUE(calls_.failures.isEmpty()) << calls_.failures.join('\n').toStdString();
-  EXPECT_TRUE(events().contains(
-      "Deleted 4 file(s) of the submission received 2025-01-01 09:00:00."));
+  EXPECT_TRUE(
+      events().contains("Deleted 4 file(s) of the submission received 2025-01-01 09:00:00."));
   ASSERT_TRUE(waitFor([&] { return rows().size() == 2; }));  // the secret is listed too
   EXPECT_EQ(times(rows()), QStringList({"2025-01-01 08:00:00", "2025-01-01 07:00:00"}));
 }

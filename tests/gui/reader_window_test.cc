@@ -14,11 +14,11 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QHeaderView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFont>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>

@@ -15,11 +15,11 @@
 #include <gtest/gtest.h>
 #include <QFont>
 #include <QLabel>
-#include <QTreeView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
 #include "app/gui/attachment_panel.h"
 #include "app/gui/attachment_viewer.h"

@@ -28,9 +28,9 @@ TEST(InboxRemoval, RemovesEntriesItselfNeverWhatTheyPointTo) {
   const RemovedFiles r = removeInboxFiles(
       inbox, {"20250101-000000.txt", "20250101-000000-a.pdf", "20250101-000000-rel",
               "20250101-000000-missing", "20250101-000000-dir", "../secret", "x/../..", ""});
-  EXPECT_EQ(r.removed, (std::vector<std::string>{"20250101-000000.txt", "20250101-000000-a.pdf",
-                                                 "20250101-000000-rel",
-                                                 "20250101-000000-missing"}));
+  EXPECT_EQ(r.removed,
+            (std::vector<std::string>{"20250101-000000.txt", "20250101-000000-a.pdf",
+                                      "20250101-000000-rel", "20250101-000000-missing"}));
   ASSERT_EQ(r.failed.size(), 4u);
   EXPECT_EQ(r.failed[0].message(), "remove 20250101-000000-dir: is a directory");
   EXPECT_TRUE(r.failed[1].Is(std::errc::invalid_argument));

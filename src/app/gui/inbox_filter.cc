@@ -74,7 +74,8 @@ bool InboxFilter::lessThan(const QModelIndex& left, const QModelIndex& right) co
   const auto received = std::tie(a->time, a->counter) < std::tie(b->time, b->counter);
   switch (left.column()) {
     case InboxModel::kText: {
-      const int c = inbox_->text(left.row()).compare(inbox_->text(right.row()), Qt::CaseInsensitive);
+      const int c =
+          inbox_->text(left.row()).compare(inbox_->text(right.row()), Qt::CaseInsensitive);
       return c != 0 ? c < 0 : received;
     }
     case InboxModel::kAttachments:

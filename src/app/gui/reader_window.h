@@ -111,7 +111,6 @@ class ReaderWindow : public QWidget {
   void searchFinished(int found);
 
  public:
-
   // Whether receiving stopped for good in this run and was not started
   // again: the run then ends with status 1, as the console's does.
   bool stoppedForGood() const { return stopped_; }

@@ -4,15 +4,15 @@
 #include <algorithm>
 
 #include <QAction>
-#include <QFontMetrics>
-#include <QStyle>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -120,7 +120,10 @@ void ReaderWindow::sizeColumns() {
   QHeaderView* header = list_->header();
   header->setStretchLastSection(false);
   header->setSectionsMovable(false);
-  const QFontMetrics fm = list_->fontMetrics();
+  // New rows are bold, and wider.
+  QFont bold = list_->font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
   const QFontMetrics hm = header->fontMetrics();
   const int pad = 2 * list_->style()->pixelMetric(QStyle::PM_HeaderMargin) + 12;
   const auto width = [&](const QString& cell, const QString& title) {
@@ -195,10 +198,9 @@ void ReaderWindow::takeFound(std::uint64_t run, std::vector<std::string> keys, b
   found_ += static_cast<int>(keys.size());
   quietly([&] { filter_->addFound(keys); });
   if (!done) return;
-  searchStatus_->setText(found_ == 0 ? QStringLiteral("Nothing found")
-                         : found_ == 1
-                             ? QStringLiteral("1 submission found")
-                             : QStringLiteral("%1 submissions found").arg(found_));
+  searchStatus_->setText(found_ == 0   ? QStringLiteral("Nothing found")
+                         : found_ == 1 ? QStringLiteral("1 submission found")
+                                       : QStringLiteral("%1 submissions found").arg(found_));
   emit searchFinished(found_);
 }
 
@@ -215,12 +217,13 @@ void ReaderWindow::deleteSelected() {
   QStringList names;
   for (const std::string& f : files) names << shown(f);
   const QString question =
-      files.size() == 1
-          ? QStringLiteral("This file of the submission will be removed from the inbox folder "
-                           "for good:")
-          : QStringLiteral("These %1 files of the submission will be removed from the inbox "
-                           "folder for good:")
-                .arg(files.size());
+      files.size() == 1 ? QStringLiteral(
+                              "This file of the submission will be removed from the inbox folder "
+                              "for good:")
+                        : QStringLiteral(
+                              "These %1 files of the submission will be removed from the inbox "
+                              "folder for good:")
+                              .arg(files.size());
   const bool yes = deleteConfirm_ ? deleteConfirm_(this, question, names)
                                   : askBeforeDeleting(this, question, names);
   if (!yes) return;

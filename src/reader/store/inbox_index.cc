@@ -96,7 +96,8 @@ Result<fs::UniqueFd> openLocked(const std::string& file, int flags) {
     while (::flock(fd.get(), LOCK_EX) != 0) {
       if (errno != EINTR) return Fail(Error::Sys("lock", file, errno));
     }
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (::fstat(fd.get(), &held) != 0) return Fail(Error::Sys("stat", file, errno));
     if (::lstat(file.c_str(), &named) != 0) {
       if (errno == ENOENT) continue;
