@@ -112,7 +112,7 @@ TEST_F(ReaderWindowTest, SearchFindsStartsFirstThenWholeTextsWithoutHoldingTheWi
   // A new search cancels the held one: its results come without waiting
   // for it, and the old ones go.
   search->setText("of the");
-  ASSERT_TRUE(finished.wait(30000));
+  ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
   EXPECT_EQ(finished.last().at(0).toInt(), 1);
   EXPECT_EQ(times(rows()), QStringList({"2025-01-01 00:00:03"}));
 
@@ -130,7 +130,7 @@ TEST_F(ReaderWindowTest, SearchFindsStartsFirstThenWholeTextsWithoutHoldingTheWi
   EXPECT_EQ(times(rows()).first(), "2025-01-01 00:00:05");
 
   search->clear();
-  EXPECT_EQ(rows().size(), 6);
+  EXPECT_TRUE(waitFor([&] { return rows().size() == 6; }));
   EXPECT_FALSE(child("searchStatus")->isVisible());
 }
 

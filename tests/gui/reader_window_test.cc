@@ -81,11 +81,11 @@ TEST_F(ReaderWindowTest, LabelsNeverReadMarkup) {
   EXPECT_EQ(events().last(), "error: <b>bold</b> &amp; <img src=x>");
 }
 
-TEST_F(ReaderWindowTest, SplitStartsHalfAndHalf) {
+TEST_F(ReaderWindowTest, SplitStartsAtFiftyFivePercent) {
   showAndWait();
   QList<int> sizes = child<QSplitter>("split")->sizes();
   ASSERT_EQ(sizes.size(), 2);
-  EXPECT_NEAR(double(sizes[0]) / (sizes[0] + sizes[1]), 0.5, 0.01);
+  EXPECT_NEAR(double(sizes[0]) / (sizes[0] + sizes[1]), 0.55, 0.01);
 }
 
 TEST_F(ReaderWindowTest, StartShowsTheWholeInboxKeyAndNotices) {

@@ -240,10 +240,11 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   split_->addWidget(makeListTools());
   split_->addWidget(right);
   // Until the divider is dragged these act as weights, not pixels: the panes
-  // share any width half and half, so that the list's columns, the
-  // attachment count among them, fit at the window's first size. Small
-  // values would be raised to the panes' minimum widths and lose the ratio.
-  split_->setSizes({5000, 5000});
+  // share any width 55 to 45, so that the list's columns, the attachment
+  // count among them, fit at the window's first size with room for the
+  // text. Small values would be raised to the panes' minimum widths and
+  // lose the ratio.
+  split_->setSizes({5500, 4500});
 
   auto* main = new QSplitter(Qt::Vertical);
   main->setObjectName("eventSplit");

@@ -125,7 +125,7 @@ void ReaderWindow::sizeColumns() {
   bold.setBold(true);
   const QFontMetrics fm(bold);
   const QFontMetrics hm = header->fontMetrics();
-  const int pad = 2 * list_->style()->pixelMetric(QStyle::PM_HeaderMargin) + 12;
+  const int pad = 2 * list_->style()->pixelMetric(QStyle::PM_HeaderMargin) + 4;
   const auto width = [&](const QString& cell, const QString& title) {
     return std::max(fm.horizontalAdvance(cell), hm.horizontalAdvance(title)) + pad;
   };
