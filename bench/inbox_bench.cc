@@ -7,7 +7,10 @@
 // - selecting a message of 24 MB on one line: the longest stall of the event
 //   thread until the content pane has painted, and the peak resident memory;
 // - one arrival into an inbox of 100,000 files: the CPU time of the whole
-//   process (watcher thread and event thread) until the row is listed.
+//   process (watcher thread and event thread) until the row is listed;
+// - a search of the texts of an inbox of 100,000 files and a message of
+//   24 MB on one line, the word at its end: the longest stall of the event
+//   thread and the time until the search has gone through every text.
 //
 // Each inbox is made once, in a directory under $TMPDIR, before the timed
 // runs; windows are shown off screen.
@@ -25,10 +28,11 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QListView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include "app/gui/reader_window.h"
@@ -99,7 +103,7 @@ std::unique_ptr<quorvel::app::ReaderWindow> openWindow(const std::string& dir,
   window->startWith([&](quorvel::reader::Hooks) -> quorvel::Result<quorvel::app::RunningReader> {
     return quorvel::app::RunningReader{.outDir = dir, .stateDir = stateDir};
   });
-  auto* list = window->findChild<QListView*>("list");
+  auto* list = window->findChild<QAbstractItemView*>("list");
   PaintWatch watch;
   list->viewport()->installEventFilter(&watch);
   for (;;) {
@@ -141,7 +145,7 @@ void BM_OpenLargeInbox(benchmark::State& state) {
     rssOpen = std::max(rssOpen, statusKiB("VmRSS"));
     malloc_trim(0);
     trimmed = std::max(trimmed, statusKiB("VmRSS"));
-    auto* list = window->findChild<QListView*>("list");
+    auto* list = window->findChild<QAbstractItemView*>("list");
     if (list->model()->rowCount() >= kSubmissions) state.SkipWithError("every row was loaded");
     window.reset();
     QCoreApplication::processEvents();
@@ -174,7 +178,7 @@ void BM_SelectHugeMessage(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto window = openWindow(inbox.dir, "");
-    auto* list = window->findChild<QListView*>("list");
+    auto* list = window->findChild<QAbstractItemView*>("list");
     auto* content = window->findChild<QPlainTextEdit*>("content");
     runUntil([&] { return list->model()->rowCount() == 1; });
     // No row current yet, whatever focus did on showing: the selection
@@ -251,7 +255,7 @@ struct ManyFiles {
 void BM_ArrivalIntoLargeInbox(benchmark::State& state) {
   static ManyFiles inbox;
   auto window = openWindow(inbox.dir, inbox.stateDir);
-  auto* list = window->findChild<QListView*>("list");
+  auto* list = window->findChild<QAbstractItemView*>("list");
   runUntil([&] { return list->model()->rowCount() == 100; });
   double cpu = 0;
   int n = 0;
@@ -271,6 +275,47 @@ void BM_ArrivalIntoLargeInbox(benchmark::State& state) {
   QCoreApplication::processEvents();
 }
 BENCHMARK(BM_ArrivalIntoLargeInbox)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+void BM_SearchHostileInbox(benchmark::State& state) {
+  static ManyFiles inbox;
+  static const bool huge = [] {
+    std::string text(24 * 1000 * 1000, 'w');
+    text += " needle";
+    putUnflushed(quorvel::path::Join({inbox.dir, "20270101-000000.txt"}), text);
+    return true;
+  }();
+  (void)huge;
+  auto window = openWindow(inbox.dir, inbox.stateDir);
+  auto* list = window->findChild<QAbstractItemView*>("list");
+  auto* search = window->findChild<QLineEdit*>("search");
+  runUntil([&] { return list->model()->rowCount() >= 101; });
+  int finished = -1;
+  QObject::connect(window.get(), &quorvel::app::ReaderWindow::searchFinished,
+                   [&](int found) { finished = found; });
+  double worstStall = 0;
+  for (auto _ : state) {
+    finished = -1;
+    QElapsedTimer step;
+    step.start();
+    search->setText(QStringLiteral("needle"));
+    worstStall = std::max(worstStall, static_cast<double>(step.nsecsElapsed()) / 1e6);
+    while (finished < 0) {
+      step.restart();
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+      worstStall = std::max(worstStall, static_cast<double>(step.nsecsElapsed()) / 1e6);
+    }
+    if (finished != 1) state.SkipWithError("the message was not found");
+    state.PauseTiming();
+    search->clear();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["worst_stall_ms"] = worstStall;
+  state.counters["files"] = 100001;
+  window.reset();
+  QCoreApplication::processEvents();
+}
+BENCHMARK(BM_SearchHostileInbox)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

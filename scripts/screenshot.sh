@@ -3,7 +3,8 @@
 # Takes the README's pictures of the desktop window after a real start with
 # the loopback client that the build carries: docs/window.png shows an inbox
 # with submissions of an earlier run (one already read) and two sent with
-# quorvel-send, the selected one with its attachments; docs/open-warning.png
+# quorvel-send, the selected one with its attachments; docs/search.png the
+# list narrowed by a search; docs/open-warning.png
 # shows the warning before an attachment opens, with its sandbox choice;
 # docs/export-dialog.png the export dialog listing each file's metadata;
 # docs/not-stored-whole.png a submission that was not stored whole;
@@ -236,7 +237,7 @@ sleep 1
 
 # Select the newest row (the top one), so the content pane shows its text and
 # its attachment.
-x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-175}" ||
+x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-227}" ||
   echo "screenshot: could not click the list; the picture shows no selection" >&2
 sleep 0.5
 
@@ -244,8 +245,21 @@ mkdir -p docs
 import -window "$(x11 wait "$title" 5)" docs/window.png
 echo "screenshot: wrote docs/window.png"
 
+# A search: typed into the field above the list, which keeps the two
+# submissions whose text mentions dates; cleared again afterwards.
+x11 click "$title" "${QUORVEL_SCREENSHOT_SEARCH_X:-120}" "${QUORVEL_SCREENSHOT_SEARCH_Y:-183}"
+for key in d a t e s; do x11 key "$title" "$key"; done
+sleep 1
+import -window "$(x11 wait "$title" 5)" docs/search.png
+echo "screenshot: wrote docs/search.png"
+for _ in d a t e s; do x11 key "$title" BackSpace; done
+sleep 0.5
+# Back to the newest row, for the attachment's buttons below.
+x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-227}"
+sleep 0.5
+
 # "Open..." on the attachment: the warning comes first, and Escape cancels it.
-x11 click "$title" "${QUORVEL_SCREENSHOT_OPEN_X:-360}" "${QUORVEL_SCREENSHOT_OPEN_Y:-443}"
+x11 click "$title" "${QUORVEL_SCREENSHOT_OPEN_X:-490}" "${QUORVEL_SCREENSHOT_OPEN_Y:-443}"
 x11 wait "Open attachment?" 10 >/dev/null
 sleep 0.5
 # The dialog is a window of its own: the picture is the screen, cut to the
@@ -258,7 +272,7 @@ sleep 0.5
 
 # "Export..." on the same submission: the dialog lists each file's metadata
 # (mat2 -s) before anything is copied.
-x11 click "$title" "${QUORVEL_SCREENSHOT_EXPORT_X:-575}" "${QUORVEL_SCREENSHOT_OPEN_Y:-443}"
+x11 click "$title" "${QUORVEL_SCREENSHOT_EXPORT_X:-677}" "${QUORVEL_SCREENSHOT_OPEN_Y:-443}"
 x11 wait "Export submission" 10 >/dev/null
 sleep 6 # mat2 -s on each file
 import -window "$(x11 wait "Export submission" 5)" docs/export-dialog.png
@@ -273,7 +287,7 @@ sleep 1.1
   -m $'Dear editor,\n---FILE:see below\nThe documents prove it; the list follows in my next message.'
 wait_for 30 count_submissions 7  # its text and its whole text
 sleep 1
-x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-175}"
+x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-227}"
 sleep 0.5
 import -window "$(x11 wait "$title" 5)" docs/not-stored-whole.png
 echo "screenshot: wrote docs/not-stored-whole.png"

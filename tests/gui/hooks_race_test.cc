@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileSystemWatcher>
@@ -27,6 +28,7 @@
 #include <QListWidget>
 #include <QTimer>
 
+#include "app/gui/inbox_model.h"
 #include "app/gui/reader_window.h"
 #include "common/base64.h"
 #include "common/fs.h"
@@ -124,7 +126,7 @@ class WindowWatch : public QObject {
  public:
   explicit WindowWatch(ReaderWindow& window)
       : events_(window.findChild<QListWidget*>("events")),
-        model_(window.findChild<QListView*>("list")->model()),
+        model_(window.findChild<QAbstractItemView*>("list")->model()),
         last_(events_->count()) {
     for (QObject* child : window.children()) {
       if (child->isWidgetType() || qobject_cast<QLayout*>(child) ||
@@ -302,7 +304,9 @@ TEST(WindowHooks, ReceiveTaskChangesArriveInOrder) {
     }
     EXPECT_TRUE(runEventLoopUntil([&] {
       QStringList rows;
-      for (int r = 0; r < model->rowCount(); ++r) rows << model->index(r, 0).data().toString();
+      for (int r = 0; r < model->rowCount(); ++r) {
+        rows << model->index(r, InboxModel::kText).data().toString();
+      }
       return std::all_of(previews.begin(), previews.end(), [&](const QString& p) {
         return std::any_of(rows.begin(), rows.end(),
                            [&](const QString& r) { return r.contains(p); });

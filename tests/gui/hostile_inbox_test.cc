@@ -28,9 +28,8 @@ TEST_F(ReaderWindowTest, SubmissionNotStoredWholeIsMarkedAndNamesItsWholeText) {
   startOK();
   showAndWait();
   ASSERT_TRUE(listed());
-  EXPECT_EQ(rows(),
-            QStringList({"2025-01-01 09:00:00  [1 attachment]  [not stored whole]  the message",
-                         "2024-01-01 09:00:00  [not stored whole]  older"}));
+  EXPECT_EQ(rows(), QStringList({"2025-01-01 09:00:00  [not stored whole]  the message  [1]",
+                                 "2024-01-01 09:00:00  [not stored whole]  older"}));
   clickRow(0);
   EXPECT_EQ(content()->toPlainText(), "the message");
   auto* notice = child("contentNotice");
@@ -99,21 +98,27 @@ TEST_F(ReaderWindowTest, InboxOfAHundredThousandFilesTakesOneArrival) {
   showAndWait();
   ASSERT_TRUE(listed());
   ASSERT_EQ(rows().size(), 100);
-  EXPECT_EQ(rows().first(), "2025-01-01 00:01:39  [1000 attachments]  message 99");
-  // At the default size the count is in view; the rest of a row is elided,
-  // never scrolled to sideways.
+  EXPECT_EQ(rows().first(), "2025-01-01 00:01:39  message 99  [1000]");
+  // At the default size every column is in view, the attachment count
+  // whole; the rest of a row is elided, never scrolled to sideways.
   EXPECT_EQ(window_.size(), QSize(900, 560));
   EXPECT_EQ(list()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_LT(list()->fontMetrics().horizontalAdvance("2025-01-01 00:01:39  [1000 attachments]"),
-            list()->viewport()->width());
+  const QRect view = list()->viewport()->rect();
+  for (int column = 0; column < InboxModel::kColumns; ++column) {
+    const QRect cell = list()->visualRect(list()->model()->index(0, column));
+    EXPECT_TRUE(view.contains(cell)) << column;
+  }
+  EXPECT_GT(list()->columnWidth(InboxModel::kAttachments),
+            list()->fontMetrics().horizontalAdvance("1000"));
+  EXPECT_GT(list()->columnWidth(InboxModel::kText), 100);
 
-  auto* model = qobject_cast<InboxModel*>(list()->model());
+  auto* model = qobject_cast<InboxFilter*>(list()->model())->inbox();
   QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
   QSignalSpy reset(model, &QAbstractItemModel::modelReset);
   submit("20250102-000000.txt", "one more", "20250102-000000", {"a.bin"});
   ASSERT_TRUE(
       reader::appendIndexEntry(state_, {"20250102-000000.txt", {"20250102-000000-a.bin"}, ""}));
-  ASSERT_TRUE(waitFor([&] { return rows().first().contains("[1 attachment]"); }));
+  ASSERT_TRUE(waitFor([&] { return rows().first().endsWith("[1]"); }));
   EXPECT_EQ(rows().size(), 101);
   EXPECT_EQ(inserted.count(), 1);
   EXPECT_EQ(reset.count(), 0);

@@ -40,8 +40,14 @@ class InboxModelTest : public ::testing::Test {
   void put(const std::string& name, const std::string& data = "x") {
     ASSERT_TRUE(fs::WriteNewFile(path::Join({inbox(), name}), data, 0600));
   }
+  // The row's cells but its size, the empty ones left out.
   static std::string display(const InboxModel& m, int row) {
-    return m.data(m.index(row, 0), Qt::DisplayRole).toString().toStdString();
+    QStringList cells;
+    for (int c = 0; c < InboxModel::kSize; ++c) {
+      const QString cell = m.data(m.index(row, c), Qt::DisplayRole).toString();
+      if (!cell.isEmpty()) cells << cell;
+    }
+    return cells.join(" | ").toStdString();
   }
   static bool bold(const InboxModel& m, int row) {
     return m.data(m.index(row, 0), Qt::FontRole).value<QFont>().bold();
@@ -59,11 +65,11 @@ TEST_F(InboxModelTest, LargeInboxIsHandedOutInBatches) {
   ASSERT_TRUE(m.rescan());
   EXPECT_EQ(m.rowCount(), InboxModel::kBatch);
   EXPECT_EQ(m.newCount(), total) << "rows not yet shown count as new too";
-  EXPECT_EQ(display(m, 0), fmt::format("2025-01-01 00:0{}:{}  message {} second line",
+  EXPECT_EQ(display(m, 0), fmt::format("2025-01-01 00:0{}:{} | message {} second line",
                                        (total - 1) / 100, (total - 1) % 100, total - 1));
   while (m.canFetchMore({})) m.fetchMore({});
   EXPECT_EQ(m.rowCount(), total);
-  EXPECT_EQ(display(m, total - 1), "2025-01-01 00:00:00  message 0 second line");
+  EXPECT_EQ(display(m, total - 1), "2025-01-01 00:00:00 | message 0 second line");
 }
 
 TEST_F(InboxModelTest, RowsShowPreviewAndAttachmentsSafely) {
@@ -75,8 +81,11 @@ TEST_F(InboxModelTest, RowsShowPreviewAndAttachmentsSafely) {
   put("20250101-000001-b.pdf");
   InboxModel m(inbox(), state());
   ASSERT_TRUE(m.rescan());
-  EXPECT_EQ(display(m, 0), "2025-01-01 00:00:01  [2 attachments]  evil<U+202E>fdp.exe\\x1b[2J");
-  EXPECT_EQ(display(m, 1), "2025-01-01 00:00:00  " + std::string(80, 'a') + "...");
+  EXPECT_EQ(display(m, 0), "2025-01-01 00:00:01 | evil<U+202E>fdp.exe\\x1b[2J | 2");
+  EXPECT_EQ(display(m, 1), "2025-01-01 00:00:00 | " + std::string(80, 'a') + "...");
+  // The size counts the text and every attachment.
+  EXPECT_EQ(m.index(0, InboxModel::kSize).data().toString(), "20 bytes");
+  EXPECT_EQ(m.index(1, InboxModel::kSize).data().toString(), "100 bytes");
 }
 
 TEST_F(InboxModelTest, FilesAddedAndDeletedByHandAreFollowed) {
@@ -104,8 +113,7 @@ TEST_F(InboxModelTest, FilesAddedAndDeletedByHandAreFollowed) {
   ASSERT_EQ(unlink(path::Join({inbox(), "20250101-000001.txt"}).c_str()), 0);
   ASSERT_TRUE(m.rescan());
   ASSERT_EQ(m.rowCount(), 2);
-  EXPECT_EQ(display(m, 1),
-            "2025-01-01 00:00:01  [1 attachment]  (files without a known submission)");
+  EXPECT_EQ(display(m, 1), "2025-01-01 00:00:01 | (files without a known submission) | 1");
   EXPECT_FALSE(InboxModel(root_ + "/none", state()).rescan());
 }
 
@@ -133,8 +141,8 @@ TEST_F(InboxModelTest, ChangedSecondsAreTakenInInPlace) {
   EXPECT_EQ(removed.count(), 1);
   EXPECT_EQ(reset.count(), 0);
   ASSERT_EQ(m.rowCount(), InboxModel::kBatch);
-  EXPECT_EQ(display(m, 0), "2026-01-01 00:00:00  (text file deleted)");
-  EXPECT_EQ(display(m, 1), "2025-01-01 00:02:09  [not stored whole]  x");
+  EXPECT_EQ(display(m, 0), "2026-01-01 00:00:00 | (text file deleted)");
+  EXPECT_EQ(display(m, 1), "2025-01-01 00:02:09 | [not stored whole]  x");
   while (m.canFetchMore({})) m.fetchMore({});
   ASSERT_EQ(m.rowCount(), InboxModel::kBatch + 9);
   EXPECT_EQ(m.at(m.rowCount() - 1)->attachments, Names{"20250101-000000-a"});

@@ -18,8 +18,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFont>
+#include <QHeaderView>
 #include <QLabel>
-#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -55,7 +55,10 @@ TEST_F(ReaderWindowTest, EveryControlHasAnAccessibleNameAndTakesFocus) {
   startOK();
   QList<QWidget*> controls;
   for (auto* w : window_.findChildren<QAbstractButton*>()) controls << w;
-  for (auto* w : window_.findChildren<QAbstractItemView*>()) controls << w;
+  for (auto* w : window_.findChildren<QAbstractItemView*>()) {
+    // The list's header belongs to the list, which is named and takes focus.
+    if (qobject_cast<QHeaderView*>(w) == nullptr) controls << w;
+  }
   for (auto* w : window_.findChildren<QPlainTextEdit*>()) controls << w;
   controls << child<ElidedLabel>("keyLabel") << child<ElidedLabel>("addrLabel");
   ASSERT_GE(controls.size(), 9);
@@ -78,11 +81,11 @@ TEST_F(ReaderWindowTest, LabelsNeverReadMarkup) {
   EXPECT_EQ(events().last(), "error: <b>bold</b> &amp; <img src=x>");
 }
 
-TEST_F(ReaderWindowTest, SplitStartsAtThirtyFivePercent) {
+TEST_F(ReaderWindowTest, SplitStartsAtFiftyFivePercent) {
   showAndWait();
   QList<int> sizes = child<QSplitter>("split")->sizes();
   ASSERT_EQ(sizes.size(), 2);
-  EXPECT_NEAR(double(sizes[0]) / (sizes[0] + sizes[1]), 0.35, 0.01);
+  EXPECT_NEAR(double(sizes[0]) / (sizes[0] + sizes[1]), 0.55, 0.01);
 }
 
 TEST_F(ReaderWindowTest, StartShowsTheWholeInboxKeyAndNotices) {
@@ -93,7 +96,7 @@ TEST_F(ReaderWindowTest, StartShowsTheWholeInboxKeyAndNotices) {
   startOK();
   ASSERT_TRUE(listed());
   EXPECT_EQ(rows(), QStringList({"2025-01-01 09:00:00  also earlier",
-                                 "2024-01-01 09:00:00  [1 attachment]  from an earlier run"}));
+                                 "2024-01-01 09:00:00  from an earlier run  [1]"}));
   EXPECT_EQ(child("newCountLabel")->text(), "2 new submissions");
   EXPECT_EQ(window_.windowTitle(), "Quorvel Reader");
 

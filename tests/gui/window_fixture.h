@@ -15,15 +15,16 @@
 #include <gtest/gtest.h>
 #include <QFont>
 #include <QLabel>
-#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
 #include "app/gui/attachment_panel.h"
 #include "app/gui/attachment_viewer.h"
 #include "app/gui/folder_warning.h"
+#include "app/gui/inbox_filter.h"
 #include "app/gui/inbox_model.h"
 #include "app/gui/reader_window.h"
 #include "common/fs.h"
@@ -130,7 +131,7 @@ class ReaderWindowTest : public ::testing::Test {
     return w;
   }
   QString status() { return child("statusLabel")->text(); }
-  QListView* list() { return child<QListView>("list"); }
+  QTreeView* list() { return child<QTreeView>("list"); }
   QPlainTextEdit* content() { return child<QPlainTextEdit>("content"); }
   QListWidget* attachments() { return child<QListWidget>("attachments"); }
   // The events without their times.
@@ -140,11 +141,17 @@ class ReaderWindowTest : public ::testing::Test {
     for (int i = 0; i < e->count(); ++i) out << e->item(i)->text().mid(10);
     return out;
   }
+  // Each listed row as its received time, its text and, when it has any,
+  // "[<attachments>]".
   QStringList rows() {
     QStringList out;
     QAbstractItemModel* model = list()->model();
     for (int r = 0; model != nullptr && r < model->rowCount(); ++r) {
-      out << model->index(r, 0).data().toString();
+      QString row = model->index(r, InboxModel::kReceived).data().toString() + "  " +
+                    model->index(r, InboxModel::kText).data().toString();
+      const QString count = model->index(r, InboxModel::kAttachments).data().toString();
+      if (!count.isEmpty()) row += "  [" + count + "]";
+      out << row;
     }
     return out;
   }
@@ -193,8 +200,8 @@ class ReaderWindowTest : public ::testing::Test {
   // Until the inbox watcher's first reading is in the list.
   bool listed() {
     return waitFor([this] {
-      auto* m = qobject_cast<InboxModel*>(list()->model());
-      return m != nullptr && m->scanned();
+      auto* m = qobject_cast<InboxFilter*>(list()->model());
+      return m != nullptr && m->inbox()->scanned();
     });
   }
   void showAndWait() {

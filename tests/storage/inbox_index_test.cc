@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -115,10 +116,55 @@ TEST_F(InboxIndexTest, LinesOfAnyOtherFormAreSkipped) {
   EXPECT_EQ(read(), std::vector<IndexEntry>{kWithFiles});
 }
 
+TEST_F(InboxIndexTest, RemovalTakesOutThatEntryAndKeepsEveryOtherLine) {
+  EXPECT_TRUE(removeIndexEntries(state_, kPlain.text)) << "no index: nothing to remove";
+  ASSERT_TRUE(appendIndexEntry(state_, kPlain));
+  appendRaw("not an entry\n");
+  ASSERT_TRUE(appendIndexEntry(state_, kWithFiles));
+  ASSERT_TRUE(appendIndexEntry(state_, kHostileNames));
+  ASSERT_TRUE(appendIndexEntry(state_, kWithFiles));  // named twice: both go
+
+  ASSERT_TRUE(removeIndexEntries(state_, kWithFiles.text));
+  EXPECT_EQ(read(), (std::vector<IndexEntry>{kPlain, kHostileNames}));
+  auto raw = fs::ReadFile(indexFile());
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(*raw, formatIndexLine(kPlain) + "not an entry\n" + formatIndexLine(kHostileNames));
+  struct stat st {};
+  ASSERT_EQ(::stat(indexFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  ASSERT_TRUE(removeIndexEntries(state_, kHostileNames.text));
+  ASSERT_TRUE(appendIndexEntry(state_, kWithFiles));
+  EXPECT_EQ(read(), (std::vector<IndexEntry>{kPlain, kWithFiles}));
+}
+
+// The receive task appends while the window removes: a removal renames a
+// new index over the one an append may have opened.
+TEST_F(InboxIndexTest, AppendsDuringRemovalsAreNeverLost) {
+  constexpr int kAppends = 300;
+  std::vector<IndexEntry> appended;
+  for (int i = 0; i < kAppends; ++i) appended.push_back({"kept-" + std::to_string(i), {}, ""});
+  std::thread remover([this] {
+    for (int i = 0; i < kAppends; ++i) {
+      const IndexEntry victim{"gone-" + std::to_string(i), {}, ""};
+      EXPECT_TRUE(appendIndexEntry(state_, victim));
+      EXPECT_TRUE(removeIndexEntries(state_, victim.text));
+    }
+  });
+  for (const IndexEntry& e : appended) EXPECT_TRUE(appendIndexEntry(state_, e));
+  remover.join();
+  std::vector<std::string> texts;
+  for (const IndexEntry& e : read()) texts.push_back(e.text);
+  std::vector<std::string> want;
+  for (const IndexEntry& e : appended) want.push_back(e.text);
+  EXPECT_EQ(texts, want);
+}
+
 TEST_F(InboxIndexTest, UnreadableIndexFails) {
   ASSERT_TRUE(fs::MkdirAll(indexFile(), 0700));  // a directory in its place
   EXPECT_FALSE(readIndexEntries(state_));
   EXPECT_FALSE(appendIndexEntry(state_, kPlain));
+  EXPECT_FALSE(removeIndexEntries(state_, kPlain.text));
 }
 
 }  // namespace

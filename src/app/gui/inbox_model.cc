@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <QFont>
+#include <QLocale>
 
 #include "common/path.h"
 #include "common/quote.h"
@@ -58,12 +59,32 @@ QString readPreview(const std::string& file) {
 }
 
 InboxModel::InboxModel(std::string inboxDir, std::string stateDir, QObject* parent)
-    : QAbstractListModel(parent),
+    : QAbstractTableModel(parent),
       inboxDir_(std::move(inboxDir)),
       stateDir_(std::move(stateDir)),
       marks_(stateDir_) {}
 
 int InboxModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
+
+int InboxModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant InboxModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  switch (section) {
+    case kReceived:
+      return QStringLiteral("Received");
+    case kText:
+      return QStringLiteral("Text");
+    case kAttachments:
+      return QStringLiteral("Attachments");
+    case kSize:
+      return QStringLiteral("Size");
+    default:
+      return {};
+  }
+}
 
 bool InboxModel::canFetchMore(const QModelIndex& parent) const {
   return !parent.isValid() && static_cast<std::size_t>(shown_) < all_.size();
@@ -77,26 +98,47 @@ void InboxModel::fetchMore(const QModelIndex& parent) {
   endInsertRows();
 }
 
-// The counts before the preview: a row too wide for the list is elided at
-// its end, and what is cut off then is text the pane shows anyway.
-QString InboxModel::label(const StoredSubmission& s) const {
-  QString text = fromBytes(readableTime(s.time));
-  if (!s.attachments.empty()) {
-    text += s.attachments.size() == 1
-                ? QStringLiteral("  [1 attachment]")
-                : QStringLiteral("  [%1 attachments]").arg(s.attachments.size());
+void InboxModel::fetchAll() {
+  if (!canFetchMore({})) return;
+  beginInsertRows(QModelIndex(), shown_, static_cast<int>(all_.size()) - 1);
+  shown_ = static_cast<int>(all_.size());
+  endInsertRows();
+}
+
+void InboxModel::rowChanged(int row, const QList<int>& roles) {
+  emit dataChanged(index(row, 0), index(row, kColumns - 1), roles);
+}
+
+QString InboxModel::cell(const StoredSubmission& s, int column) const {
+  switch (column) {
+    case kReceived:
+      return fromBytes(readableTime(s.time));
+    case kText: {
+      // The mark first: a row too narrow is elided at its end, and what is
+      // cut off then is text the pane shows anyway.
+      QString text = s.wholeText.empty() ? QString() : QStringLiteral("[not stored whole]  ");
+      if (s.text.empty()) {
+        return text + (s.counter < 0 ? QStringLiteral("(files without a known submission)")
+                                     : QStringLiteral("(text file deleted)"));
+      }
+      auto [it, added] = previews_.try_emplace(s.key);
+      if (added) it->second = readPreview(path::Join({inboxDir_, s.text}));
+      return text + it->second;
+    }
+    case kAttachments:
+      return s.attachments.empty() ? QString() : QString::number(s.attachments.size());
+    case kSize:
+      if (s.bytes == 1) return QStringLiteral("1 byte");
+      if (s.bytes < 1024) return QStringLiteral("%1 bytes").arg(s.bytes);
+      return QLocale::c().formattedDataSize(static_cast<qint64>(s.bytes));
+    default:
+      return {};
   }
-  if (!s.wholeText.empty()) text += QStringLiteral("  [not stored whole]");
-  text += QStringLiteral("  ");
-  if (s.text.empty()) {
-    text += s.counter < 0 ? QStringLiteral("(files without a known submission)")
-                          : QStringLiteral("(text file deleted)");
-  } else {
-    auto [it, added] = previews_.try_emplace(s.key);
-    if (added) it->second = readPreview(path::Join({inboxDir_, s.text}));
-    text += it->second;
-  }
-  return text;
+}
+
+QString InboxModel::text(int row) const {
+  const StoredSubmission* s = at(row);
+  return s == nullptr ? QString() : cell(*s, kText);
 }
 
 QVariant InboxModel::data(const QModelIndex& index, int role) const {
@@ -104,9 +146,19 @@ QVariant InboxModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || s == nullptr) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return label(*s);
-    case Qt::AccessibleTextRole:
-      return isNew(index.row()) ? QStringLiteral("New: ") + label(*s) : label(*s);
+      return cell(*s, index.column());
+    case Qt::ToolTipRole:
+      return index.column() == kText ? cell(*s, kText) : QVariant();
+    case Qt::AccessibleTextRole: {
+      const QString text = cell(*s, index.column());
+      return index.column() == kReceived && isNew(index.row()) ? QStringLiteral("New: ") + text
+                                                               : text;
+    }
+    case Qt::TextAlignmentRole:
+      if (index.column() == kAttachments || index.column() == kSize) {
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+      }
+      return {};
     case Qt::FontRole:
       if (isNew(index.row())) {
         QFont bold;
@@ -144,8 +196,14 @@ Status InboxModel::setNew(int row, bool isNew) {
   const StoredSubmission* s = at(row);
   if (s == nullptr || this->isNew(row) == isNew) return {};
   Status saved = marks_.setRead(s->key, !isNew);
-  const QModelIndex i = index(row, 0);
-  emit dataChanged(i, i, {Qt::FontRole, Qt::AccessibleTextRole});
+  rowChanged(row, {Qt::FontRole, Qt::AccessibleTextRole});
+  countNew();
+  return saved;
+}
+
+Status InboxModel::forget(const std::string& key) {
+  Status saved = marks_.setRead(key, false);
+  if (const int row = rowOf(key); row >= 0) rowChanged(row, {Qt::FontRole});
   countNew();
   return saved;
 }
@@ -168,7 +226,9 @@ Status InboxModel::rescan() {
     // An unreadable index leaves every file to its time stamp.
     if (auto read = reader::readIndexEntries(stateDir_)) index = std::move(*read);
   }
-  replaceAll(reader::groupInbox(*names, index));
+  std::vector<StoredSubmission> next = reader::groupInbox(*names, index);
+  reader::measureSubmissions(inboxDir_, next);
+  replaceAll(std::move(next));
   return {};
 }
 
@@ -213,7 +273,7 @@ void InboxModel::applyChange(reader::SecondChange change) {
       if (!(old == n)) {
         if (old.text != n.text) previews_.erase(n.key);
         old = std::move(n);
-        if (r < shown_) emit dataChanged(index(r, 0), index(r, 0));
+        if (r < shown_) rowChanged(r);
       }
       ++r;
       continue;
@@ -260,7 +320,7 @@ void InboxModel::replaceAll(std::vector<StoredSubmission> next) {
       if (!(old == n)) {
         if (old.text != n.text) previews_.erase(n.key);
         old = std::move(n);
-        emit dataChanged(index(r, 0), index(r, 0));
+        rowChanged(r);
       }
       ++r;
       continue;

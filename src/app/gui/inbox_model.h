@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every submission of the inbox directory, newest first, as rows of the list
-// view. Rows are handed to the view in batches as it scrolls (fetchMore) and
+// view: when it was received, the start of its text, its attachments and its
+// size. Rows are handed to the view in batches as it scrolls (fetchMore) and
 // a row's preview is read from its file the first time the row is shown, so
-// a large inbox opens at once and its texts stay on disk.
+// a large inbox opens at once and its texts stay on disk. A view that sorts
+// or filters needs every row and asks for them all (fetchAll).
 //
 // Thread safety: event thread only.
 #pragma once
@@ -11,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <QAbstractListModel>
+#include <QAbstractTableModel>
 #include <QString>
 
 #include "app/gui/read_marks.h"
@@ -22,12 +24,13 @@ namespace quorvel::app {
 
 using reader::StoredSubmission;
 
-class InboxModel : public QAbstractListModel {
+class InboxModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
   // Rows handed to the view per fetchMore.
   static constexpr int kBatch = 200;
+  enum Column { kReceived, kText, kAttachments, kSize, kColumns };
 
   // The inbox in `inboxDir`; the index and the read marks live in
   // `stateDir` (empty: no index, marks for this run only). Reads nothing
@@ -35,9 +38,13 @@ class InboxModel : public QAbstractListModel {
   InboxModel(std::string inboxDir, std::string stateDir, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   bool canFetchMore(const QModelIndex& parent) const override;
   void fetchMore(const QModelIndex& parent) override;
+  // Hands every row to the view at once.
+  void fetchAll();
 
   // Reads the directory and the index again and brings the rows up to date:
   // new submissions appear in place, deleted ones go, and the rows in
@@ -56,6 +63,10 @@ class InboxModel : public QAbstractListModel {
   bool contains(const std::string& key) const;
   bool isNew(int row) const;
   Status setNew(int row, bool isNew);
+  // Forgets the read mark of a submission that was deleted.
+  Status forget(const std::string& key);
+  // The text column of `row` as shown; reads the preview when not yet read.
+  QString text(int row) const;
   // New submissions in the whole inbox, shown or not yet.
   int newCount() const;
   const std::string& inboxDir() const { return inboxDir_; }
@@ -66,7 +77,8 @@ class InboxModel : public QAbstractListModel {
   void newCountChanged(int count);
 
  private:
-  QString label(const StoredSubmission& s) const;
+  QString cell(const StoredSubmission& s, int column) const;
+  void rowChanged(int row, const QList<int>& roles = {});
   void applyChange(reader::SecondChange change);
   void countNew();
 

@@ -84,6 +84,7 @@ void InboxWatcher::readWhole() {
   (void)readIndexTail();  // an unreadable index leaves every file to its time stamp
   (void)listing_.takeChanges();
   update.all = listing_.all();
+  reader::measureSubmissions(inboxDir_, *update.all);
   sink_(std::move(update));
 }
 
@@ -202,6 +203,9 @@ void InboxWatcher::run() {
       gathering.reset();
       InboxUpdate update;
       update.seconds = listing_.takeChanges();
+      for (reader::SecondChange& c : update.seconds) {
+        reader::measureSubmissions(inboxDir_, c.submissions);
+      }
       if (!update.seconds.empty()) sink_(std::move(update));
     }
   }

@@ -8,25 +8,30 @@
 
 #include <fmt/format.h>
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
-#include <QListView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "app/gui/elided_label.h"
 #include "app/gui/event_thread.h"
 #include "app/gui/folder_warning.h"
+#include "app/gui/inbox_filter.h"
+#include "app/gui/text_search.h"
 #include "app/gui/text_start.h"
 #include "app/gui/window_parts.h"
 #include "common/fs.h"
@@ -109,7 +114,12 @@ ReaderWindow::ReaderWindow(QWidget* parent)
       loopbackNotice_(plainLabel(QString(), "loopbackNotice", this)),
       newKeyNotice_(plainLabel(QString(), "newKeyNotice", this)),
       outDirLabel_(plainLabel(QString(), "outDirLabel", this)),
-      list_(new QListView),
+      list_(new QTreeView),
+      search_(new QLineEdit),
+      newOnly_(new QCheckBox(QStringLiteral("New &only"))),
+      delete_(button(QStringLiteral("&Delete..."), "deleteSubmission",
+                     QStringLiteral("Delete submission"), this)),
+      searchStatus_(plainLabel(QString(), "searchStatus", this)),
       content_(new QPlainTextEdit),
       attachments_(new AttachmentPanel),
       events_(new QListWidget),
@@ -156,19 +166,7 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   newKeyNotice_->setAccessibleName(QStringLiteral("New key notice"));
   outDirLabel_->setAccessibleName(QStringLiteral("Inbox folder"));
 
-  list_->setObjectName("list");
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setWordWrap(false);
-  list_->setTextElideMode(Qt::ElideRight);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setUniformItemSizes(true);
-  list_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  auto* markNew = new QAction(QStringLiteral("Mark as &new"), list_);
-  markNew->setObjectName("markNew");
-  markNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-  list_->addAction(markNew);
-  connect(markNew, &QAction::triggered, this, &ReaderWindow::markSelectedNew);
+  setUpList();
 
   contentNotice_->setWordWrap(true);
   // Read in full or not at all: the text pane below gives way first.
@@ -239,12 +237,14 @@ ReaderWindow::ReaderWindow(QWidget* parent)
 
   split_->setObjectName("split");
   split_->setChildrenCollapsible(false);
-  split_->addWidget(headedPane(QStringLiteral("Submissions"), "listHeading", list_));
+  split_->addWidget(makeListTools());
   split_->addWidget(right);
   // Until the divider is dragged these act as weights, not pixels: the panes
-  // share any width 35 to 65. Small values would be raised to the panes'
-  // minimum widths and lose the ratio.
-  split_->setSizes({3500, 6500});
+  // share any width 55 to 45, so that the list's columns, the attachment
+  // count among them, fit at the window's first size with room for the
+  // text. Small values would be raised to the panes' minimum widths and
+  // lose the ratio.
+  split_->setSizes({5500, 4500});
 
   auto* main = new QSplitter(Qt::Vertical);
   main->setObjectName("eventSplit");
@@ -264,6 +264,7 @@ ReaderWindow::ReaderWindow(QWidget* parent)
 
 ReaderWindow::~ReaderWindow() {
   eventThread_->detach();
+  searcher_.reset();
   watcher_.reset();
   closeReader();
 }
@@ -373,16 +374,24 @@ void ReaderWindow::showInbox(const RunningReader& running) {
   }
 
   attachments_->setPrivateDirs({running.stateDir});
+  stateDir_ = running.stateDir;
   inbox_ = new InboxModel(running.outDir, running.stateDir, this);
   connect(inbox_, &InboxModel::newCountChanged, this, &ReaderWindow::updateNewCount);
-  list_->setModel(inbox_);
-  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& current) {
-            // Rows removed under the selection move it to a neighbour that
-            // nobody chose to open: that one stays new.
-            if (!rescanning_) showSubmission(current.row());
-          });
+  filter_ = new InboxFilter(inbox_, this);
+  list_->setModel(filter_);
+  sizeColumns();
+  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+    // Rows removed under the selection move it to a neighbour that nobody
+    // chose to open: that one stays new.
+    if (!rescanning_) showSubmission(currentRow());
+  });
   std::shared_ptr<EventThread> events = eventThread_;
+  searcher_ = std::make_unique<TextSearch>(
+      running.outDir, [this, events](std::uint64_t run, std::vector<std::string> keys, bool done) {
+        auto held = std::make_shared<std::vector<std::string>>(std::move(keys));
+        events->post([this, run, held, done] { takeFound(run, std::move(*held), done); });
+      });
+  if (searchHold_) searcher_->setBeforeWholeTexts(searchHold_);
   watcher_ = std::make_unique<InboxWatcher>(
       running.outDir, running.stateDir, [this, events](InboxUpdate update) {
         auto held = std::make_shared<InboxUpdate>(std::move(update));
@@ -401,6 +410,7 @@ void ReaderWindow::applyUpdate(InboxUpdate update) {
   rescanning_ = false;
   if (update.error) addEvent(shown("error: " + update.error->message()));
   refreshShown();
+  searchArrivals();
   notifyArrivals();
 }
 
@@ -462,7 +472,7 @@ void ReaderWindow::updateNewCount(int count) { newCountLabel_->setText(newCountT
 
 void ReaderWindow::markSelectedNew() {
   if (inbox_ == nullptr) return;
-  const int row = list_->currentIndex().row();
+  const int row = currentRow();
   if (Status saved = inbox_->setNew(row, true); !saved) {
     addEvent(shown("error: " + saved.error().message()));
   }
@@ -472,6 +482,7 @@ void ReaderWindow::showSubmission(int row) {
   const StoredSubmission* s = inbox_ == nullptr ? nullptr : inbox_->at(row);
   if (s == nullptr) return;
   shown_ = *s;
+  quietly([&] { filter_->setPinned(s->key); });
   QStringList notes;
   std::vector<std::string> files = s->attachments;
   if (!s->wholeText.empty()) {

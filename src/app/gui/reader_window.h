@@ -9,15 +9,19 @@
 // else runs on the event thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "app/gui/attachment_panel.h"
@@ -27,18 +31,22 @@
 #include "common/error.h"
 #include "reader/config.h"
 
+class QCheckBox;
 class QCloseEvent;
 class QLabel;
-class QListView;
+class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
+class QTreeView;
 
 namespace quorvel::app {
 
 class ElidedLabel;
 class EventThread;
+class InboxFilter;
+class TextSearch;
 
 // What the window needs of a started reader.
 struct RunningReader {
@@ -83,10 +91,26 @@ class ReaderWindow : public QWidget {
       std::function<void(QWidget* parent, const QString& title, const QString& text)>;
   void setFailureBox(FailureBox box);
   void setNotifier(std::unique_ptr<Notifier> notifier);
+  // Asks before a submission's files are deleted: `text` says what goes,
+  // `files` are their names as shown. True to delete. A warning dialog
+  // until set.
+  using DeleteConfirm =
+      std::function<bool(QWidget* parent, const QString& text, const QStringList& files)>;
+  void setDeleteConfirm(DeleteConfirm confirm);
 
   // Marks the selected submission new again.
   void markSelectedNew();
+  // Deletes the selected submission's files, index line and read mark after
+  // the confirmation, and says what could not be removed.
+  void deleteSelected();
+  // Holds the search at the whole texts; for tests.
+  void setSearchHold(std::function<void()> hold);
 
+ signals:
+  // A search went through every text; `found` submissions matched.
+  void searchFinished(int found);
+
+ public:
   // Whether receiving stopped for good in this run and was not started
   // again: the run then ends with status 1, as the console's does.
   bool stoppedForGood() const { return stopped_; }
@@ -102,7 +126,10 @@ class ReaderWindow : public QWidget {
   void applyUpdate(InboxUpdate update);
   void notifyArrivals();
   void onSubmission(const std::string& name);
+  // `row` of the inbox model, not of the list's order.
   void showSubmission(int row);
+  // The inbox model's row of the list's current row, or -1.
+  int currentRow() const;
   void refreshShown();
   void updateNewCount(int count);
   // Closes the reader for good: also one being started again.
@@ -111,6 +138,23 @@ class ReaderWindow : public QWidget {
   void closeReaderOnly();
   // Takes over a started reader and runs its receive loop.
   void adoptReader(RunningReader running);
+
+  // Search, "new only" and delete (reader_window_inbox.cc).
+  QWidget* makeListTools();
+  void setUpList();
+  // Once the list has its model.
+  void sizeColumns();
+  void search(const QString& query);
+  void searchArrivals();
+  void takeFound(std::uint64_t run, std::vector<std::string> keys, bool done);
+  // Runs a change of the list's rows that may move its selection by itself:
+  // what the selection moves to was not chosen, so it is not opened.
+  template <class F>
+  void quietly(F change) {
+    const bool outer = std::exchange(rescanning_, true);
+    change();
+    rescanning_ = outer;
+  }
 
   // Alarms that stay until they are dealt with (reader_window_alarms.cc).
   QWidget* makeBanners();
@@ -132,7 +176,19 @@ class ReaderWindow : public QWidget {
   QLabel* loopbackNotice_;
   QLabel* newKeyNotice_;
   QLabel* outDirLabel_;
-  QListView* list_;
+  QTreeView* list_;
+  QLineEdit* search_;
+  QCheckBox* newOnly_;
+  QPushButton* delete_;
+  QLabel* searchStatus_;
+  InboxFilter* filter_ = nullptr;  // made with inbox_
+  std::unique_ptr<TextSearch> searcher_;
+  std::function<void()> searchHold_;
+  std::uint64_t searchRun_ = 0;  // the open search; 0 for none
+  int found_ = 0;
+  std::unordered_set<std::string> searched_;  // keys the open search has been given
+  DeleteConfirm deleteConfirm_;
+  std::string stateDir_;
   QPlainTextEdit* content_;
   AttachmentPanel* attachments_;
   QListWidget* events_;

@@ -2,6 +2,7 @@
 #include "reader/store/inbox_index.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,42 @@ Result<bool> endsWithLineFeed(int fd, const std::string& file) {
   return last == '\n';
 }
 
+// Opens the index at `file` and takes its lock. The lock is on the file, so
+// a removal that renames a new index over it leaves a waiting writer holding
+// the old one: it then opens the file again, so that nothing is written to
+// an index that is no longer there. `flags` without O_CREAT: a missing index
+// gives -1 with errno ENOENT.
+Result<fs::UniqueFd> openLocked(const std::string& file, int flags) {
+  for (;;) {
+    fs::UniqueFd fd(::open(file.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd.get() < 0) return Fail(Error::Sys("open", file, errno));
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) return Fail(Error::Sys("lock", file, errno));
+    }
+    struct stat held {
+    }, named{};
+    if (::fstat(fd.get(), &held) != 0) return Fail(Error::Sys("stat", file, errno));
+    if (::lstat(file.c_str(), &named) != 0) {
+      if (errno == ENOENT) continue;
+      return Fail(Error::Sys("stat", file, errno));
+    }
+    if (held.st_dev == named.st_dev && held.st_ino == named.st_ino) return fd;
+  }
+}
+
+Result<std::string> readAll(int fd, const std::string& file) {
+  std::string text;
+  char buf[1 << 16];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(Error::Sys("read", file, errno));
+    if (n == 0) return text;
+    text.append(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
 }  // namespace
 
 std::string formatIndexLine(const IndexEntry& entry) {
@@ -122,8 +159,7 @@ Result<IndexEntry> parseIndexLine(std::string_view line) {
 Status appendIndexEntry(const std::string& stateDir, const IndexEntry& entry) {
   QV_RETURN_IF_ERROR_WRAP(fs::MkdirAll(stateDir, 0700), "index dir");
   const std::string file = path::Join({stateDir, kInboxIndexName});
-  fs::UniqueFd fd(::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return Fail(Error::Sys("open", file, errno));
+  QV_ASSIGN_OR_RETURN(fs::UniqueFd fd, openLocked(file, O_RDWR | O_APPEND | O_CREAT));
   QV_ASSIGN_OR_RETURN(const bool whole, endsWithLineFeed(fd.get(), file));
   // A line torn by a crash is ended here, so that it stays one line of its
   // own that no reader takes for an entry.
@@ -135,6 +171,37 @@ Status appendIndexEntry(const std::string& stateDir, const IndexEntry& entry) {
   // Not flushed: the files themselves are, and an entry lost in a crash only
   // leaves its files to be grouped by their time stamp. A flush here would
   // double the disk flushes of every submission.
+  return {};
+}
+
+Status removeIndexEntries(const std::string& stateDir, std::string_view text) {
+  const std::string file = path::Join({stateDir, kInboxIndexName});
+  Result<fs::UniqueFd> fd = openLocked(file, O_RDONLY);
+  if (!fd) {
+    if (fd.error().Is(std::errc::no_such_file_or_directory)) return {};
+    return Fail(std::move(fd).error());
+  }
+  QV_ASSIGN_OR_RETURN(const std::string old, readAll(fd->get(), file));
+  // Every other line stays byte for byte, torn ones too: they are no
+  // entries, and this is no place to repair what it does not understand.
+  std::string kept;
+  kept.reserve(old.size());
+  bool removed = false;
+  for (std::string_view rest = old; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    const std::size_t len = end == std::string_view::npos ? rest.size() : end + 1;
+    const std::string_view line = rest.substr(0, len);
+    rest.remove_prefix(len);
+    if (auto entry = parseIndexLine(line); entry && entry->text == text) {
+      removed = true;
+      continue;
+    }
+    kept += line;
+  }
+  if (!removed) return {};
+  // Renamed over the index while the lock is held: a writer waiting for it
+  // finds the index replaced and appends to the new one.
+  QV_RETURN_IF_ERROR_WRAP(fs::ReplaceFile(file, kept, 0600), "rewrite index");
   return {};
 }
 

@@ -3,7 +3,8 @@
 // one submission. File names alone cannot tell: every file of a submission
 // shares its time stamp, and an attachment named "1.txt" gets the name of the
 // second text file of that second. The index lives beside the key file, never
-// in the inbox, and is only ever appended to.
+// in the inbox. The receive task only ever appends to it; deleting a
+// submission takes its line out by writing the index anew.
 //
 // Format: one line per submission, fields separated by tabs:
 //   "1" <text> <whole text> <attachment>... "end"
@@ -12,8 +13,10 @@
 // without its "end" field or its line feed (a write torn by a crash) is no
 // entry, and neither is a line of any other form.
 //
-// Thread safety: appends from one thread at a time; reading may run beside
-// them and sees whole lines only.
+// Thread safety: appends and removals take an exclusive flock on the index
+// file, so they may run from any thread or process; a removal renames the new
+// index over the old one before it lets go, and an append that waited for it
+// writes to the new one. Reading takes no lock and sees whole lines only.
 #pragma once
 
 #include <string>
@@ -40,6 +43,11 @@ struct IndexEntry {
 // the last entries, never a stored file. A torn line left by an earlier
 // crash is closed first, in the same write.
 Status appendIndexEntry(const std::string& stateDir, const IndexEntry& entry);
+
+// Takes every entry whose text file is `text` out of the index in
+// `stateDir`: the index is written anew without those lines (flushed, then
+// renamed over the old one). No index, or no such entry, changes nothing.
+Status removeIndexEntries(const std::string& stateDir, std::string_view text);
 
 // Every whole entry of the index in `stateDir`, oldest first; none when the
 // index does not exist.

@@ -2,6 +2,8 @@
 #include "reader/store/inbox_scan.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +11,8 @@
 #include <memory>
 #include <set>
 #include <unordered_set>
+
+#include "common/unique_fd.h"
 
 namespace quorvel::reader {
 namespace {
@@ -134,6 +138,22 @@ std::vector<StoredSubmission> groupInbox(const std::vector<std::string>& names,
     return a.counter > b.counter;
   });
   return out;
+}
+
+void measureSubmissions(const std::string& dir, std::vector<StoredSubmission>& submissions) {
+  fs::UniqueFd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const auto size = [&](const std::string& name) -> std::uint64_t {
+    struct stat st {};
+    if (name.empty() || d.get() < 0 ||
+        ::fstatat(d.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return 0;
+    }
+    return static_cast<std::uint64_t>(st.st_size);
+  };
+  for (StoredSubmission& s : submissions) {
+    s.bytes = size(s.text) + size(s.wholeText);
+    for (const std::string& a : s.attachments) s.bytes += size(a);
+  }
 }
 
 bool isListedName(std::string_view name) { return !name.empty() && name[0] != '.'; }

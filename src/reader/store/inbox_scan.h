@@ -38,6 +38,7 @@ struct StoredSubmission {
   // The whole submission text, kept because not all of it was stored as the
   // text and the attachments; empty when it was stored whole.
   std::string wholeText;
+  std::uint64_t bytes = 0;  // of all its files, as measureSubmissions found them
 
   bool operator==(const StoredSubmission&) const = default;
 };
@@ -58,6 +59,10 @@ std::string wholeTextOwner(std::string_view name);
 // files with no time stamp belong to none.
 std::vector<StoredSubmission> groupInbox(const std::vector<std::string>& names,
                                          const std::vector<IndexEntry>& index);
+
+// Sets the `bytes` of each of `submissions` to the sizes of its files in
+// `dir`, links not followed; a file gone meanwhile counts nothing.
+void measureSubmissions(const std::string& dir, std::vector<StoredSubmission>& submissions);
 
 // The names of the regular files in `dir`; hidden ones (temporaries) left out.
 Result<std::vector<std::string>> listInbox(const std::string& dir);
