@@ -259,7 +259,7 @@ x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-227}"
 sleep 0.5
 
 # "Open..." on the attachment: the warning comes first, and Escape cancels it.
-x11 click "$title" "${QUORVEL_SCREENSHOT_OPEN_X:-490}" "${QUORVEL_SCREENSHOT_OPEN_Y:-443}"
+x11 click "$title" "${QUORVEL_SCREENSHOT_OPEN_X:-534}" "${QUORVEL_SCREENSHOT_OPEN_Y:-443}"
 x11 wait "Open attachment?" 10 >/dev/null
 sleep 0.5
 # The dialog is a window of its own: the picture is the screen, cut to the
@@ -272,7 +272,7 @@ sleep 0.5
 
 # "Export..." on the same submission: the dialog lists each file's metadata
 # (mat2 -s) before anything is copied.
-x11 click "$title" "${QUORVEL_SCREENSHOT_EXPORT_X:-677}" "${QUORVEL_SCREENSHOT_OPEN_Y:-443}"
+x11 click "$title" "${QUORVEL_SCREENSHOT_EXPORT_X:-721}" "${QUORVEL_SCREENSHOT_OPEN_Y:-443}"
 x11 wait "Export submission" 10 >/dev/null
 sleep 6 # mat2 -s on each file
 import -window "$(x11 wait "Export submission" 5)" docs/export-dialog.png

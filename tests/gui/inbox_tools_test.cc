@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "app/gui/read_marks.h"
 #include "reader/store/inbox_index.h"
@@ -205,10 +206,13 @@ class DeleteTest : public ReaderWindowTest {
 };
 
 TEST_F(DeleteTest, RemovesFilesIndexLineAndReadMarkAfterAskingByName) {
+  auto* button = child<QPushButton>("deleteSubmission");
+  EXPECT_FALSE(button->isEnabled()) << "nothing to delete yet";
   clickRow(0);
+  EXPECT_TRUE(button->isEnabled());
   ASSERT_EQ(readMarks(), text_ + "\n");
   confirm_ = false;
-  window_.deleteSelected();
+  button->click();
   ASSERT_EQ(asked_.size(), 1);
   EXPECT_EQ(asked_[0],
             "These 4 files of the submission will be removed from the inbox folder for good:\n"

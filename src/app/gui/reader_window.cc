@@ -381,6 +381,7 @@ void ReaderWindow::showInbox(const RunningReader& running) {
   list_->setModel(filter_);
   sizeColumns();
   connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+    delete_->setEnabled(currentRow() >= 0);
     // Rows removed under the selection move it to a neighbour that nobody
     // chose to open: that one stays new.
     if (!rescanning_) showSubmission(currentRow());

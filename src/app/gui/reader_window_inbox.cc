@@ -80,6 +80,7 @@ void ReaderWindow::setUpList() {
   list_->addAction(remove);
   connect(remove, &QAction::triggered, this, &ReaderWindow::deleteSelected);
   connect(delete_, &QPushButton::clicked, this, &ReaderWindow::deleteSelected);
+  delete_->setEnabled(false);  // until a row is current
 
   search_->setObjectName("search");
   search_->setPlaceholderText(QStringLiteral("Search texts"));
