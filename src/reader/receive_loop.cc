@@ -56,6 +56,17 @@ void recordInIndex(const ReceiveContext& ctx, const StoredFiles& stored) {
   }
 }
 
+// Tells the front end of one step of a submission's store, as it happens.
+void report(const Hooks& hooks, const StoreNote& note) {
+  if (const auto* text = std::get_if<TextStored>(&note)) {
+    if (hooks.Submission) hooks.Submission(text->path, text->preview);
+  } else if (const auto* file = std::get_if<AttachmentStored>(&note)) {
+    if (hooks.Attachment) hooks.Attachment(file->path, file->size);
+  } else {
+    hooks.errorf(std::get<Error>(note));
+  }
+}
+
 void handleFrame(const ReceiveContext& ctx, std::string frame) {
   if (frame.empty()) return;
   if (ctx.cfg.Debug) {
@@ -85,8 +96,16 @@ void handleFrame(const ReceiveContext& ctx, std::string frame) {
   storage.stopRequested = [&ctx] {
     return ctx.close.Closing() || (ctx.startStop != nullptr && ctx.startStop->Requested());
   };
-  const StoredFiles stored = saveSubmission(ctx.cfg.OutDir, ctx.hooks, *plaintext, storage);
-  if (!stored.text.empty()) recordInIndex(ctx, stored);
+  SubmissionStore store(ctx.cfg.OutDir, *plaintext, storage);
+  while (auto notes = store.Next()) {
+    for (const StoreNote& note : *notes) report(ctx.hooks, note);
+  }
+  const StoredFiles& stored = store.files();
+  if (stored.text.empty()) return;
+  recordInIndex(ctx, stored);
+  if (ctx.hooks.SubmissionStored) {
+    ctx.hooks.SubmissionStored(stored.text, static_cast<int>(stored.attachments.size()));
+  }
 }
 
 }  // namespace

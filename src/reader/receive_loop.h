@@ -11,6 +11,7 @@
 #include "common/env.h"
 #include "common/error.h"
 #include "reader/config.h"
+#include "reader/hooks.h"
 #include "reader/keys/delivery_filter.h"
 #include "reader/keys/private_key.h"
 #include "reader/link/connection.h"

@@ -25,7 +25,7 @@
 #include "app/gui/inbox_model.h"
 #include "app/gui/inbox_watcher.h"
 #include "common/error.h"
-#include "reader/config.h"
+#include "reader/hooks.h"
 
 class QCloseEvent;
 class QLabel;

@@ -17,7 +17,7 @@
 
 #include "common/env.h"
 #include "common/error.h"
-#include "reader/config.h"
+#include "reader/hooks.h"
 
 namespace quorvel::reader {
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reader/store/submission_text.h"
 
-#include "common/text.h"
-
 #include <algorithm>
+
+#include "common/base64.h"
+#include "common/text.h"
 
 namespace quorvel::reader {
 namespace {
@@ -23,6 +24,18 @@ std::string_view headerName(std::string_view line) {
 }
 
 }  // namespace
+
+std::string BuildSubmissionText(std::string_view message, std::span<const Attachment> attachments) {
+  std::string text(message);
+  for (const Attachment& a : attachments) {
+    text += kMarker;
+    text += a.name;
+    text += kHeaderClose;
+    text += '\n';
+    text += base64::Encode(a.data);
+  }
+  return text;
+}
 
 SubmissionParts splitSubmission(std::string_view plaintext) {
   std::size_t idx = plaintext.find(kMarker);
