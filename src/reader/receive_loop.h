@@ -62,7 +62,8 @@ struct ReceiveContext {
 
 // Opens and stores the message one received frame carries, with the frame
 // in hand; other frames are dropped, and nothing is done once closing.
-void handleReceivedFrame(const ReceiveContext& ctx, std::string frame);
+// Whether the frame carried a message (false once closing).
+bool handleReceivedFrame(const ReceiveContext& ctx, std::string frame);
 
 // Receives, opens and stores messages until the connection ends, and
 // reports nothing about that end: returns nothing after Close, else the

@@ -52,14 +52,41 @@ void noteNotDurable(std::vector<StoreNote>& notes, StoredFile& stored,
                                    : std::move(err).WithQuietMessage(std::move(quiet)));
 }
 
-Result<std::string> decodeData(std::string_view data) {
-  std::string_view trimmed = TrimSpace(data, /*skipLineFeeds=*/true);
-  auto raw = base64::Decode(trimmed);
-  if (raw || trimmed.find('\n') == std::string_view::npos) return raw;
-  // The decoder counted the line feeds between the lines in the offset it
-  // names; decode the joined lines once more for the offset in the data.
-  return base64::Decode(joinLines(trimmed));
-}
+// Decodes an attachment's Base64 text straight into its file, a piece at a
+// time. A failure to decode ends the store like a failure to write; only
+// undecodable() tells them apart.
+class AttachmentWriter {
+ public:
+  explicit AttachmentWriter(std::string_view data)
+      : data_(TrimSpace(data, /*skipLineFeeds=*/true)) {}
+
+  Status operator()(Env& fs, int fd, const std::string& tmp) {
+    // Offsets in errors count the data as if its lines were joined.
+    base64::Decoder decoder(/*countLineFeeds=*/false);
+    std::string piece(base64::MaxDecodedSize(kDecodePiece), '\0');
+    for (std::size_t at = 0; at < data_.size(); at += kDecodePiece) {
+      auto n = decoder.Feed(data_.substr(at, kDecodePiece), piece.data());
+      if (!n) return decodeFailed(std::move(n).error());
+      QV_RETURN_IF_ERROR(fs.writeAll(fd, {piece.data(), *n}, tmp));
+      size_ += static_cast<std::int64_t>(*n);
+    }
+    if (Status end = decoder.Finish(); !end) return decodeFailed(std::move(end).error());
+    return {};
+  }
+
+  std::int64_t size() const { return size_; }
+  bool undecodable() const { return undecodable_; }
+
+ private:
+  Status decodeFailed(Error err) {
+    undecodable_ = true;
+    return Fail(std::move(err));
+  }
+
+  std::string_view data_;
+  std::int64_t size_ = 0;
+  bool undecodable_ = false;
+};
 
 std::string plural(int n, std::string_view what) {
   return fmt::format("{} {}{}", n, what, n == 1 ? "" : "s");
@@ -133,23 +160,21 @@ bool SubmissionStore::storeNextAttachment(std::vector<StoreNote>& notes) {
 }
 
 void SubmissionStore::storeAttachment(const AttachmentBlock& block, std::vector<StoreNote>& notes) {
-  auto raw = decodeData(block.data);
-  if (!raw) {
-    ++short_.failed;
-    notes.emplace_back(aboutAttachment("attachment decode", block.name, std::move(raw).error()));
-    return;
-  }
   std::string safeName = path::Base(path::Clean(block.name));
+  AttachmentWriter writer(block.data);
   auto stored = storeNewFile(
-      *env_.sys, outDir_, *raw, [&](std::uint64_t n) { return attachmentName(ts_, safeName, n); },
-      names_);
+      *env_.sys, outDir_,
+      [&writer](Env& fs, int fd, const std::string& tmp) { return writer(fs, fd, tmp); },
+      [&](std::uint64_t n) { return attachmentName(ts_, safeName, n); }, names_);
   if (!stored) {
     ++short_.failed;
-    notes.emplace_back(aboutAttachment("save attachment", block.name, std::move(stored).error()));
+    notes.emplace_back(
+        aboutAttachment(writer.undecodable() ? "attachment decode" : "save attachment", block.name,
+                        std::move(stored).error()));
     return;
   }
   files_.attachments.push_back(stored->path);
-  notes.emplace_back(AttachmentStored{stored->path, static_cast<std::int64_t>(raw->size())});
+  notes.emplace_back(AttachmentStored{stored->path, writer.size()});
   noteNotDurable(notes, *stored, "an attachment");
 }
 

@@ -20,6 +20,7 @@
 // only state kept between them is the StorageEnv's NameCounters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ namespace quorvel::reader {
 // The most attachment blocks of one submission that are stored. Later blocks
 // are counted, not decoded or written; the whole text keeps them.
 inline constexpr int kMaxAttachments = 1000;
+
+// Base64 characters of an attachment decoded and written at a time: the
+// data goes straight into its file and is never held whole.
+inline constexpr std::size_t kDecodePiece = 64 << 10;
 
 // The files one submission left in the inbox, as full paths.
 struct StoredFiles {

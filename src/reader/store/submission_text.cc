@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reader/store/submission_text.h"
 
-#include <algorithm>
+#include <string>
 
 #include "common/base64.h"
 #include "common/text.h"
@@ -91,13 +91,6 @@ std::optional<AttachmentBlock> BlockReader::next() {
   }
   if (first) block.data = section_.substr(first->begin, last->end - first->begin);
   return block;
-}
-
-std::string joinLines(std::string_view data) {
-  std::string out;
-  out.reserve(data.size());
-  std::copy_if(data.begin(), data.end(), std::back_inserter(out), [](char c) { return c != '\n'; });
-  return out;
 }
 
 }  // namespace quorvel::reader

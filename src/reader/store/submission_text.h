@@ -63,7 +63,4 @@ class BlockReader {
   bool stray_ = false;
 };
 
-// `data` with its line feeds removed.
-std::string joinLines(std::string_view data);
-
 }  // namespace quorvel::reader
