@@ -18,6 +18,12 @@
 //   close and a directory fsync of the same bytes, measured in the same run.
 // - BM_PeakMemory: one sealed submission whose frame is exactly 32 MiB; the
 //   reader's VmHWM before, and after a reset through /proc/<pid>/clear_refs.
+// - BM_PeakMemoryAttachment: the same for a 31 MiB frame whose text is a
+//   short message and one attachment (Base64 in the text, decoded to a file).
+// - BM_WaitingAtStart/N: N submissions like it, of 30 MiB frames, posted
+//   while no reader runs; a new reader stores them during its start. Its
+//   VmHWM once all are stored: N = 8 against N = 1 shows whether waiting
+//   messages are held at once.
 //
 // Usage: e2e_bench --reader=PATH [benchmark flags]
 #include <fcntl.h>
@@ -51,6 +57,7 @@
 #include "mailbox/recipient_text.h"
 #include "reader/keys/key_text.h"
 #include "reader/keys/seal.h"
+#include "reader/store/submission_text.h"
 
 namespace {
 
@@ -166,20 +173,20 @@ class Reader {
 
   // The times of the first `n` submission lines from index `from` on.
   std::vector<Clock::time_point> WaitSubmissions(std::size_t from, std::size_t n) {
-    std::unique_lock lock(mu_);
-    auto deadline = Clock::now() + std::chrono::seconds(300);
-    while (stored_.size() < from + n) {
-      if (eof_ || cv_.wait_until(lock, deadline) == std::cv_status::timeout) {
-        die(fmt::format("reader stored {} of {} submissions", stored_.size() - from, n));
-      }
-    }
-    return {stored_.begin() + static_cast<long>(from),
-            stored_.begin() + static_cast<long>(from + n)};
+    return waitFor(stored_, "submissions", from, n);
+  }
+  // Likewise for the attachment lines.
+  std::vector<Clock::time_point> WaitAttachments(std::size_t from, std::size_t n) {
+    return waitFor(attached_, "attachments", from, n);
   }
 
   std::size_t StoredCount() {
     std::lock_guard lock(mu_);
     return stored_.size();
+  }
+  std::size_t AttachmentCount() {
+    std::lock_guard lock(mu_);
+    return attached_.size();
   }
 
   void Stop() {
@@ -195,6 +202,18 @@ class Reader {
   }
 
  private:
+  std::vector<Clock::time_point> waitFor(const std::vector<Clock::time_point>& times,
+                                         const char* what, std::size_t from, std::size_t n) {
+    std::unique_lock lock(mu_);
+    auto deadline = Clock::now() + std::chrono::seconds(300);
+    while (times.size() < from + n) {
+      if (eof_ || cv_.wait_until(lock, deadline) == std::cv_status::timeout) {
+        die(fmt::format("reader stored {} of {} {}", times.size() - from, n, what));
+      }
+    }
+    return {times.begin() + static_cast<long>(from), times.begin() + static_cast<long>(from + n)};
+  }
+
   void readLines() {
     std::string pending;
     char buf[65536];
@@ -208,6 +227,7 @@ class Reader {
       for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
         std::string line = pending.substr(start, nl - start);
         if (line.find("] New submission -> ") != std::string::npos) stored_.push_back(now);
+        if (line.rfind("  attachment -> ", 0) == 0) attached_.push_back(now);
         lines_.push_back(std::move(line));
       }
       pending.erase(0, start);
@@ -225,10 +245,12 @@ class Reader {
   std::condition_variable cv_;
   std::vector<std::string> lines_;
   std::vector<Clock::time_point> stored_;
+  std::vector<Clock::time_point> attached_;
   bool eof_ = false;
 };
 
 struct Session {
+  std::string exe;
   std::string dir;
   std::optional<Reader> reader;
   std::vector<std::uint8_t> pub;
@@ -241,7 +263,7 @@ void startSession(const std::string& exe) {
   const char* tmp = std::getenv("TMPDIR");
   std::string tmpl = fmt::format("{}/e2e_bench.XXXXXX", tmp != nullptr && *tmp ? tmp : "/tmp");
   if (::mkdtemp(tmpl.data()) == nullptr) die("mkdtemp");
-  gSession = new Session{tmpl, {}, {}, {}};
+  gSession = new Session{exe, tmpl, {}, {}, {}};
   // The mailbox root follows XDG_RUNTIME_DIR; ours lives in the session dir.
   ::setenv("XDG_RUNTIME_DIR", tmpl.c_str(), 1);
   gSession->reader.emplace(exe, tmpl);
@@ -372,23 +394,21 @@ void BM_Latency(benchmark::State& state) {
 }
 BENCHMARK(BM_Latency)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_PeakMemory(benchmark::State& state) {
-  std::size_t overhead = seal("").size();
-  // The loopback client frames a message with a 10-byte header; the whole
-  // frame must stay within the reader's limit.
-  std::string text(kFrameLimit - kFrameHeader - overhead, 'm');
-  std::string env = seal(text);
-  text = {};
+// Posts `env` once per iteration and reads the reader's peak resident
+// memory while it is stored: VmHWM reset before, read once the line that
+// ends it is out (its attachment's, when it has one).
+void peakOfOne(benchmark::State& state, const std::string& env, bool attachment, double budget) {
   pid_t pid = gSession->reader->pid();
   for (auto _ : state) {
     long hwmBefore = procStatusKiB(pid, "VmHWM");
     long rssBefore = procStatusKiB(pid, "VmRSS");
     // Reset the high-water mark so that the peak of this one message shows.
     std::ofstream(fmt::format("/proc/{}/clear_refs", pid)) << "5";
-    std::size_t from = gSession->reader->StoredCount();
+    Reader& r = *gSession->reader;
+    std::size_t from = attachment ? r.AttachmentCount() : r.StoredCount();
     auto t0 = Clock::now();
     if (auto e = gSession->box->Post(env, mailbox::Kind::kMessage); !e) die(e.error().message());
-    auto stored = gSession->reader->WaitSubmissions(from, 1);
+    auto stored = attachment ? r.WaitAttachments(from, 1) : r.WaitSubmissions(from, 1);
     state.SetIterationTime(std::chrono::duration<double>(stored[0] - t0).count());
     long hwmAfter = procStatusKiB(pid, "VmHWM");
     double message = static_cast<double>(env.size() + kFrameHeader);
@@ -396,10 +416,72 @@ void BM_PeakMemory(benchmark::State& state) {
     state.counters["hwm_before_MiB"] = static_cast<double>(hwmBefore) / 1024.0;
     state.counters["rss_before_MiB"] = static_cast<double>(rssBefore) / 1024.0;
     state.counters["hwm_after_MiB"] = static_cast<double>(hwmAfter) / 1024.0;
-    state.counters["budget_MiB"] = (3.0 * message + 40e6) / 1048576.0;
+    state.counters["budget_MiB"] = budget;
   }
 }
+
+void BM_PeakMemory(benchmark::State& state) {
+  std::size_t overhead = seal("").size();
+  // The loopback client frames a message with a 10-byte header; the whole
+  // frame must stay within the reader's limit.
+  std::string text(kFrameLimit - kFrameHeader - overhead, 'm');
+  std::string env = seal(text);
+  text = {};
+  const double message = static_cast<double>(env.size() + kFrameHeader);
+  peakOfOne(state, env, false, (3.0 * message + 40e6) / 1048576.0);
+}
 BENCHMARK(BM_PeakMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A sealed submission whose frame is `frame` bytes: "m" and one attachment
+// whose Base64 fills the rest.
+std::string sealWithAttachment(std::size_t frame) {
+  const std::string head = "m\n---FILE:part.bin---\n";
+  std::size_t text = frame - kFrameHeader - seal("").size();
+  std::size_t base64 = (text - head.size()) / 4 * 4;
+  std::string data(base64 / 4 * 3, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 131 % 251);
+  const reader::Attachment files[] = {{"part.bin", std::move(data)}};
+  return seal(reader::BuildSubmissionText("m", files));
+}
+
+// The budget for one frame: 1.25 times its size and 30 MB.
+double budgetMiB(double frame) { return (1.25 * frame + 30e6) / 1048576.0; }
+
+void BM_PeakMemoryAttachment(benchmark::State& state) {
+  std::string env = sealWithAttachment(31u << 20);
+  peakOfOne(state, env, true, budgetMiB(static_cast<double>(env.size() + kFrameHeader)));
+}
+BENCHMARK(BM_PeakMemoryAttachment)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_WaitingAtStart(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  // Each its own envelope: the same one again would be stored once.
+  std::vector<std::string> envelopes;
+  for (std::size_t i = 0; i < n; ++i) envelopes.push_back(sealWithAttachment(30u << 20));
+  for (auto _ : state) {
+    gSession->reader->Stop();
+    gSession->reader.reset();
+    for (const std::string& env : envelopes) {
+      if (auto e = gSession->box->Post(env, mailbox::Kind::kMessage); !e) die(e.error().message());
+    }
+    auto t0 = Clock::now();
+    gSession->reader.emplace(gSession->exe, gSession->dir);
+    gSession->reader->WaitAttachments(0, n);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    gSession->reader->WaitLine("Press Ctrl+C to quit.");
+    const double message = static_cast<double>(envelopes[0].size() + kFrameHeader);
+    state.counters["frame_MiB"] = message / 1048576.0;
+    state.counters["hwm_MiB"] =
+        static_cast<double>(procStatusKiB(gSession->reader->pid(), "VmHWM")) / 1024.0;
+    state.counters["budget_MiB"] = budgetMiB(message);
+  }
+}
+BENCHMARK(BM_WaitingAtStart)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -175,8 +176,11 @@ void BM_SaveSubmission(benchmark::State& state) {
   const std::string input = makeSubmission(shape.attachments, shape.lineLen, outputs);
   const std::string dir = scratchDir();
   int errors = 0;
-  qr::Hooks hooks;
-  hooks.Error = [&](const quorvel::Error&) { ++errors; };
+  const auto store = [&] {
+    for (const qr::StoreNote& n : qr::saveSubmission(dir, input).notes) {
+      if (std::holds_alternative<quorvel::Error>(n)) ++errors;
+    }
+  };
 
   // One measured store, untimed. Free heap pages go back to the system first,
   // or the store could reuse pages left resident by building the input.
@@ -185,13 +189,13 @@ void BM_SaveSubmission(benchmark::State& state) {
   std::int64_t rssBefore = procStatusKiB("VmRSS:");
   std::int64_t heapBefore = gLive.load();
   gPeak.store(heapBefore);
-  qr::saveSubmission(dir, hooks, input);
+  store();
   std::int64_t heapPeak = gPeak.load() - heapBefore;
   std::int64_t rssPeak = (procStatusKiB("VmHWM:") - rssBefore) * 1024;
   emptyDir(dir);
 
   for (auto _ : state) {
-    qr::saveSubmission(dir, hooks, input);
+    store();
     state.PauseTiming();
     emptyDir(dir);
     state.ResumeTiming();
@@ -252,13 +256,13 @@ void BM_SaveManyEmptyAttachments(benchmark::State& state) {
   const std::string dir = scratchDir();
   int errors = 0;
   int attachments = 0;
-  qr::Hooks hooks;
-  hooks.Attachment = [&](const std::string&, std::int64_t) { ++attachments; };
-  hooks.Error = [&](const quorvel::Error& e) {
-    if (!e.message().starts_with("submission ")) ++errors;  // the whole-text line is expected
-  };
   for (auto _ : state) {
-    qr::saveSubmission(dir, hooks, input);
+    for (const qr::StoreNote& n : qr::saveSubmission(dir, input).notes) {
+      if (std::holds_alternative<qr::AttachmentStored>(n)) ++attachments;
+      // The whole-text line is expected.
+      const auto* e = std::get_if<quorvel::Error>(&n);
+      if (e != nullptr && !e->message().starts_with("submission ")) ++errors;
+    }
     state.PauseTiming();
     emptyDir(dir);
     state.ResumeTiming();

@@ -14,7 +14,7 @@
 
 #include "common/fs.h"
 #include "fuzz_check.h"
-#include "reader/config.h"
+#include "reader/hooks.h"
 #include "reader/keys/key_store.h"
 #include "reader/keys/key_text.h"
 #include "reader/keys/private_key.h"

@@ -16,12 +16,12 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "common/fs.h"
 #include "common/path.h"
 #include "fuzz_check.h"
-#include "reader/config.h"
 #include "reader/store/storage.h"
 #include "reader/store/storage_fs.h"
 #include "scratch_dir.h"
@@ -114,20 +114,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   std::vector<Stored> submissions, attachments;
   std::vector<std::string> errors;
-  reader::Hooks hooks;
-  hooks.Submission = [&](const std::string& p, const std::string&) {
-    FUZZ_CHECK(attachments.empty());
-    submissions.push_back({inboxName(p), -1});
-  };
-  hooks.Attachment = [&](const std::string& p, std::int64_t n) {
-    attachments.push_back({inboxName(p), n});
-  };
-  hooks.Error = [&](const Error& e) { errors.push_back(e.message()); };
-
   NoSyncFs fs;
   reader::StorageEnv env;
   env.sys = &fs;
-  reader::saveSubmission(d.inbox, hooks, plaintext, env);
+  for (const reader::StoreNote& note : reader::saveSubmission(d.inbox, plaintext, env).notes) {
+    if (const auto* t = std::get_if<reader::TextStored>(&note)) {
+      FUZZ_CHECK(attachments.empty());
+      submissions.push_back({inboxName(t->path), -1});
+    } else if (const auto* a = std::get_if<reader::AttachmentStored>(&note)) {
+      attachments.push_back({inboxName(a->path), a->size});
+    } else {
+      errors.push_back(std::get<Error>(note).message());
+    }
+  }
 
   // Nothing outside the inbox.
   FUZZ_CHECK(entries(d.root) == (std::set<std::string>{"inbox", "outside"}));

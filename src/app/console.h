@@ -5,6 +5,7 @@
 
 #include "common/error.h"
 #include "reader/config.h"
+#include "reader/hooks.h"
 
 namespace quorvel::app {
 

@@ -17,57 +17,92 @@ constexpr std::array<int, 256> makeTable() {
 }
 constexpr std::array<int, 256> kTable = makeTable();
 
-Error corrupt(std::size_t offset) {
-  return Error(fmt::format("illegal base64 data at input byte {}", offset));
-}
-
 }  // namespace
 
-Result<std::string> Decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  std::size_t i = 0;
-  const auto next = [&](std::size_t& at) -> int {
-    // Returns the next character that is not CR or LF, or -1 at the end.
-    while (i < text.size() && (text[i] == '\r' || text[i] == '\n')) ++i;
-    if (i == text.size()) return -1;
-    at = i;
-    return static_cast<unsigned char>(text[i++]);
-  };
+Error Decoder::corrupt(std::uint64_t offset) {
+  failed_ = Error(fmt::format("illegal base64 data at input byte {}", offset));
+  return *failed_;
+}
 
-  while (true) {
-    std::uint32_t quantum = 0;
-    int have = 0;
-    std::size_t at = 0;
-    for (; have < 4; ++have) {
-      int c = next(at);
-      if (c < 0) {
-        if (have == 0) return out;
-        return Fail(corrupt(text.size()));
-      }
-      if (c == '=') {
-        // Padding: allowed only as the last one or two characters.
-        if (have < 2) return Fail(corrupt(at));
-        if (have == 2) {
-          int c2 = next(at);
-          if (c2 < 0) return Fail(corrupt(text.size()));
-          if (c2 != '=') return Fail(corrupt(at));
-        }
-        std::size_t after = 0;
-        if (next(after) >= 0) return Fail(corrupt(after));
-        quantum <<= 6 * (4 - have);
-        out += static_cast<char>(quantum >> 16);
-        if (have == 3) out += static_cast<char>((quantum >> 8) & 0xff);
-        return out;
-      }
-      int v = kTable[static_cast<unsigned char>(c)];
-      if (v < 0) return Fail(corrupt(at));
-      quantum = (quantum << 6) | static_cast<std::uint32_t>(v);
+Result<std::size_t> Decoder::Feed(std::string_view piece, char* out) {
+  if (failed_) return Fail(*failed_);
+  std::size_t written = 0;
+  for (char ch : piece) {
+    if (ch == '\n') {
+      if (countLineFeeds_) ++read_;
+      continue;
     }
-    out += static_cast<char>(quantum >> 16);
-    out += static_cast<char>((quantum >> 8) & 0xff);
-    out += static_cast<char>(quantum & 0xff);
+    const std::uint64_t at = read_++;
+    if (ch == '\r') continue;
+    switch (state_) {
+      case State::kDone:
+        // Nothing may follow the padding.
+        return Fail(corrupt(at));
+      case State::kSecondPad:
+        if (ch != '=') return Fail(corrupt(at));
+        out[written++] = static_cast<char>(quantum_ >> 4);
+        state_ = State::kDone;
+        continue;
+      case State::kData:
+        break;
+    }
+    if (ch == '=') {
+      // Padding: allowed only as the last one or two characters.
+      if (have_ < 2) return Fail(corrupt(at));
+      if (have_ == 2) {
+        state_ = State::kSecondPad;
+      } else {
+        out[written++] = static_cast<char>(quantum_ >> 10);
+        out[written++] = static_cast<char>((quantum_ >> 2) & 0xff);
+        state_ = State::kDone;
+      }
+      continue;
+    }
+    const int v = kTable[static_cast<unsigned char>(ch)];
+    if (v < 0) return Fail(corrupt(at));
+    quantum_ = (quantum_ << 6) | static_cast<std::uint32_t>(v);
+    if (++have_ < 4) continue;
+    out[written++] = static_cast<char>(quantum_ >> 16);
+    out[written++] = static_cast<char>((quantum_ >> 8) & 0xff);
+    out[written++] = static_cast<char>(quantum_ & 0xff);
+    quantum_ = 0;
+    have_ = 0;
   }
+  return written;
+}
+
+Status Decoder::Finish() {
+  if (failed_) return Fail(*failed_);
+  if (state_ == State::kSecondPad || (state_ == State::kData && have_ != 0)) {
+    return Fail(corrupt(read_));
+  }
+  return {};
+}
+
+Result<std::string> Decode(std::string_view text) {
+  Decoder decoder;
+  std::string out;
+  Status ok;
+  // libstdc++ 12 may hand the operation more room than asked for; the
+  // length is the decoder's count.
+  out.resize_and_overwrite(MaxDecodedSize(text.size()), [&](char* buf, std::size_t) -> std::size_t {
+    auto n = decoder.Feed(text, buf);
+    if (!n) {
+      ok = Fail(std::move(n).error());
+      return 0;
+    }
+    return *n;
+  });
+  if (ok) ok = decoder.Finish();
+  if (!ok) return Fail(std::move(ok).error());
+  return out;
+}
+
+Result<std::size_t> DecodeInPlace(std::span<char> text) {
+  Decoder decoder;
+  QV_ASSIGN_OR_RETURN(std::size_t n, decoder.Feed({text.data(), text.size()}, text.data()));
+  QV_RETURN_IF_ERROR(decoder.Finish());
+  return n;
 }
 
 std::string Encode(std::string_view data) {

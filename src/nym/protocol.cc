@@ -5,7 +5,7 @@ namespace quorvel::nym {
 
 std::string EncodeSelfAddressRequest() { return std::string(1, static_cast<char>(ReqSelfAddress)); }
 
-std::optional<std::string> DecodeReceived(std::string_view frame) {
+std::optional<std::string_view> DecodeReceived(std::string_view frame) {
   if (frame.size() < 2 || static_cast<std::uint8_t>(frame[0]) != RespReceived) return std::nullopt;
   std::size_t header = 0;
   switch (frame[1]) {
@@ -25,7 +25,7 @@ std::optional<std::string> DecodeReceived(std::string_view frame) {
     msgLen = (msgLen << 8) | static_cast<std::uint8_t>(frame[i]);
   }
   if (msgLen != frame.size() - header - lenSize) return std::nullopt;
-  return std::string(frame.substr(header + lenSize));
+  return frame.substr(header + lenSize);
 }
 
 }  // namespace quorvel::nym

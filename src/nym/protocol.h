@@ -20,8 +20,8 @@ inline constexpr std::size_t senderTagSize = 16;
 std::string EncodeSelfAddressRequest();
 
 // The payload of a binary received-message frame (tag 0x01, sender-tag flag,
-// optional 16-byte sender tag, big-endian u64 length, payload), or nothing
-// when the frame is unreadable.
-std::optional<std::string> DecodeReceived(std::string_view frame);
+// optional 16-byte sender tag, big-endian u64 length, payload), as a view
+// into `frame`, or nothing when the frame is unreadable.
+std::optional<std::string_view> DecodeReceived(std::string_view frame);
 
 }  // namespace quorvel::nym

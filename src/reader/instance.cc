@@ -99,9 +99,10 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
   waiting.startStop = env.stop;
   auto stopped = [&env] { return env.stop != nullptr && env.stop->Requested(); };
   std::string addr = querySelfAddress(*inst->ws_, inst->hooks_, [&](std::string frame) {
-    if (stopped()) return false;
-    handleReceivedFrame(waiting, std::move(frame));
-    return !stopped();
+    if (stopped()) return FrameTaken::kEnd;
+    const bool message = handleReceivedFrame(waiting, std::move(frame));
+    if (stopped()) return FrameTaken::kEnd;
+    return message ? FrameTaken::kMessage : FrameTaken::kNotMessage;
   });
   if (!addr.empty()) inst->noteAddress("", addr);
   if (!addr.empty() && inst->hooks_.SelfAddress) inst->hooks_.SelfAddress(addr);

@@ -17,6 +17,7 @@
 #include "common/env.h"
 #include "common/error.h"
 #include "reader/config.h"
+#include "reader/hooks.h"
 #include "reader/keys/key_text.h"
 #include "reader/keys/private_key.h"
 #include "reader/link/client_process.h"

@@ -121,8 +121,9 @@ LinkEvent Instance::redial() {
 bool Instance::requeryAddress() {
   // Messages that waited while the link was down come before the answer.
   std::string addr = querySelfAddress(*ws_, quietOnceClosing(), [this](std::string frame) {
-    handleReceivedFrame(receiveContext(), std::move(frame));
-    return !close_.Closing();
+    const bool message = handleReceivedFrame(receiveContext(), std::move(frame));
+    if (close_.Closing()) return FrameTaken::kEnd;
+    return message ? FrameTaken::kMessage : FrameTaken::kNotMessage;
   });
   if (close_.Closing()) return false;
   if (addr.empty()) return true;  // reported; receiving goes on

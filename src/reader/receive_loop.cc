@@ -3,6 +3,9 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <variant>
 
 #include "common/guarded.h"
 #include "common/path.h"
@@ -56,27 +59,42 @@ void recordInIndex(const ReceiveContext& ctx, const StoredFiles& stored) {
   }
 }
 
-void handleFrame(const ReceiveContext& ctx, std::string frame) {
-  if (frame.empty()) return;
+// Tells the front end of one step of a submission's store, as it happens.
+void report(const Hooks& hooks, const StoreNote& note) {
+  if (const auto* text = std::get_if<TextStored>(&note)) {
+    if (hooks.Submission) hooks.Submission(text->path, text->preview);
+  } else if (const auto* file = std::get_if<AttachmentStored>(&note)) {
+    if (hooks.Attachment) hooks.Attachment(file->path, file->size);
+  } else {
+    hooks.errorf(std::get<Error>(note));
+  }
+}
+
+// The frame's envelope is opened and its submission stored inside the
+// frame's own buffer: a large submission is held once, attachments are
+// decoded into their files a piece at a time.
+bool handleFrame(const ReceiveContext& ctx, std::string frame) {
+  if (frame.empty()) return false;
   if (ctx.cfg.Debug) {
     ctx.hooks.logf("[debug] frame: {} bytes, lead=0x{:02x}: {}", frame.size(),
                    static_cast<unsigned>(static_cast<unsigned char>(frame[0])),
                    Quote(std::string_view(frame).substr(0, kDebugPreview)));
   }
-  auto payload = extractMessage(frame);
-  if (!payload) return;
-  std::string().swap(frame);  // a large frame need not stay beside its envelope
-  if (ctx.deliveries.seen(*payload)) {
+  const std::optional<EnvelopeAt> at = extractEnvelope(frame);
+  if (!at) return false;
+  const std::span<char> envelope(frame.data() + at->offset, at->size);
+  const std::string_view sealed(envelope.data(), envelope.size());
+  if (ctx.deliveries.seen(sealed)) {
     ctx.hooks.logf("A submission already stored was delivered again; not stored twice.");
-    return;
+    return true;
   }
-  auto plaintext = decryptMessage(*payload, ctx.privKey);
+  auto plaintext = openEnvelopeInPlace(envelope, ctx.privKey);
   if (!plaintext) {
     ctx.hooks.errorf(Error::Wrap("decrypt failed", std::move(plaintext).error()));
-    return;
+    return true;
   }
-  ctx.deliveries.remember(*payload);
-  payload.reset();
+  // The key and nonce that name the envelope lie before its text, untouched.
+  ctx.deliveries.remember(sealed);
   // A Close ends the submission after the file at hand, so that it does not
   // wait for the frame lock while a large submission is stored.
   StorageEnv storage;
@@ -85,8 +103,17 @@ void handleFrame(const ReceiveContext& ctx, std::string frame) {
   storage.stopRequested = [&ctx] {
     return ctx.close.Closing() || (ctx.startStop != nullptr && ctx.startStop->Requested());
   };
-  const StoredFiles stored = saveSubmission(ctx.cfg.OutDir, ctx.hooks, *plaintext, storage);
-  if (!stored.text.empty()) recordInIndex(ctx, stored);
+  SubmissionStore store(ctx.cfg.OutDir, *plaintext, storage);
+  while (auto notes = store.Next()) {
+    for (const StoreNote& note : *notes) report(ctx.hooks, note);
+  }
+  const StoredFiles& stored = store.files();
+  if (stored.text.empty()) return true;
+  recordInIndex(ctx, stored);
+  if (ctx.hooks.SubmissionStored) {
+    ctx.hooks.SubmissionStored(stored.text, static_cast<int>(stored.attachments.size()));
+  }
+  return true;
 }
 
 }  // namespace
@@ -114,8 +141,10 @@ void CloseProtocol::Close(const std::function<void()>& stopLink) {
   guarded::Purge();
 }
 
-void handleReceivedFrame(const ReceiveContext& ctx, std::string frame) {
-  ctx.close.HandleFrame([&] { handleFrame(ctx, std::move(frame)); });
+bool handleReceivedFrame(const ReceiveContext& ctx, std::string frame) {
+  bool message = false;
+  ctx.close.HandleFrame([&] { message = handleFrame(ctx, std::move(frame)); });
+  return message;
 }
 
 std::optional<Error> receiveUntilLost(ReceiveContext ctx) {

@@ -11,6 +11,7 @@
 #include "common/env.h"
 #include "common/error.h"
 #include "reader/config.h"
+#include "reader/hooks.h"
 #include "reader/keys/delivery_filter.h"
 #include "reader/keys/private_key.h"
 #include "reader/link/connection.h"
@@ -61,7 +62,8 @@ struct ReceiveContext {
 
 // Opens and stores the message one received frame carries, with the frame
 // in hand; other frames are dropped, and nothing is done once closing.
-void handleReceivedFrame(const ReceiveContext& ctx, std::string frame);
+// Whether the frame carried a message (false once closing).
+bool handleReceivedFrame(const ReceiveContext& ctx, std::string frame);
 
 // Receives, opens and stores messages until the connection ends, and
 // reports nothing about that end: returns nothing after Close, else the

@@ -50,6 +50,47 @@ TEST(Base64, DecodeStrict) {
   }
 }
 
+// Text given in pieces decodes as it does whole, wherever it is cut: the same
+// bytes, or the same error at the same offset.
+TEST(Base64, PiecesDecodeAsTheWhole) {
+  for (std::string_view text :
+       {"aGVsbG8h", "aGVsbG8=", "aQ==", "aQ=\n=", "aGVs\r\nbG8=\r\n", "aGVs bG8=", "aGVsbG8",
+        "aQ=", "aQ==aQ==", "aGk=\nx", "aG=k", "=", "YWJjZGVmZ2hpamtsbW5vcA=="}) {
+    const Result<std::string> whole = Decode(text);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      SCOPED_TRACE(testing::Message() << "\"" << text << "\" cut at " << cut);
+      Decoder decoder;
+      std::string out(MaxDecodedSize(text.size()) + 3, '\0');
+      Result<std::size_t> first = decoder.Feed(text.substr(0, cut), out.data());
+      Result<std::size_t> second =
+          first ? decoder.Feed(text.substr(cut), out.data() + *first) : first;
+      Status end = second ? decoder.Finish() : Status(std::unexpected(second.error()));
+      if (whole) {
+        ASSERT_TRUE(end) << end.error().message();
+        EXPECT_EQ(out.substr(0, *first + *second), *whole);
+      } else {
+        ASSERT_FALSE(end);
+        EXPECT_EQ(end.error().message(), whole.error().message());
+      }
+    }
+  }
+  // Without the line feeds counted, an offset is one in the joined lines.
+  Decoder joined(/*countLineFeeds=*/false);
+  char out[8];
+  Result<std::size_t> got = joined.Feed("aGVs\nbG8\n*", out);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().message(), "illegal base64 data at input byte 7");
+}
+
+TEST(Base64, DecodeInPlaceWritesOverItsText) {
+  std::string text = "aGVs\r\nbG8h";
+  Result<std::size_t> n = DecodeInPlace(text);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(text.substr(0, *n), "hello!");
+  std::string bad = "aGk*";
+  EXPECT_FALSE(DecodeInPlace(bad));
+}
+
 TEST(Base64, ErrorNamesTheOffendingByte) {
   Result<std::string> got = Decode("aGVs bG8=");
   ASSERT_FALSE(got);

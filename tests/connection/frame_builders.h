@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "reader/link/connection.h"
+#include "reader/link/frames.h"
+
 namespace quorvel::reader::testing {
 
 // A binary received-message frame: 0x01, the sender-tag flag, a 16-byte
@@ -28,6 +31,11 @@ inline std::string SelfAddressFrame() {
   f[0] = '\x02';
   for (int i = 1; i < 97; ++i) f[i] = static_cast<char>(i * 13);
   return f;
+}
+
+// What a receiver that stores nothing tells querySelfAddress of `frame`.
+inline FrameTaken TakenAs(std::string_view frame) {
+  return extractMessage(frame) ? FrameTaken::kMessage : FrameTaken::kNotMessage;
 }
 
 }  // namespace quorvel::reader::testing

@@ -81,6 +81,10 @@ TEST(ExtractMessage, JSONForm) {
       {"padding inside", R"({"type":"received","message":"aGk=aGk="})", std::nullopt},
       {"line feeds in Base64", R"({"type":"received","message":"aGVs\nbG8=\r\n"})", "hello"},
       {"escaped Base64", R"({"type":"received","message":"\u0061Gk="})", "hi"},
+      {"escape at the end of a long text", R"({"type":"received","message":"aGVsbG8h\u0061Gk="})",
+       "hello!hi"},
+      {"later message after an escaped one",
+       R"({"message":"\u0061Gk=","type":"received","message":"aGVsbG8="})", "hello"},
       {"nested members ignored",
        R"({"x":[1,{"type":5,"message":2}],"type":"received","message":"aGk="})", "hi"},
       {"invalid UTF-8 elsewhere", "{\"type\":\"received\",\"message\":\"aGk=\",\"x\":\"\xff\"}",
@@ -93,6 +97,29 @@ TEST(ExtractMessage, JSONForm) {
 }
 
 TEST(ExtractMessage, EmptyFrame) { check({"empty", "", std::nullopt}); }
+
+// The envelope stays in the frame's own buffer: where the binary form has
+// it, and where the JSON form had its Base64; only escaped text is copied.
+TEST(ExtractEnvelope, LeftWhereTheFrameHasIt) {
+  const struct {
+    const char* what;
+    std::string frame;
+    std::size_t offset;
+  } cases[] = {
+      {"binary", BinaryFrame("hello"), 10},
+      {"binary with a sender tag", BinaryFrame("hello", 1), 26},
+      {"JSON", R"({"type":"received","message":"aGVsbG8="})", 30},
+      {"JSON with an escape", R"({"type":"received","message":"\u0061GVsbG8="})", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string frame = c.frame;
+    std::optional<EnvelopeAt> at = extractEnvelope(frame);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->offset, c.offset);
+    EXPECT_EQ(frame.substr(at->offset, at->size), "hello");
+  }
+}
 
 }  // namespace
 }  // namespace quorvel::reader

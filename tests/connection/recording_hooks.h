@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/config.h"
+#include "reader/hooks.h"
 
 namespace quorvel::reader::testing {
 

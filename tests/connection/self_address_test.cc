@@ -23,8 +23,9 @@ struct QueryEnv {
     return querySelfAddress(
         ws, hooks,
         [this](std::string frame) {
-          handed.push_back(std::move(frame));
-          return true;
+          const FrameTaken taken = TakenAs(frame);
+          if (taken == FrameTaken::kMessage) handed.push_back(std::move(frame));
+          return taken;
         },
         timeout);
   }
@@ -87,8 +88,8 @@ TEST(QuerySelfAddress, WaitingMessagesStoredOneByOneBeforeTheAnswer) {
   ws.Push(SelfAddressFrame());
 
   std::string addr = querySelfAddress(ws, env.hooks, [&](std::string frame) {
-    handleReceivedFrame(env.Context(ws), std::move(frame));
-    return true;
+    return handleReceivedFrame(env.Context(ws), std::move(frame)) ? FrameTaken::kMessage
+                                                                  : FrameTaken::kNotMessage;
   });
   EXPECT_EQ(addr, nym::FormatRecipient(SelfAddressFrame().substr(1)).value());
   EXPECT_THAT(env.rec->Errors(), IsEmpty());

@@ -3,16 +3,19 @@
 // built by an independent implementation, and every way an envelope fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/guarded.h"
+#include "reader/keys/crypto_primitives.h"
 #include "reader/keys/envelope.h"
 #include "reader/keys/key_text.h"
 #include "reader/keys/private_key.h"
 #include "reader/keys/seal.h"
+#include "reader/store/submission_text.h"
 
 namespace quorvel::reader {
 namespace {
@@ -198,6 +201,47 @@ TEST_F(Envelope, EveryBitAfterHeaderCountsButTopBitOfKey) {
           << r.error().message();
     }
   }
+}
+
+// Opened over its own bytes: the text lies where the ciphertext was, and an
+// envelope that does not verify leaves no text behind, in either AES-GCM.
+TEST_F(Envelope, OpenedInPlaceOrNotAtAll) {
+  const std::string text(3000, 't');
+  const std::string env = seal(text);
+  constexpr std::size_t kTextAt = 33 + 32 + 12;
+  const struct {
+    const char* what;
+    std::size_t flip;  // the byte changed; 0 for none (the header)
+  } cases[] = {
+      {"untouched", 0},
+      {"ciphertext", kTextAt + 1500},
+      {"tag", env.size() - 1},
+      {"nonce", kTextAt - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string buf = env;
+    buf[c.flip] = static_cast<char>(buf[c.flip] ^ 0x01);
+    Result<std::string_view> opened = openEnvelopeInPlace(buf, key_);
+    if (c.flip == 0) {
+      ASSERT_TRUE(opened) << opened.error().message();
+      EXPECT_EQ(opened->data(), buf.data() + kTextAt);
+      EXPECT_TRUE(*opened == text);
+      EXPECT_EQ(buf.substr(1, kTextAt - 1), env.substr(1, kTextAt - 1));
+      continue;
+    }
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().message(), "gcm open: cipher: message authentication failed");
+    EXPECT_EQ(buf.find("tttt"), std::string::npos);
+  }
+  // OpenSSL's open, where libsodium's cannot run, wipes what it decrypted.
+  std::array<std::uint8_t, 32> aesKey{};
+  std::vector<std::uint8_t> sealed(64, 0x5a);
+  auto gcm = newGcmOpener(aesKey);
+  ASSERT_TRUE(gcm);
+  const std::array<std::uint8_t, 12> nonce{};
+  EXPECT_FALSE(gcmOpenInPlace(gcm->get(), nonce, sealed));
+  EXPECT_EQ(std::count(sealed.begin(), sealed.end() - 16, 0), 48);
 }
 
 }  // namespace

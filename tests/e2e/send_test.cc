@@ -14,6 +14,7 @@
 #include "reader/keys/key_text.h"
 #include "reader/keys/private_key.h"
 #include "reader/keys/seal.h"
+#include "reader/store/submission_text.h"
 
 namespace quorvel::e2e {
 namespace {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <map>
+#include <variant>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "process_helpers.h"
 #include "reader/keys/seal.h"
 #include "reader/store/storage.h"
+#include "reader/store/submission_text.h"
 #include "reader_fixture.h"
 #include "small_tmpfs.h"
 #include "tests/common/test_env.h"
@@ -43,13 +45,6 @@ class DiskFull : public ::testing::Test {
     if (!fs_->ok()) GTEST_SKIP() << "no private tmpfs on this machine: " << fs_->why();
     inbox_ = fs_->path();
     env_.sys = &stamped_;
-    hooks_.Submission = [this](const std::string& p, const std::string&) {
-      events_.push_back("submission " + name(p));
-    };
-    hooks_.Attachment = [this](const std::string& p, std::int64_t size) {
-      events_.push_back("attachment " + name(p) + " " + std::to_string(size));
-    };
-    hooks_.Error = [this](const Error& e) { errors_.push_back(e); };
   }
 
   std::string name(const std::string& p) const { return p.substr(inbox_.size() + 1); }
@@ -59,7 +54,17 @@ class DiskFull : public ::testing::Test {
     errors_.clear();
     std::vector<reader::Attachment> files;
     if (!attachment.empty()) files.push_back({"big.bin", attachment});
-    reader::saveSubmission(inbox_, hooks_, reader::BuildSubmissionText(body, files), env_);
+    const reader::StoreOutcome stored =
+        reader::saveSubmission(inbox_, reader::BuildSubmissionText(body, files), env_);
+    for (const reader::StoreNote& note : stored.notes) {
+      if (const auto* t = std::get_if<reader::TextStored>(&note)) {
+        events_.push_back("submission " + name(t->path));
+      } else if (const auto* a = std::get_if<reader::AttachmentStored>(&note)) {
+        events_.push_back("attachment " + name(a->path) + " " + std::to_string(a->size));
+      } else {
+        errors_.push_back(std::get<Error>(note));
+      }
+    }
   }
 
   std::map<std::string, std::string> contents() const {
@@ -76,7 +81,6 @@ class DiskFull : public ::testing::Test {
   quorvel::testing::FixedWallEnv stamped_{quorvel::Env::Default(),
                                           std::chrono::system_clock::from_time_t(1704164645)};
   reader::StorageEnv env_;
-  reader::Hooks hooks_;
   std::vector<std::string> events_;
   std::vector<Error> errors_;
 };

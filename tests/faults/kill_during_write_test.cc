@@ -21,6 +21,7 @@
 #include "common/fs.h"
 #include "reader/keys/seal.h"
 #include "reader/store/storage.h"
+#include "reader/store/submission_text.h"
 #include "reader_fixture.h"
 
 namespace quorvel::faults {

@@ -4,12 +4,13 @@
 //
 //   quorvel-store-driver OUTDIR SUBMISSION_FILE
 //
-// Says "storing" once the submission is in memory, then one line per hook
-// call, then "done".
+// Says "storing" once the submission is in memory, then one line per file
+// stored or failure, then "done".
 #include <unistd.h>
 
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "common/fs.h"
 #include "reader/store/storage.h"
@@ -34,14 +35,19 @@ int main(int argc, char** argv) {
     say("error " + text.error().message());
     return 1;
   }
-  reader::Hooks hooks;
-  hooks.Submission = [](const std::string& p, const std::string&) { say("submission " + p); };
-  hooks.Attachment = [](const std::string& p, std::int64_t n) {
-    say("attachment " + p + " " + std::to_string(n));
-  };
-  hooks.Error = [](const Error& e) { say("error " + e.message()); };
   say("storing");
-  reader::saveSubmission(argv[1], hooks, *text);
+  reader::SubmissionStore store(argv[1], *text);
+  while (auto notes = store.Next()) {
+    for (const reader::StoreNote& note : *notes) {
+      if (const auto* t = std::get_if<reader::TextStored>(&note)) {
+        say("submission " + t->path);
+      } else if (const auto* a = std::get_if<reader::AttachmentStored>(&note)) {
+        say("attachment " + a->path + " " + std::to_string(a->size));
+      } else {
+        say("error " + std::get<Error>(note).message());
+      }
+    }
+  }
   say("done");
   return 0;
 }

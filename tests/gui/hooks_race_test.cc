@@ -36,6 +36,7 @@
 #include "fake_connection.h"
 #include "loop_fixture.h"
 #include "reader/keys/seal.h"
+#include "reader/store/submission_text.h"
 
 namespace quorvel::app {
 namespace {

@@ -19,10 +19,13 @@ TEST_F(StorageTest, DurableBeforeReported) {
   std::vector<std::string> trace;
   FaultFs traced;
   traced.trace = &trace;
-  Hooks h = hooks();
-  h.Submission = [&](const std::string&, const std::string&) { trace.push_back("Submission"); };
-  h.Attachment = [&](const std::string&, std::int64_t) { trace.push_back("Attachment"); };
-  saveSubmission(inbox_, h, "m\n---FILE:a---\nYQ==", env(&traced));
+  SubmissionStore store(inbox_, "m\n---FILE:a---\nYQ==", env(&traced));
+  while (auto notes = store.Next()) {
+    for (const StoreNote& note : *notes) {
+      if (std::holds_alternative<TextStored>(note)) trace.push_back("Submission");
+      if (std::holds_alternative<AttachmentStored>(note)) trace.push_back("Attachment");
+    }
+  }
   const std::vector<std::string> oneFile = {"createTemp", "writeAll",      "sync",   "close",
                                             "exists",     "moveNoReplace", "syncDir"};
   std::vector<std::string> want = oneFile;
@@ -36,7 +39,7 @@ TEST_F(StorageTest, EveryFailingCallIsReportedAndLeavesNoTrace) {
   std::vector<std::string> ops;
   FaultFs counting;
   counting.trace = &ops;
-  saveSubmission(inbox_, hooks(), kTwoAttachments, env(&counting));
+  save(kTwoAttachments, env(&counting));
   const int perFile = counting.calls / 3;
   ASSERT_EQ(counting.calls, 21) << "a successful store makes seven calls per file";
 
@@ -61,7 +64,7 @@ TEST_F(StorageTest, EveryFailingCallIsReportedAndLeavesNoTrace) {
     resetInbox();
     FaultFs faulty;
     faulty.failAt = n;
-    saveSubmission(inbox_, hooks(), kTwoAttachments, env(&faulty));
+    save(kTwoAttachments, env(&faulty));
     const int file = (n - 1) / perFile;
     ASSERT_FALSE(errors_.empty());
     EXPECT_TRUE(errors_[0].Is(std::errc::io_error));
@@ -109,9 +112,10 @@ TEST_F(StorageTest, EveryFailingCallIsReportedAndLeavesNoTrace) {
 TEST_F(StorageTest, WholeTextThatCannotBeKeptIsSaid) {
   // The text file goes in; nothing after it can be created.
   FaultFs faulty;
-  Hooks h = hooks();
-  h.Submission = [&](const std::string&, const std::string&) { faulty.failOps = {"createTemp"}; };
-  saveSubmission(inbox_, h, "m\n---FILE:a---\nYQ==", env(&faulty));
+  SubmissionStore store(inbox_, "m\n---FILE:a---\nYQ==", env(&faulty));
+  record(store.Next().value());
+  faulty.failOps = {"createTemp"};
+  while (auto notes = store.Next()) record(*notes);
   ASSERT_EQ(errors_.size(), 2u);
   EXPECT_TRUE(errors_[0].message().starts_with("save attachment \"a\": "));
   EXPECT_TRUE(errors_[1].message().starts_with(
@@ -125,7 +129,7 @@ TEST_F(StorageTest, StatusQueryThatKeepsFailingEndsTheSubmission) {
   FaultFs denied;
   denied.failOps = {"exists"};
   denied.failErrno = EACCES;
-  saveSubmission(inbox_, hooks(), kTwoAttachments, env(&denied));
+  save(kTwoAttachments, env(&denied));
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_TRUE(events_[0].starts_with("error save submission: ")) << events_[0];
   EXPECT_TRUE(errors_[0].Is(std::errc::permission_denied));
@@ -167,7 +171,7 @@ TEST_F(StorageTest, TemporaryLeftByACrashIsRemoved) {
   // temporary name, and only there.
   FaultFs crashing;
   crashing.failOps = {"moveNoReplace", "remove"};
-  saveSubmission(inbox_, hooks(), "m", env(&crashing));
+  save("m", env(&crashing));
   auto left = files();
   ASSERT_EQ(left.size(), 1u);
   EXPECT_TRUE(left.begin()->first.starts_with(".quorvel-tmp-")) << left.begin()->first;

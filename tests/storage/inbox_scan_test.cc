@@ -131,7 +131,7 @@ TEST_F(StorageTest, StoredSubmissionsReadBackWithAndWithoutTheirIndexLines) {
   };
   std::vector<IndexEntry> index;
   for (const std::string& t : texts) {
-    index.push_back(entryOf(saveSubmission(inbox_, hooks(), t, env())));
+    index.push_back(entryOf(save(t, env())));
   }
   ASSERT_FALSE(index[2].wholeText.empty()) << "the fixture must keep a whole text";
   ASSERT_EQ(index[2].attachments.size(), 1u);

@@ -18,7 +18,7 @@ TEST_F(StorageTest, AttachmentsPastTheLimitAreCountedNotStored) {
   text += "\nYQ==";  // the data of the last block, which is skipped
   FaultFs fast;
   fast.skipSyncs = true;
-  saveSubmission(inbox_, hooks(), text, env(&fast));
+  save(text, env(&fast));
   Files stored = files();
   EXPECT_EQ(stored.size(), 2u + kMaxAttachments);
   EXPECT_EQ(stored[kTs + ".complete.txt"], text);
@@ -32,12 +32,16 @@ TEST_F(StorageTest, StopEndsTheSubmissionAfterTheFileAtHand) {
   bool stop = false;
   StorageEnv e = env();
   e.stopRequested = [&] { return stop; };
-  Hooks h = hooks();
-  h.Attachment = [&, record = h.Attachment](const std::string& p, std::int64_t n) {
-    record(p, n);
-    stop = true;  // as Close would, while the first attachment is stored
+  // Stores the text and the first attachment, then asks for the stop, as
+  // Close would while that attachment is stored.
+  const auto storeStoppingAfterTheFirstAttachment = [&](std::string_view submission) {
+    SubmissionStore store(inbox_, submission, e);
+    record(store.Next().value());
+    record(store.Next().value());
+    stop = true;
+    while (auto notes = store.Next()) record(*notes);
   };
-  saveSubmission(inbox_, h, text, e);
+  storeStoppingAfterTheFirstAttachment(text);
   EXPECT_EQ(files(), expand(Files{{"{T}.txt", "m"}, {"{T}-a", "a"}, {"{T}.complete.txt", text}}));
   EXPECT_EQ(events_, expand(Events{"submission {T}.txt|m", "attachment {T}-a|1",
                                    keptWhole("stopped by shutdown before the last attachment")}));
@@ -45,7 +49,7 @@ TEST_F(StorageTest, StopEndsTheSubmissionAfterTheFileAtHand) {
   // A stop after the last file leaves nothing to keep.
   resetInbox();
   stop = false;
-  saveSubmission(inbox_, h, "m\n---FILE:a---\nYQ==", e);
+  storeStoppingAfterTheFirstAttachment("m\n---FILE:a---\nYQ==");
   EXPECT_EQ(files(), expand(Files{{"{T}.txt", "m"}, {"{T}-a", "a"}}));
 }
 

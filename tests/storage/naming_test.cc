@@ -147,7 +147,7 @@ class RacingFs final : public EnvWrapper {
 TEST_F(StorageTest, EntryCreatedBetweenQueryAndWriteIsKept) {
   RacingFs racing;
   racing.raced = {kTs + ".txt", kTs + "-a.txt"};
-  saveSubmission(inbox_, hooks(), "m\n---FILE:a.txt---\nYQ==", env(&racing));
+  save("m\n---FILE:a.txt---\nYQ==", env(&racing));
   EXPECT_EQ(files(), expand(Files{{"{T}.txt", "intruder"},
                                   {"{T}-1.txt", "m"},
                                   {"{T}-a.txt", "intruder"},
@@ -180,7 +180,7 @@ TEST_F(StorageTest, DefaultClockStampsTheCurrentUtcSecond) {
     return std::string(buf);
   };
   std::string before = stamp();
-  saveSubmission(inbox_, hooks(), "x");
+  save("x", StorageEnv{});
   std::string after = stamp();
   auto stored = files();
   ASSERT_EQ(stored.size(), 1u);
@@ -199,8 +199,8 @@ TEST_F(StorageTest, FreeNameSearchResumesWhereTheFamilyLeftOff) {
   FaultFs traced;
   traced.trace = &ops;
   traced.skipSyncs = true;
-  saveSubmission(inbox_, hooks(), text, env(&traced));
-  saveSubmission(inbox_, hooks(), text, env(&traced));
+  save(text, env(&traced));
+  save(text, env(&traced));
   EXPECT_EQ(std::count(ops.begin(), ops.end(), "exists"), 102);
   EXPECT_EQ(files().size(), 102u);
   EXPECT_EQ(events_[51], expand("submission {T}-1.txt|m"));
@@ -251,7 +251,7 @@ TEST_F(StorageTest, NamesTheFileSystemRefusesGetPortableForms) {
     FaultFs vfat;
     vfat.refusesName = vfatRefuses;
     vfat.refuseErrno = c.refuseErrno;
-    saveSubmission(inbox_, hooks(), std::string("m\n---FILE:") + c.name + "---\nYQ==", env(&vfat));
+    save(std::string("m\n---FILE:") + c.name + "---\nYQ==", env(&vfat));
     EXPECT_EQ(files(), expand(Files{{"{T}.txt", "m"}, {c.stored, "a"}}));
     EXPECT_EQ(events_,
               expand(Events{"submission {T}.txt|m", std::string("attachment ") + c.stored + "|1"}));
@@ -262,7 +262,7 @@ TEST_F(StorageTest, NamesTheFileSystemRefusesGetPortableForms) {
   writeFile(inbox_ + "/" + kTs + "-a_b", "old");
   FaultFs vfat;
   vfat.refusesName = vfatRefuses;
-  saveSubmission(inbox_, hooks(), "m\n---FILE:a:b---\nYQ==\n---FILE:a:b---\nYg==", env(&vfat));
+  save("m\n---FILE:a:b---\nYQ==\n---FILE:a:b---\nYg==", env(&vfat));
   EXPECT_EQ(
       files(),
       expand(Files{{"{T}.txt", "m"}, {"{T}-a_b", "old"}, {"{T}-a_b-1", "a"}, {"{T}-a_b-2", "b"}}));
@@ -271,7 +271,7 @@ TEST_F(StorageTest, NamesTheFileSystemRefusesGetPortableForms) {
 TEST_F(StorageTest, RefusedNameWithNothingToReplaceIsNotStored) {
   FaultFs refusing;
   refusing.refusesName = [](const std::string& name) { return name.ends_with("-a"); };
-  saveSubmission(inbox_, hooks(), "m\n---FILE:a---\nYQ==", env(&refusing));
+  save("m\n---FILE:a---\nYQ==", env(&refusing));
   ASSERT_EQ(errors_.size(), 2u);
   EXPECT_TRUE(errors_[0].message().starts_with("save attachment \"a\": link "));
   EXPECT_TRUE(errors_[0].Is(std::errc::operation_not_permitted));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A scratch inbox per test, a fixed clock, name counters shared by the test's
-// submissions as by a receive task's, and hooks that record what storage
-// reports, with paths shown relative to the inbox (as "<inbox>/" inside error
+// submissions as by a receive task's, and a record of what storage returns,
+// with paths shown relative to the inbox (as "<inbox>/" inside error
 // messages) and the time stamp as {T}.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,24 +66,24 @@ class StorageTest : public ::testing::Test {
     names_ = NameCounters{};
   }
 
-  Hooks hooks() {
-    Hooks h;
-    h.Submission = [this](const std::string& path, const std::string& preview) {
-      events_.push_back("submission " + relative(path) + "|" + preview);
-    };
-    h.Attachment = [this](const std::string& path, std::int64_t size) {
-      events_.push_back("attachment " + relative(path) + "|" + std::to_string(size));
-    };
-    h.Error = [this](const Error& err) {
-      std::string m = err.message();
-      const std::string dir = inbox_ + "/";
-      for (auto at = m.find(dir); at != std::string::npos; at = m.find(dir)) {
-        m.replace(at, dir.size(), "<inbox>/");
+  // Records what one step of a store did, in order.
+  void record(const std::vector<StoreNote>& notes) {
+    for (const StoreNote& note : notes) {
+      if (const auto* text = std::get_if<TextStored>(&note)) {
+        events_.push_back("submission " + relative(text->path) + "|" + text->preview);
+      } else if (const auto* file = std::get_if<AttachmentStored>(&note)) {
+        events_.push_back("attachment " + relative(file->path) + "|" + std::to_string(file->size));
+      } else {
+        const Error& err = std::get<Error>(note);
+        std::string m = err.message();
+        const std::string dir = inbox_ + "/";
+        for (auto at = m.find(dir); at != std::string::npos; at = m.find(dir)) {
+          m.replace(at, dir.size(), "<inbox>/");
+        }
+        events_.push_back("error " + m);
+        errors_.push_back(err);
       }
-      events_.push_back("error " + m);
-      errors_.push_back(err);
-    };
-    return h;
+    }
   }
 
   StorageEnv env(Env* fs = &Env::Default()) {
@@ -92,7 +93,12 @@ class StorageTest : public ::testing::Test {
     return e;
   }
 
-  void save(std::string_view text) { saveSubmission(inbox_, hooks(), text, env()); }
+  StoredFiles save(std::string_view text) { return save(text, env()); }
+  StoredFiles save(std::string_view text, const StorageEnv& e) {
+    StoreOutcome stored = saveSubmission(inbox_, text, e);
+    record(stored.notes);
+    return stored.files;
+  }
 
   // Every entry of the inbox: a regular file's name maps to its content, any
   // other entry to "<other>".

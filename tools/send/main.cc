@@ -20,6 +20,7 @@
 #include "mailbox/recipient_text.h"
 #include "reader/keys/key_text.h"
 #include "reader/keys/seal.h"
+#include "reader/store/submission_text.h"
 
 namespace {
 

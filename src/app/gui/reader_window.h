@@ -29,7 +29,7 @@
 #include "app/gui/inbox_model.h"
 #include "app/gui/inbox_watcher.h"
 #include "common/error.h"
-#include "reader/config.h"
+#include "reader/hooks.h"
 
 class QCheckBox;
 class QCloseEvent;

@@ -38,6 +38,16 @@ const std::uint8_t* bytesOf(std::span<const std::uint8_t> s) {
   return s.empty() ? &kNone : s.data();
 }
 
+// Runs an in-place open on a copy of `sealed` and returns the text.
+template <class OpenInPlace>
+Result<std::string> openCopy(std::span<const std::uint8_t> sealed, OpenInPlace open) {
+  std::string text(reinterpret_cast<const char*>(sealed.data()), sealed.size());
+  QV_ASSIGN_OR_RETURN(std::size_t n,
+                      open({reinterpret_cast<std::uint8_t*>(text.data()), text.size()}));
+  text.resize(n);
+  return text;
+}
+
 }  // namespace
 
 void EvpCipherCtxFree::operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
@@ -138,9 +148,10 @@ bool lockedGcmAvailable() {
   return available;
 }
 
-Result<std::string> gcmOpenIn(std::span<std::uint8_t> work, std::span<const std::uint8_t> key,
-                              std::span<const std::uint8_t> nonce,
-                              std::span<const std::uint8_t> sealed) {
+Result<std::size_t> gcmOpenInPlaceIn(std::span<std::uint8_t> work,
+                                     std::span<const std::uint8_t> key,
+                                     std::span<const std::uint8_t> nonce,
+                                     std::span<std::uint8_t> sealed) {
   static_assert(sizeof(crypto_aead_aes256gcm_state) <= kGcmWorkSize);
   if (!lockedGcmAvailable()) return Fail("gcm: AES-GCM in locked memory needs AES-NI");
   if (work.size() < kGcmWorkSize) return Fail("gcm: work area too small");
@@ -149,21 +160,31 @@ Result<std::string> gcmOpenIn(std::span<std::uint8_t> work, std::span<const std:
     return Fail(fmt::format("gcm: nonce must be {} bytes, got {}", kGcmNonceSize, nonce.size()));
   }
   if (sealed.size() < kGcmTagSize) return Fail(authenticationFailed());
-  std::span<const std::uint8_t> body = sealed.first(sealed.size() - kGcmTagSize);
+  std::span<std::uint8_t> body = sealed.first(sealed.size() - kGcmTagSize);
   std::span<const std::uint8_t> tag = sealed.last(kGcmTagSize);
   auto* state = reinterpret_cast<crypto_aead_aes256gcm_state*>(work.data());
   crypto_aead_aes256gcm_beforenm(state, key.data());
-  bool opened = false;
-  std::string text;
-  text.resize_and_overwrite(body.size(), [&](char* buf, std::size_t) -> std::size_t {
-    opened = crypto_aead_aes256gcm_decrypt_detached_afternm(
-                 reinterpret_cast<unsigned char*>(buf), nullptr, bytesOf(body), body.size(),
-                 tag.data(), nullptr, 0, nonce.data(), state) == 0;
-    return opened ? body.size() : 0;
-  });
+  // libsodium decrypts with the text and the ciphertext at the same place;
+  // its pointers are never null, even for zero bytes.
+  std::uint8_t none = 0;
+  std::uint8_t* text = body.empty() ? &none : body.data();
+  const bool opened =
+      crypto_aead_aes256gcm_decrypt_detached_afternm(text, nullptr, text, body.size(), tag.data(),
+                                                     nullptr, 0, nonce.data(), state) == 0;
   sodium_memzero(work.data(), kGcmWorkSize);
-  if (!opened) return Fail(authenticationFailed());
-  return text;
+  if (!opened) {
+    sodium_memzero(body.data(), body.size());
+    return Fail(authenticationFailed());
+  }
+  return body.size();
+}
+
+Result<std::string> gcmOpenIn(std::span<std::uint8_t> work, std::span<const std::uint8_t> key,
+                              std::span<const std::uint8_t> nonce,
+                              std::span<const std::uint8_t> sealed) {
+  return openCopy(sealed, [&](std::span<std::uint8_t> copy) {
+    return gcmOpenInPlaceIn(work, key, nonce, copy);
+  });
 }
 
 Status checkAes256Key(std::span<const std::uint8_t> key) {
@@ -190,13 +211,13 @@ Result<EvpCipherCtxPtr> newGcmOpener(std::span<const std::uint8_t> key) {
   return ctx;
 }
 
-Result<std::string> gcmOpen(EVP_CIPHER_CTX* ctx, std::span<const std::uint8_t> nonce,
-                            std::span<const std::uint8_t> sealed) {
+Result<std::size_t> gcmOpenInPlace(EVP_CIPHER_CTX* ctx, std::span<const std::uint8_t> nonce,
+                                   std::span<std::uint8_t> sealed) {
   if (nonce.size() != kGcmNonceSize) {
     return Fail(fmt::format("gcm: nonce must be {} bytes, got {}", kGcmNonceSize, nonce.size()));
   }
   if (sealed.size() < kGcmTagSize) return Fail(authenticationFailed());
-  std::span<const std::uint8_t> body = sealed.first(sealed.size() - kGcmTagSize);
+  std::span<std::uint8_t> body = sealed.first(sealed.size() - kGcmTagSize);
   std::span<const std::uint8_t> tag = sealed.last(kGcmTagSize);
   if (EVP_DecryptInit_ex2(ctx, nullptr, nullptr, nonce.data(), nullptr) <= 0 ||
       EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_TAG, static_cast<int>(tag.size()),
@@ -205,35 +226,35 @@ Result<std::string> gcmOpen(EVP_CIPHER_CTX* ctx, std::span<const std::uint8_t> n
   }
 
   // EVP takes int lengths; GCM is a stream mode, so any split gives the same
-  // bytes.
+  // bytes. Output may be the input itself.
   constexpr std::size_t kChunk = std::size_t{1} << 30;
   static_assert(kChunk <= INT_MAX);
-  bool opened = false;
-  std::string text;
-  // libstdc++ 12 may hand the operation a larger size than asked for (its
-  // geometric growth leaks into the argument), so the length is body.size().
-  text.resize_and_overwrite(body.size(), [&](char* buf, std::size_t) -> std::size_t {
-    const std::size_t n = body.size();
-    auto* dst = reinterpret_cast<unsigned char*>(buf);
-    for (std::size_t done = 0; done < n;) {
-      int want = static_cast<int>(std::min(n - done, kChunk));
+  const auto open = [&]() -> bool {
+    std::uint8_t* data = body.data();
+    for (std::size_t done = 0; done < body.size();) {
+      int want = static_cast<int>(std::min(body.size() - done, kChunk));
       int got = 0;
-      if (EVP_DecryptUpdate(ctx, dst + done, &got, body.data() + done, want) <= 0 || got != want) {
-        return 0;
+      if (EVP_DecryptUpdate(ctx, data + done, &got, data + done, want) <= 0 || got != want) {
+        return false;
       }
       done += static_cast<std::size_t>(got);
     }
     int tail = 0;
-    if (EVP_DecryptFinal_ex(ctx, dst + n, &tail) <= 0 || tail != 0) return 0;
-    opened = true;
-    return n;
-  });
-  if (!opened) {
-    // The text written before the tag check is discarded with `text`.
+    return EVP_DecryptFinal_ex(ctx, data + body.size(), &tail) > 0 && tail == 0;
+  };
+  if (!open()) {
+    // The text written before the tag check did not verify: none of it stays.
+    OPENSSL_cleanse(body.data(), body.size());
     ERR_clear_error();
     return Fail(authenticationFailed());
   }
-  return text;
+  return body.size();
+}
+
+Result<std::string> gcmOpen(EVP_CIPHER_CTX* ctx, std::span<const std::uint8_t> nonce,
+                            std::span<const std::uint8_t> sealed) {
+  return openCopy(sealed,
+                  [&](std::span<std::uint8_t> copy) { return gcmOpenInPlace(ctx, nonce, copy); });
 }
 
 }  // namespace quorvel::reader

@@ -87,6 +87,13 @@ bool lockedGcmAvailable();
 Result<std::string> gcmOpenIn(std::span<std::uint8_t> work, std::span<const std::uint8_t> key,
                               std::span<const std::uint8_t> nonce,
                               std::span<const std::uint8_t> sealed);
+// gcmOpenIn over the bytes of `sealed`: the text takes the ciphertext's
+// place and its length is returned. On failure the ciphertext's bytes are
+// wiped, so that no text that did not verify stays behind.
+Result<std::size_t> gcmOpenInPlaceIn(std::span<std::uint8_t> work,
+                                     std::span<const std::uint8_t> key,
+                                     std::span<const std::uint8_t> nonce,
+                                     std::span<std::uint8_t> sealed);
 
 // The block cipher step: AES-256 takes a 32-byte key and nothing else.
 Status checkAes256Key(std::span<const std::uint8_t> key);
@@ -105,5 +112,8 @@ Result<EvpCipherCtxPtr> newGcmOpener(std::span<const std::uint8_t> key);
 // context is used up: one Open per newGcmOpener.
 Result<std::string> gcmOpen(EVP_CIPHER_CTX* ctx, std::span<const std::uint8_t> nonce,
                             std::span<const std::uint8_t> sealed);
+// gcmOpen over the bytes of `sealed`, as gcmOpenInPlaceIn.
+Result<std::size_t> gcmOpenInPlace(EVP_CIPHER_CTX* ctx, std::span<const std::uint8_t> nonce,
+                                   std::span<std::uint8_t> sealed);
 
 }  // namespace quorvel::reader

@@ -26,15 +26,18 @@ std::span<const std::uint8_t> asBytes(std::string_view s) {
 
 }  // namespace
 
-Result<std::string> decryptMessage(std::string_view raw, const PrivateKey& priv) {
+Result<std::string_view> openEnvelopeInPlace(std::span<char> raw, const PrivateKey& priv) {
   if (raw.size() < kEnvelopeMinSize) {
     return Fail(fmt::format("packet too short ({} bytes)", raw.size()));
   }
-  std::span<const std::uint8_t> bytes = asBytes(raw);
+  std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(raw.data()), raw.size());
   std::span<const std::uint8_t, kX25519KeySize> ephPub =
-      bytes.subspan<kEphPubOffset, kX25519KeySize>();
+      std::span<const std::uint8_t>(bytes).subspan<kEphPubOffset, kX25519KeySize>();
   std::span<const std::uint8_t> iv = bytes.subspan(kNonceOffset, kGcmNonceSize);
-  std::span<const std::uint8_t> ciphertext = bytes.subspan(kCiphertextOffset);
+  std::span<std::uint8_t> sealed = bytes.subspan(kCiphertextOffset);
+  const auto textOf = [&](std::size_t n) {
+    return std::string_view(raw.data() + kCiphertextOffset, n);
+  };
 
   // The shared value, the AES key, the HKDF state and the AES key schedule
   // exist only in this thread's guarded scratch area, wiped when the lease
@@ -53,10 +56,10 @@ Result<std::string> decryptMessage(std::string_view raw, const PrivateKey& priv)
                           "hkdf");
   QV_RETURN_IF_ERROR_WRAP(checkAes256Key(aesKey), "aes");
   if (lockedGcmAvailable()) {
-    QV_ASSIGN_OR_RETURN_WRAP(std::string plaintext,
-                             gcmOpenIn(area.subspan(kGcmAt, kGcmWorkSize), aesKey, iv, ciphertext),
-                             "gcm open");
-    return plaintext;
+    QV_ASSIGN_OR_RETURN_WRAP(
+        std::size_t n, gcmOpenInPlaceIn(area.subspan(kGcmAt, kGcmWorkSize), aesKey, iv, sealed),
+        "gcm open");
+    return textOf(n);
   }
   // Without AES-NI libsodium has no AES-GCM: OpenSSL's context holds its
   // own key schedule on the heap, and the scratch area is wiped before the
@@ -64,8 +67,17 @@ Result<std::string> decryptMessage(std::string_view raw, const PrivateKey& priv)
   QV_ASSIGN_OR_RETURN_WRAP(EvpCipherCtxPtr gcm, newGcmOpener(aesKey), "gcm");
   scratch.Release();
 
-  QV_ASSIGN_OR_RETURN_WRAP(std::string plaintext, gcmOpen(gcm.get(), iv, ciphertext), "gcm open");
-  return plaintext;
+  QV_ASSIGN_OR_RETURN_WRAP(std::size_t n, gcmOpenInPlace(gcm.get(), iv, sealed), "gcm open");
+  return textOf(n);
+}
+
+Result<std::string> decryptMessage(std::string_view raw, const PrivateKey& priv) {
+  std::string buf(raw);
+  QV_ASSIGN_OR_RETURN(std::string_view text, openEnvelopeInPlace(buf, priv));
+  const std::size_t n = text.size();
+  buf.erase(0, kCiphertextOffset);
+  buf.resize(n);
+  return buf;
 }
 
 }  // namespace quorvel::reader

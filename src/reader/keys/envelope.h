@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,12 @@ inline constexpr std::string_view kEnvelopeInfo = "quorvel-v1";
 // (see guarded::Scratch), wiped before the text is decrypted and on every
 // failure. Calls on several threads at once are safe.
 Result<std::string> decryptMessage(std::string_view raw, const PrivateKey& priv);
+
+// decryptMessage over the bytes of `raw`: the text is decrypted where its
+// ciphertext lies, and the result is a view of it inside `raw`, so that a
+// large envelope is never held twice. The header, key and nonce before it
+// stay as they were. On failure no text stays in `raw`: what may have been
+// decrypted is wiped.
+Result<std::string_view> openEnvelopeInPlace(std::span<char> raw, const PrivateKey& priv);
 
 }  // namespace quorvel::reader

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/error.h"
-#include "reader/config.h"
+#include "reader/hooks.h"
 #include "reader/keys/private_key.h"
 
 namespace quorvel::reader {

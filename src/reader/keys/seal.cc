@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "common/base64.h"
 #include "reader/keys/crypto_primitives.h"
 #include "reader/keys/private_key.h"
 
@@ -98,17 +97,6 @@ Result<std::string> Seal(std::span<const std::uint8_t> readerPub, std::string_vi
   out.append(nonce.begin(), nonce.end());
   QV_RETURN_IF_ERROR_WRAP(gcmSeal(aesKey.bytes, nonce, text, out), "gcm seal");
   return out;
-}
-
-std::string BuildSubmissionText(std::string_view message, std::span<const Attachment> attachments) {
-  std::string text(message);
-  for (const Attachment& a : attachments) {
-    text += "\n---FILE:";
-    text += a.name;
-    text += "---\n";
-    text += base64::Encode(a.data);
-  }
-  return text;
 }
 
 }  // namespace quorvel::reader

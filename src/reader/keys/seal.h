@@ -33,15 +33,4 @@ struct SealOptions {
 // header, ephemeral public key, nonce, AES-256-GCM ciphertext and tag.
 Result<std::string> Seal(std::span<const std::uint8_t> readerPub, std::string_view text,
                          const SealOptions& opts = {});
-
-struct Attachment {
-  std::string name;
-  std::string data;
-};
-
-// The submission text: `message`, then for each attachment a line feed, the
-// header line "---FILE:<name>---", a line feed and the data in Base64 on one
-// line.
-std::string BuildSubmissionText(std::string_view message, std::span<const Attachment> attachments);
-
 }  // namespace quorvel::reader

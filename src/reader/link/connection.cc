@@ -5,7 +5,6 @@
 
 #include "nym/address.h"
 #include "nym/protocol.h"
-#include "reader/link/frames.h"
 
 namespace quorvel::reader {
 
@@ -15,7 +14,7 @@ std::string describeWait(std::chrono::milliseconds wait) {
 }
 
 std::string querySelfAddress(WsConnection& ws, const Hooks& hooks,
-                             const std::function<bool(std::string frame)>& onFrame,
+                             const std::function<FrameTaken(std::string frame)>& onFrame,
                              std::chrono::milliseconds timeout) {
   if (auto sent = ws.Write(nym::EncodeSelfAddressRequest()); !sent) {
     hooks.errorf(Error::Wrap("selfAddress send", std::move(sent).error()));
@@ -27,18 +26,20 @@ std::string querySelfAddress(WsConnection& ws, const Hooks& hooks,
       hooks.errorf(Error::Wrap("selfAddress recv", std::move(frame).error().err));
       return "";
     }
+    auto addr = nym::DecodeSelfAddressResponse(*frame);
+    if (addr) return std::move(*addr);
     // nym-client hands over the messages it kept while no one was connected
     // before it answers; each is dealt with before the next is read.
-    if (extractMessage(*frame)) {
-      if (!onFrame(std::move(*frame))) return "";
-      continue;
+    switch (onFrame(std::move(*frame))) {
+      case FrameTaken::kMessage:
+        continue;
+      case FrameTaken::kEnd:
+        return "";
+      case FrameTaken::kNotMessage:
+        break;
     }
-    auto addr = nym::DecodeSelfAddressResponse(*frame);
-    if (!addr) {
-      hooks.errorf(Error::Wrap("selfAddress decode", std::move(addr).error()));
-      return "";
-    }
-    return std::move(*addr);
+    hooks.errorf(Error::Wrap("selfAddress decode", std::move(addr).error()));
+    return "";
   }
 }
 

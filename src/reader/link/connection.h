@@ -17,7 +17,7 @@
 
 #include "common/env.h"
 #include "common/error.h"
-#include "reader/config.h"
+#include "reader/hooks.h"
 
 namespace quorvel::reader {
 
@@ -77,12 +77,21 @@ Result<std::unique_ptr<WsConnection>> dialWS(const std::string& wsURL, const Hoo
                                              const DialChecks& checks, Env& env = Env::Default(),
                                              const Interrupt* stop = nullptr);
 
+// What the receiver of a frame made of it while the address is awaited.
+enum class FrameTaken {
+  kMessage,     // it carried a message, which was dealt with: wait on
+  kNotMessage,  // neither a message nor the answer: the query fails
+  kEnd,         // the query is to end here, quietly
+};
+
 // Asks for the inbox address; returns "" after reporting a failure. Frames
 // that arrive before the answer go to `onFrame` one by one as they come:
-// nym-client hands over the messages it kept before it answers. When
-// `onFrame` answers false the query ends there, quietly, with "".
+// nym-client hands over the messages it kept before it answers. The answer
+// is known by its tag, so that every other frame is handed over unparsed and
+// parsed once, by its receiver. When `onFrame` answers kEnd the query ends
+// there, quietly, with "".
 std::string querySelfAddress(WsConnection& ws, const Hooks& hooks,
-                             const std::function<bool(std::string frame)>& onFrame,
+                             const std::function<FrameTaken(std::string frame)>& onFrame,
                              std::chrono::milliseconds timeout = kSelfAddressTimeout);
 
 }  // namespace quorvel::reader

@@ -2,6 +2,8 @@
 #include "reader/link/frames.h"
 
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include <boost/json/basic_parser_impl.hpp>
 
@@ -52,9 +54,14 @@ Field fieldFor(std::string_view key) {
 // meets them, without building a document: a later member of the same field
 // overrides an earlier one, null leaves a text field as it was, and a value
 // of the wrong kind spoils the frame. "message" is kept as it came, and only
-// its final value has to be a string.
+// its final value has to be a string: as the place of its text in the frame
+// while the parser hands it over in one unbroken run (no escapes), else as a
+// copy.
 class ReceivedHandler {
  public:
+  // The frame being parsed.
+  void setFrame(std::string_view frame) { frame_ = frame; }
+
   static constexpr std::size_t max_array_size = -1;
   static constexpr std::size_t max_object_size = -1;
   static constexpr std::size_t max_string_size = -1;
@@ -85,7 +92,11 @@ class ReceivedHandler {
       field_ = fieldFor(key_);
       key_.clear();
       text_.clear();
-      if (field_ == Field::kMessage) message_.clear();
+      if (field_ == Field::kMessage) {
+        message_.clear();
+        inFrame_ = true;
+        run_ = {};
+      }
     }
     return true;
   }
@@ -101,20 +112,29 @@ class ReceivedHandler {
   bool on_comment_part(json::string_view, json::error_code&) { return true; }
   bool on_comment(json::string_view, json::error_code&) { return true; }
 
-  // The payload, or nothing when the object is not a readable received message.
-  std::optional<std::string> payload() {
+  // The payload, decoded where it lies in `frame` (the frame parsed), or
+  // nothing when the object is not a readable received message.
+  std::optional<EnvelopeAt> payload(std::string& frame) {
     if (wrongKind_ || type_ != "received") return std::nullopt;
     switch (messageKind_) {
       case ValueKind::kNull:
-        return std::string();
-      case ValueKind::kString: {
-        auto decoded = base64::Decode(message_);
-        if (!decoded) return std::nullopt;
-        return std::move(*decoded);
-      }
+        return EnvelopeAt{};
+      case ValueKind::kString:
+        break;
       default:
         return std::nullopt;
     }
+    if (inFrame_) {
+      const std::size_t offset = run_.empty() ? 0 : run_.data() - frame.data();
+      auto decoded = base64::DecodeInPlace({frame.data() + offset, run_.size()});
+      if (!decoded) return std::nullopt;
+      return EnvelopeAt{offset, *decoded};
+    }
+    auto decoded = base64::Decode(message_);
+    if (!decoded) return std::nullopt;
+    std::string().swap(message_);
+    frame = std::move(*decoded);
+    return EnvelopeAt{0, frame.size()};
   }
 
  private:
@@ -134,10 +154,26 @@ class ReceivedHandler {
   void appendString(json::string_view s) {
     if (depth_ != 1) return;
     if (field_ == Field::kMessage) {
-      message_.append(s.data(), s.size());
+      appendMessage(std::string_view(s.data(), s.size()));
     } else if (field_ == Field::kType) {
       text_.append(s.data(), s.size());
     }
+  }
+  // Unescaped text comes as views into the frame; escaped text from the
+  // parser's own buffer.
+  void appendMessage(std::string_view s) {
+    const auto at = reinterpret_cast<std::uintptr_t>(s.data());
+    const auto begin = reinterpret_cast<std::uintptr_t>(frame_.data());
+    const bool inside = at >= begin && at + s.size() <= begin + frame_.size();
+    if (inFrame_ && inside && (run_.empty() || s.data() == run_.data() + run_.size())) {
+      run_ = run_.empty() ? s : std::string_view(run_.data(), run_.size() + s.size());
+      return;
+    }
+    if (inFrame_) {
+      message_.assign(run_);
+      inFrame_ = false;
+    }
+    message_.append(s);
   }
   // Takes the value of the current top-level member.
   void member(ValueKind kind) {
@@ -162,34 +198,50 @@ class ReceivedHandler {
   Field field_ = Field::kNone;
   std::string text_;  // the "type" string being read
   std::string type_;
-  std::string message_;
+  std::string_view frame_;
+  bool inFrame_ = true;   // the message text is run_, in the frame
+  std::string_view run_;  // while inFrame_
+  std::string message_;   // otherwise
   ValueKind messageKind_ = ValueKind::kMissing;
   bool wrongKind_ = false;
 };
 
-std::optional<std::string> extractJSON(std::string_view frame) {
+std::optional<EnvelopeAt> extractJSON(std::string& frame) {
   json::parse_options opt;
   opt.max_depth = 10000;
   opt.allow_invalid_utf8 = true;
   json::basic_parser<ReceivedHandler> parser(opt);
+  parser.handler().setFrame(frame);
   json::error_code ec;
   std::size_t used = parser.write_some(false, frame.data(), frame.size(), ec);
   if (ec || used != frame.size()) return std::nullopt;
-  return parser.handler().payload();
+  return parser.handler().payload(frame);
 }
 
 }  // namespace
 
-std::optional<std::string> extractMessage(std::string_view frame) {
+std::optional<EnvelopeAt> extractEnvelope(std::string& frame) {
   if (frame.empty()) return std::nullopt;
   switch (static_cast<std::uint8_t>(frame[0])) {
-    case nym::RespReceived:
-      return nym::DecodeReceived(frame);
+    case nym::RespReceived: {
+      auto payload = nym::DecodeReceived(frame);
+      if (!payload) return std::nullopt;
+      return EnvelopeAt{static_cast<std::size_t>(payload->data() - frame.data()), payload->size()};
+    }
     case '{':
       return extractJSON(frame);
     default:
       return std::nullopt;
   }
+}
+
+std::optional<std::string> extractMessage(std::string_view frame) {
+  std::string copy(frame);
+  auto at = extractEnvelope(copy);
+  if (!at) return std::nullopt;
+  copy.resize(at->offset + at->size);
+  copy.erase(0, at->offset);
+  return copy;
 }
 
 }  // namespace quorvel::reader

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "reader/config.h"
+#include "reader/hooks.h"
 #include "reader/link/link_policy.h"
 
 namespace quorvel::reader {

@@ -27,7 +27,7 @@ using Kind = WsConnection::ReadError::Kind;
 
 // Sent in the opening handshake; nym-client serves only local pages.
 constexpr char kOrigin[] = "http://localhost";
-// First buffer for a message; it doubles as the message grows.
+// First buffer for a message; a longer one gets room for the largest.
 constexpr std::size_t kFirstChunk = 16 << 10;
 
 struct WsURL {
@@ -151,9 +151,15 @@ class BeastConnection final : public WsConnection {
     std::size_t used = 0;
     for (;;) {
       if (used == msg.size()) {
-        // Capped one byte past the limit, so that a message too large shows
-        // without holding more of it.
-        msg.resize(std::min(std::max(msg.size() * 2, kFirstChunk), kMaxMessageSize + 1));
+        // A message that outgrows the first buffer gets room for the largest
+        // one at once, one byte past the limit so that a message too large
+        // shows without holding more of it. The room is left unfilled: only
+        // the pages read into are ever touched, so a message costs memory
+        // for its own size, and one step instead of a doubling leaves the
+        // allocator no freed steps to keep. libstdc++ 12 may offer the
+        // operation more room than asked for; the size is ours.
+        const std::size_t grown = msg.empty() ? kFirstChunk : kMaxMessageSize + 1;
+        msg.resize_and_overwrite(grown, [grown](char*, std::size_t) { return grown; });
       }
       auto [ec, n] = runOp(
           [&](auto handler) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/error.h"
-#include "reader/config.h"
+#include "reader/hooks.h"
 #include "reader/link/connection.h"
 
 namespace quorvel::reader {

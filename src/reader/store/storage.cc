@@ -18,19 +18,6 @@
 namespace quorvel::reader {
 namespace {
 
-// The counters of the environment, or ones of this submission alone.
-class Names {
- public:
-  Names(const StorageEnv& env, const std::string& ts) : names_(env.names ? *env.names : own_) {
-    names_.setStamp(ts);
-  }
-  NameCounters& operator*() { return names_; }
-
- private:
-  NameCounters own_;
-  NameCounters& names_;
-};
-
 bool stopRequested(const StorageEnv& env) { return env.stopRequested && env.stopRequested(); }
 
 // The innermost cause: for a failed system call, the system's reason alone.
@@ -49,9 +36,10 @@ Error aboutAttachment(std::string_view what, std::string_view name, Error cause)
       .WithQuietMessage(std::move(quiet));
 }
 
-// Reports a stored file whose directory could not be flushed. An
-// attachment's path carries its sender's name: `quietWhat` says it without.
-void reportNotDurable(const Hooks& hooks, StoredFile& stored, std::string_view quietWhat = {}) {
+// Notes a stored file whose directory could not be flushed. An attachment's
+// path carries its sender's name: `quietWhat` says it without.
+void noteNotDurable(std::vector<StoreNote>& notes, StoredFile& stored,
+                    std::string_view quietWhat = {}) {
   if (!stored.notDurable) return;
   const Error& cause = *stored.notDurable;
   std::string quiet = quietWhat.empty()
@@ -60,150 +48,178 @@ void reportNotDurable(const Hooks& hooks, StoredFile& stored, std::string_view q
                                         cause.quietMessage());
   Error err = Error::Wrap("stored " + stored.path + ", but it may not survive a crash",
                           std::move(*stored.notDurable));
-  hooks.errorf(quiet.empty() ? std::move(err) : std::move(err).WithQuietMessage(std::move(quiet)));
+  notes.emplace_back(quiet.empty() ? std::move(err)
+                                   : std::move(err).WithQuietMessage(std::move(quiet)));
 }
 
-Result<std::string> decodeData(std::string_view data) {
-  std::string_view trimmed = TrimSpace(data, /*skipLineFeeds=*/true);
-  auto raw = base64::Decode(trimmed);
-  if (raw || trimmed.find('\n') == std::string_view::npos) return raw;
-  // The decoder counted the line feeds between the lines in the offset it
-  // names; decode the joined lines once more for the offset in the data.
-  return base64::Decode(joinLines(trimmed));
-}
+// Decodes an attachment's Base64 text straight into its file, a piece at a
+// time. A failure to decode ends the store like a failure to write; only
+// undecodable() tells them apart.
+class AttachmentWriter {
+ public:
+  explicit AttachmentWriter(std::string_view data)
+      : data_(TrimSpace(data, /*skipLineFeeds=*/true)) {}
 
-// The stored file's path; none when the block was reported as not stored.
-std::optional<std::string> storeAttachment(const std::string& outDir, const Hooks& hooks,
-                                           const std::string& ts, const AttachmentBlock& block,
-                                           const StorageEnv& env, NameCounters& names) {
-  auto raw = decodeData(block.data);
-  if (!raw) {
-    hooks.errorf(aboutAttachment("attachment decode", block.name, std::move(raw).error()));
-    return std::nullopt;
+  Status operator()(Env& fs, int fd, const std::string& tmp) {
+    // Offsets in errors count the data as if its lines were joined.
+    base64::Decoder decoder(/*countLineFeeds=*/false);
+    std::string piece(base64::MaxDecodedSize(kDecodePiece), '\0');
+    for (std::size_t at = 0; at < data_.size(); at += kDecodePiece) {
+      auto n = decoder.Feed(data_.substr(at, kDecodePiece), piece.data());
+      if (!n) return decodeFailed(std::move(n).error());
+      QV_RETURN_IF_ERROR(fs.writeAll(fd, {piece.data(), *n}, tmp));
+      size_ += static_cast<std::int64_t>(*n);
+    }
+    if (Status end = decoder.Finish(); !end) return decodeFailed(std::move(end).error());
+    return {};
   }
-  std::string safeName = path::Base(path::Clean(block.name));
-  auto stored = storeNewFile(
-      *env.sys, outDir, *raw, [&](std::uint64_t n) { return attachmentName(ts, safeName, n); },
-      names);
-  if (!stored) {
-    hooks.errorf(aboutAttachment("save attachment", block.name, std::move(stored).error()));
-    return std::nullopt;
-  }
-  if (hooks.Attachment) hooks.Attachment(stored->path, static_cast<std::int64_t>(raw->size()));
-  reportNotDurable(hooks, *stored, "an attachment");
-  return stored->path;
-}
 
-SectionOutcome storeSection(const std::string& outDir, const Hooks& hooks, const std::string& ts,
-                            std::string_view fileSection, const StorageEnv& env,
-                            NameCounters& names, std::vector<std::string>* paths = nullptr) {
-  SectionOutcome out;
-  BlockReader blocks(fileSection);
-  int handled = 0;
-  while (auto block = blocks.next()) {
-    if (handled == kMaxAttachments) {
-      ++out.overLimit;
-      continue;
-    }
-    if (stopRequested(env)) {
-      out.stopped = true;
-      return out;
-    }
-    ++handled;
-    auto stored = storeAttachment(outDir, hooks, ts, *block, env, names);
-    if (!stored) {
-      ++out.failed;
-    } else if (paths != nullptr) {
-      paths->push_back(std::move(*stored));
-    }
+  std::int64_t size() const { return size_; }
+  bool undecodable() const { return undecodable_; }
+
+ private:
+  Status decodeFailed(Error err) {
+    undecodable_ = true;
+    return Fail(std::move(err));
   }
-  out.strayText = blocks.strayText();
-  return out;
-}
+
+  std::string_view data_;
+  std::int64_t size_ = 0;
+  bool undecodable_ = false;
+};
 
 std::string plural(int n, std::string_view what) {
   return fmt::format("{} {}{}", n, what, n == 1 ? "" : "s");
 }
 
-// "text outside the attachments, 2 attachments not stored, ..."
-std::string whatWasNotStored(const SectionOutcome& out) {
-  std::vector<std::string> parts;
-  if (out.strayText) parts.emplace_back("text outside the attachments");
-  if (out.failed > 0) parts.push_back(plural(out.failed, "attachment") + " not stored");
-  if (out.overLimit > 0) {
-    parts.push_back(fmt::format("{} over the limit of {} skipped",
-                                plural(out.overLimit, "attachment"), kMaxAttachments));
+}  // namespace
+
+SubmissionStore::SubmissionStore(std::string outDir, std::string_view plaintext,
+                                 const StorageEnv& env)
+    : outDir_(std::move(outDir)),
+      plaintext_(plaintext),
+      env_(env),
+      ts_(timestamp(env.sys->wallNow())),
+      names_(env.names != nullptr ? *env.names : ownNames_),
+      parts_(splitSubmission(plaintext)),
+      blocks_(parts_.fileSection) {
+  names_.setStamp(ts_);
+}
+
+std::optional<std::vector<StoreNote>> SubmissionStore::Next() {
+  std::vector<StoreNote> notes;
+  switch (phase_) {
+    case Phase::kText:
+      storeText(notes);
+      return notes;
+    case Phase::kAttachments:
+      if (storeNextAttachment(notes)) return notes;
+      phase_ = short_.none() ? Phase::kDone : Phase::kWholeText;
+      if (phase_ == Phase::kDone) return std::nullopt;
+      [[fallthrough]];
+    case Phase::kWholeText:
+      keepWholeText(notes);
+      phase_ = Phase::kDone;
+      return notes;
+    case Phase::kDone:
+      break;
   }
-  if (out.stopped) parts.emplace_back("stopped by shutdown before the last attachment");
+  return std::nullopt;
+}
+
+void SubmissionStore::storeText(std::vector<StoreNote>& notes) {
+  phase_ = Phase::kDone;
+  auto stored = storeNewFile(
+      *env_.sys, outDir_, parts_.body, [&](std::uint64_t n) { return textName(ts_, n); }, names_);
+  if (!stored) {
+    notes.emplace_back(Error::Wrap("save submission", std::move(stored).error()));
+    return;
+  }
+  files_.text = stored->path;
+  notes.emplace_back(TextStored{stored->path, makePreview(parts_.body)});
+  noteNotDurable(notes, *stored);
+  if (!parts_.fileSection.empty()) phase_ = Phase::kAttachments;
+}
+
+bool SubmissionStore::storeNextAttachment(std::vector<StoreNote>& notes) {
+  while (auto block = blocks_.next()) {
+    if (handled_ == kMaxAttachments) {
+      ++short_.overLimit;
+      continue;
+    }
+    if (stopRequested(env_)) {
+      short_.stopped = true;
+      return false;
+    }
+    ++handled_;
+    storeAttachment(*block, notes);
+    return true;
+  }
+  short_.strayText = blocks_.strayText();
+  return false;
+}
+
+void SubmissionStore::storeAttachment(const AttachmentBlock& block, std::vector<StoreNote>& notes) {
+  std::string safeName = path::Base(path::Clean(block.name));
+  AttachmentWriter writer(block.data);
+  auto stored = storeNewFile(
+      *env_.sys, outDir_,
+      [&writer](Env& fs, int fd, const std::string& tmp) { return writer(fs, fd, tmp); },
+      [&](std::uint64_t n) { return attachmentName(ts_, safeName, n); }, names_);
+  if (!stored) {
+    ++short_.failed;
+    notes.emplace_back(
+        aboutAttachment(writer.undecodable() ? "attachment decode" : "save attachment", block.name,
+                        std::move(stored).error()));
+    return;
+  }
+  files_.attachments.push_back(stored->path);
+  notes.emplace_back(AttachmentStored{stored->path, writer.size()});
+  noteNotDurable(notes, *stored, "an attachment");
+}
+
+// "text outside the attachments, 2 attachments not stored, ..."
+std::string SubmissionStore::whatWasNotStored() const {
+  std::vector<std::string> parts;
+  if (short_.strayText) parts.emplace_back("text outside the attachments");
+  if (short_.failed > 0) parts.push_back(plural(short_.failed, "attachment") + " not stored");
+  if (short_.overLimit > 0) {
+    parts.push_back(fmt::format("{} over the limit of {} skipped",
+                                plural(short_.overLimit, "attachment"), kMaxAttachments));
+  }
+  if (short_.stopped) parts.emplace_back("stopped by shutdown before the last attachment");
   std::string joined;
   for (const auto& p : parts) joined += (joined.empty() ? "" : ", ") + p;
   return joined;
 }
 
-// Keeps the whole submission text beside its text file at `textPath` and
-// says so in one Error line. Returns the path kept, or "".
-std::string keepWholeText(const std::string& outDir, const Hooks& hooks,
-                          const std::string& textPath, std::string_view plaintext,
-                          const SectionOutcome& out, const StorageEnv& env, NameCounters& names) {
-  const std::string textFile = path::Base(textPath);
+// Keeps the whole submission text beside its text file and says so in one
+// note.
+void SubmissionStore::keepWholeText(std::vector<StoreNote>& notes) {
+  const std::string textFile = path::Base(files_.text);
   const std::string what =
-      fmt::format("submission {} not stored whole ({})", textPath, whatWasNotStored(out));
+      fmt::format("submission {} not stored whole ({})", files_.text, whatWasNotStored());
   auto stored = storeNewFile(
-      *env.sys, outDir, plaintext, [&](std::uint64_t n) { return wholeTextName(textFile, n); },
-      names);
+      *env_.sys, outDir_, plaintext_, [&](std::uint64_t n) { return wholeTextName(textFile, n); },
+      names_);
   if (!stored) {
-    hooks.errorf(Error::Wrap(what + "; whole text not kept", std::move(stored).error()));
-    return {};
+    notes.emplace_back(Error::Wrap(what + "; whole text not kept", std::move(stored).error()));
+    return;
   }
-  hooks.errorf(Error(what + "; whole text kept in " + stored->path));
-  reportNotDurable(hooks, *stored);
-  return stored->path;
+  files_.wholeText = stored->path;
+  notes.emplace_back(Error(what + "; whole text kept in " + stored->path));
+  noteNotDurable(notes, *stored);
 }
 
-}  // namespace
-
-StoredFiles saveSubmission(const std::string& outDir, const Hooks& hooks,
-                           std::string_view plaintext) {
-  return saveSubmission(outDir, hooks, plaintext, StorageEnv{});
-}
-
-StoredFiles saveSubmission(const std::string& outDir, const Hooks& hooks,
-                           std::string_view plaintext, const StorageEnv& env) {
-  StoredFiles files;
-  const std::string ts = timestamp(env.sys->wallNow());
-  Names names(env, ts);
-  const SubmissionParts parts = splitSubmission(plaintext);
-  auto stored = storeNewFile(
-      *env.sys, outDir, parts.body, [&](std::uint64_t n) { return textName(ts, n); }, *names);
-  if (!stored) {
-    hooks.errorf(Error::Wrap("save submission", std::move(stored).error()));
-    return files;
+StoreOutcome saveSubmission(const std::string& outDir, std::string_view plaintext,
+                            const StorageEnv& env) {
+  StoreOutcome out;
+  SubmissionStore store(outDir, plaintext, env);
+  while (auto notes = store.Next()) {
+    for (StoreNote& n : *notes) out.notes.push_back(std::move(n));
   }
-  files.text = stored->path;
-  if (hooks.Submission) hooks.Submission(stored->path, makePreview(parts.body));
-  reportNotDurable(hooks, *stored);
-  if (!parts.fileSection.empty()) {
-    SectionOutcome out =
-        storeSection(outDir, hooks, ts, parts.fileSection, env, *names, &files.attachments);
-    if (!out.complete()) {
-      files.wholeText = keepWholeText(outDir, hooks, stored->path, plaintext, out, env, *names);
-    }
-  }
-  if (hooks.SubmissionStored) {
-    hooks.SubmissionStored(files.text, static_cast<int>(files.attachments.size()));
-  }
-  return files;
-}
-
-SectionOutcome saveAttachments(const std::string& outDir, const Hooks& hooks, const std::string& ts,
-                               std::string_view fileSection) {
-  return saveAttachments(outDir, hooks, ts, fileSection, StorageEnv{});
-}
-
-SectionOutcome saveAttachments(const std::string& outDir, const Hooks& hooks, const std::string& ts,
-                               std::string_view fileSection, const StorageEnv& env) {
-  Names names(env, ts);
-  return storeSection(outDir, hooks, ts, fileSection, env, *names);
+  out.files = store.files();
+  return out;
 }
 
 }  // namespace quorvel::reader

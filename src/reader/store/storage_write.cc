@@ -50,9 +50,16 @@ bool isTempName(std::string_view name) {
 
 Result<StoredFile> storeNewFile(Env& fs, const std::string& dir, std::string_view data,
                                 const NameCandidates& candidates, NameCounters& counters) {
+  return storeNewFile(
+      fs, dir, [data](Env& e, int fd, const std::string& tmp) { return e.writeAll(fd, data, tmp); },
+      candidates, counters);
+}
+
+Result<StoredFile> storeNewFile(Env& fs, const std::string& dir, const DataWriter& write,
+                                const NameCandidates& candidates, NameCounters& counters) {
   std::string tmp = path::Join({dir, std::string(kTempPrefix) + "XXXXXX"});
   QV_ASSIGN_OR_RETURN(int fd, fs.createTemp(tmp));
-  Status written = fs.writeAll(fd, data, tmp);
+  Status written = write(fs, fd, tmp);
   if (written) written = fs.sync(fd, tmp);
   if (Status closed = fs.close(fd, tmp); written && !closed) written = std::move(closed);
   if (!written) {

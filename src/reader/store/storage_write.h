@@ -34,8 +34,13 @@ struct StoredFile {
   std::optional<Error> notDurable;
 };
 
-// Stores `data` in `dir` under the first candidate name that is free, once
-// the data is on disk, and returns its path (`dir` joined with the name).
+// Writes a file's data to `fd`, the temporary file `path`, through `fs`.
+using DataWriter = std::function<Status(Env& fs, int fd, const std::string& path)>;
+
+// Stores the data `write` writes in `dir` under the first candidate name
+// that is free, once the data is on disk, and returns its path (`dir`
+// joined with the name). A writer that fails ends the store like a failed
+// write, its error returned.
 // The search starts at the family's counter in `counters` (keyed by the
 // first candidate) and leaves it after the name taken. A candidate is passed
 // over when the status query finds an entry or when one appears before the
@@ -43,6 +48,9 @@ struct StoredFile {
 // among the portable forms of the candidates (see portableName). Any other
 // failure ends the search. On failure nothing is left behind, temporaries
 // included.
+Result<StoredFile> storeNewFile(Env& fs, const std::string& dir, const DataWriter& write,
+                                const NameCandidates& candidates, NameCounters& counters);
+// storeNewFile with `data` written at once.
 Result<StoredFile> storeNewFile(Env& fs, const std::string& dir, std::string_view data,
                                 const NameCandidates& candidates, NameCounters& counters);
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reader/store/submission_text.h"
 
-#include "common/text.h"
+#include <string>
 
-#include <algorithm>
+#include "common/base64.h"
+#include "common/text.h"
 
 namespace quorvel::reader {
 namespace {
@@ -23,6 +24,18 @@ std::string_view headerName(std::string_view line) {
 }
 
 }  // namespace
+
+std::string BuildSubmissionText(std::string_view message, std::span<const Attachment> attachments) {
+  std::string text(message);
+  for (const Attachment& a : attachments) {
+    text += kMarker;
+    text += a.name;
+    text += kHeaderClose;
+    text += '\n';
+    text += base64::Encode(a.data);
+  }
+  return text;
+}
 
 SubmissionParts splitSubmission(std::string_view plaintext) {
   std::size_t idx = plaintext.find(kMarker);
@@ -78,13 +91,6 @@ std::optional<AttachmentBlock> BlockReader::next() {
   }
   if (first) block.data = section_.substr(first->begin, last->end - first->begin);
   return block;
-}
-
-std::string joinLines(std::string_view data) {
-  std::string out;
-  out.reserve(data.size());
-  std::copy_if(data.begin(), data.end(), std::back_inserter(out), [](char c) { return c != '\n'; });
-  return out;
 }
 
 }  // namespace quorvel::reader

@@ -1,15 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The submission text format: the message text, optionally followed by an
 // attachment section of "---FILE:<name>---" headers and Base64 data lines.
-// Everything here works on views into the submission text, so a large
-// submission is never copied whole.
+// Its writer (for the sender tool, tests and benchmarks) and its reader live
+// here together. Reading works on views into the submission text, so a
+// large submission is never copied whole.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace quorvel::reader {
+
+struct Attachment {
+  std::string name;
+  std::string data;
+};
+
+// The submission text: `message`, then for each attachment a line feed, the
+// header line "---FILE:<name>---", a line feed and the data in Base64 on one
+// line.
+std::string BuildSubmissionText(std::string_view message, std::span<const Attachment> attachments);
 
 struct SubmissionParts {
   std::string_view body;         // before the first "\n---FILE:"
@@ -50,8 +62,5 @@ class BlockReader {
   bool done_ = false;    // the last line has been read
   bool stray_ = false;
 };
-
-// `data` with its line feeds removed.
-std::string joinLines(std::string_view data);
 
 }  // namespace quorvel::reader
