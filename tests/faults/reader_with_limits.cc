@@ -2,7 +2,8 @@
 // quorvel-reader, window included, with smaller limits for restoring the link, read from
 // QUORVEL_TEST_LINK_LIMITS ("restarts=N,window_ms=N,pause_ms=N,
 // max_pause_ms=N,steady_ms=N,distrust_ms=N", any subset): for the tests and
-// the soak run, which cannot wait out the real ones.
+// the soak run, which cannot wait out the real ones. QUORVEL_TEST_LANDLOCK_ABI=N
+// holds the confinement at Landlock ABI N, as on an older kernel.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   entry.runGUI = quorvel::app::runWindow;
 #endif
   entry.adjust = [](quorvel::reader::Config& cfg) {
+    if (const char* abi = std::getenv("QUORVEL_TEST_LANDLOCK_ABI"))
+      cfg.LandlockAbiCap = std::atoi(abi);
     const char* limits = std::getenv("QUORVEL_TEST_LINK_LIMITS");
     if (limits == nullptr) return;
     auto parsed = quorvel::reader::parseLinkLimits(limits);
