@@ -5,6 +5,7 @@
 // byte on the control pipe; a pipe that ends without it means the front end
 // died, and the receive side ends at once as a killed reader would.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -94,6 +95,8 @@ void watchControl(const std::shared_ptr<Shared>& shared) {
 }  // namespace
 
 int RunReceiveSide(const ReceiveProbe& probe) {
+  // Run as /proc/self/exe, it would be listed as "exe".
+  ::prctl(PR_SET_NAME, "quorvel-receive", 0, 0, 0);
   // Not passed on to nym-client.
   ::fcntl(kEventsFd, F_SETFD, FD_CLOEXEC);
   ::fcntl(kControlFd, F_SETFD, FD_CLOEXEC);

@@ -24,25 +24,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// "Name:\tvalue" of /proc/<pid>/status.
-std::string statusField(pid_t pid, const std::string& name) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(name + ":"))
-      return line.substr(line.find_first_not_of(":\t ", name.size()));
-  }
-  return "";
-}
-
-// The one child process of `pid`.
-pid_t onlyChild(pid_t pid) {
-  std::ifstream children(fmt::format("/proc/{}/task/{}/children", pid, pid));
-  pid_t child = -1, other = -1;
-  children >> child >> other;
-  EXPECT_EQ(other, -1) << "more than one child";
-  return child;
-}
-
 class ReceiveConfinement : public FaultReader {
  protected:
   void SetUp() override {
@@ -87,12 +68,12 @@ TEST_F(ReceiveConfinement, RefusedOutsideItsDirectoriesWhileTheFrontEndStaysFree
   EXPECT_FALSE(std::ifstream(home_ + "/receive-written"));
 
   const pid_t front = reader_->pid();
-  const pid_t receiveSide = onlyChild(front);
-  ASSERT_GT(receiveSide, 0);
-  EXPECT_EQ(statusField(receiveSide, "NoNewPrivs"), "1");
-  EXPECT_EQ(statusField(receiveSide, "Seccomp"), "2");
-  EXPECT_EQ(statusField(front, "NoNewPrivs"), "0");
-  EXPECT_EQ(statusField(front, "Seccomp"), "0");
+  const std::vector<pid_t> children = e2e::ChildrenOf(front);
+  ASSERT_EQ(children.size(), 1u) << "the receive side is the front end's one child";
+  EXPECT_EQ(e2e::StatusField(children[0], "NoNewPrivs"), "1");
+  EXPECT_EQ(e2e::StatusField(children[0], "Seccomp"), "2");
+  EXPECT_EQ(e2e::StatusField(front, "NoNewPrivs"), "0");
+  EXPECT_EQ(e2e::StatusField(front, "Seccomp"), "0");
 
   // Still a reader: it stores, and ends cleanly, its extraction removed.
   Send(address, "stored by a confined receive side");
