@@ -12,11 +12,11 @@
 
 #include <fmt/format.h>
 
+#include "app/receive_side.h"
 #include "app/stop_signals.h"
 #include "common/fs.h"
 #include "common/path.h"
 #include "common/quote.h"
-#include "reader/instance.h"
 
 namespace quorvel::app {
 namespace {
@@ -111,13 +111,13 @@ Result<int> runCLI(const reader::Config& cfg, const ConsoleOptions& options) {
   // submission being stored ends after its current file, its whole text
   // kept, as after the start.
   CatchStopSignals();
-  auto started = reader::Start(cfg, consoleHooks(options), {.stop = &StopRequested()});
+  auto started = ReceiveSide::Start(cfg, consoleHooks(options), &StopRequested());
   if (!started) {
     if (!StopRequested().Requested()) return Fail(std::move(started).error());
     emit(STDOUT_FILENO, "\nShutting down.\n");
     return 0;
   }
-  std::shared_ptr<reader::Instance> inst = std::move(*started);
+  std::shared_ptr<ReceiveSide> inst = std::move(*started);
   emit(STDOUT_FILENO,
        fmt::format("quorvel-reader listening -- submissions saved to {}\n", inst->OutDir()));
   emit(STDOUT_FILENO, "Press Ctrl+C to quit.\n");

@@ -13,6 +13,7 @@
 
 #include "app/console.h"
 #include "app/reader_options.h"
+#include "app/receive_side.h"
 #include "common/error.h"
 #include "common/flags.h"
 #include "common/fs.h"
@@ -42,6 +43,7 @@ int RunEntry(int argc, char** argv, const EntryOptions& entry) {
   // A closed output pipe must not end the reader in the middle of storing a
   // submission: a failed console write is ignored like any other.
   ::signal(SIGPIPE, SIG_IGN);
+  if (argc == 2 && argv[1] == kReceiveSideArg) return RunReceiveSide(entry.receiveSideProbe);
 
   const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "quorvel-reader";
   FlagSet flags(program);

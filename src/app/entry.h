@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "reader/config.h"
 
@@ -14,6 +15,9 @@ struct EntryOptions {
   std::function<int(const reader::Config& cfg, bool notify)> runGUI;
   // Adjusts the settings the command line gave, before the run.
   std::function<void(reader::Config& cfg)> adjust;
+  // Runs in the receive side once it is confined, in test builds that try
+  // what the confinement refuses; what it returns is logged.
+  std::function<std::string(const reader::Config& cfg)> receiveSideProbe;
 };
 
 // Parses the command line and runs the front end it asks for; returns the

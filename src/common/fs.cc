@@ -18,7 +18,16 @@ namespace {
 
 Status removeAllAt(int parent, const char* name, const std::string& shown) {
   if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT) return {};
-  if (errno != EISDIR && errno != EPERM) return Fail(Error::Sys("unlink", shown, errno));
+  if (errno != EISDIR && errno != EPERM) {
+    // A process confined with Landlock may remove directories where it may
+    // not remove files: the refusal then comes before the kernel sees a
+    // directory.
+    const int err = errno;
+    struct stat st;
+    if (err != EACCES || ::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(st.st_mode))
+      return Fail(Error::Sys("unlink", shown, err));
+  }
   int dfd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dfd < 0) {
     if (errno == ENOENT) return {};

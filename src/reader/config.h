@@ -34,6 +34,9 @@ struct Config {
   std::string DataDir;      // self-contained data directory, or empty
   bool Debug = false;       // log every received frame
   LinkLimits Link;          // restoring the link to nym-client
+  // The highest Landlock ABI the confinement uses; 0 uses all the kernel
+  // offers. Lowered only to try the reader on an older kernel's features.
+  int LandlockAbiCap = 0;
 };
 
 }  // namespace quorvel::reader

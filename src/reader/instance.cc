@@ -8,6 +8,7 @@
 #include "common/guarded.h"
 #include "common/path.h"
 #include "reader/keys/key_store.h"
+#include "reader/link/client_confinement.h"
 #include "reader/link/port_holder.h"
 #include "reader/store/dir_lock.h"
 #include "reader/store/storage.h"
@@ -29,6 +30,10 @@ Status stillRunning(const ChildProcess& child, std::int64_t port) {
 }
 
 }  // namespace
+
+int landlockAbiCap(const Config& cfg) {
+  return cfg.LandlockAbiCap > 0 ? cfg.LandlockAbiCap : confine::kNewestAbi;
+}
 
 Result<Config> resolveDefaults(Config cfg) {
   if (cfg.InboxID.empty()) cfg.InboxID = kDefaultInboxID;
@@ -69,9 +74,16 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
 
   // An identity made in an earlier run makes init fail: worth a word only
   // when the client then does not start.
-  Status init = initNymClient(client.binPath, cfg.InboxID, cfg.DataDir);
-  QV_ASSIGN_OR_RETURN(ChildProcess child,
-                      startNymClient(client.binPath, cfg.InboxID, cfg.WSPort, cfg.DataDir));
+  Confinement clientLimits =
+      nymClientPolicy(client.binPath, cfg.WSPort, cfg.DataDir, landlockAbiCap(cfg));
+  std::optional<confine::Report> ownLimits;
+  if (env.beforeClient) ownLimits = env.beforeClient(cfg, client);
+  Status init = initNymClient(client.binPath, cfg.InboxID, cfg.DataDir, clientLimits);
+  QV_ASSIGN_OR_RETURN(ChildProcess child, startNymClient(client.binPath, cfg.InboxID, cfg.WSPort,
+                                                         cfg.DataDir, clientLimits));
+  hooks.logf("confinement: {}nym-client: {}",
+             ownLimits ? "receive side: " + ownLimits->Summary() + "; " : "",
+             child.confinement().Summary());
 
   DialChecks checks;
   checks.listenerAlive = [&]() -> Status {
@@ -91,6 +103,7 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
                                               std::move(privKey), std::move(client),
                                               std::move(child), std::move(ws)));
   inst->dirLocks_ = std::move(locks);
+  inst->clientLimits_ = std::move(clientLimits);
   // Messages that waited for the reader come before the answer; each is
   // stored as it comes, so that none waits in memory for the others. A stop
   // ends the submission at hand after its current file and leaves the rest

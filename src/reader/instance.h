@@ -8,6 +8,7 @@
 // it wipes guarded memory.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,12 @@ struct StartEnv {
   // the messages that waited end after the file at hand, their whole text
   // kept; the instance is still returned once it stands.
   const Interrupt* stop = nullptr;
+  // Runs once nym-client is extracted and before it is first started, on
+  // the thread that calls Start, with the settings in use: where the
+  // receive side confines itself, since what comes before needs wider
+  // rights and every later thread and child inherits the limits. Returns
+  // what it put in force, for the start's line on confinement.
+  std::function<std::optional<confine::Report>(const Config&, const ExtractedClient&)> beforeClient;
 };
 
 class Instance {
@@ -91,6 +98,7 @@ class Instance {
   const PrivateKey privKey_;
   std::optional<ExtractedClient> client_;  // under linkMu_; gone once closed
   ChildProcess nymCmd_;
+  Confinement clientLimits_;  // the same for every start of nym-client
   std::unique_ptr<WsConnection> ws_;
   std::vector<fs::UniqueFd> dirLocks_;  // key, data and inbox directory, for the whole run
   std::string selfAddr_;                // under addrMu_
@@ -105,6 +113,9 @@ class Instance {
   // Orders Close against the replacement of ws_ and nymCmd_.
   std::mutex linkMu_;
 };
+
+// The Landlock ABI cap of `cfg`, its default filled in.
+int landlockAbiCap(const Config& cfg);
 
 // Fills in the defaults of the empty fields of `cfg`.
 Result<Config> resolveDefaults(Config cfg);

@@ -81,7 +81,8 @@ LinkEvent Instance::restartChild() {
   if (close_.Closing() || !client_) return {Event::kClose};
   nymCmd_.Kill();  // reaps the one that ended
   // Same executable, identity, port and environment as at the start.
-  auto child = startNymClient(client_->binPath, cfg_.InboxID, cfg_.WSPort, cfg_.DataDir);
+  auto child =
+      startNymClient(client_->binPath, cfg_.InboxID, cfg_.WSPort, cfg_.DataDir, clientLimits_);
   if (!child) return {Event::kRestartFailed, child.error().message()};
   nymCmd_ = std::move(*child);
   return {Event::kRestarted};

@@ -240,7 +240,7 @@ class FakeClient : public ::testing::Test {
 TEST_F(FakeClient, InitCommandLineAndInheritedEnvironment) {
   ScopedEnv marker("QUORVEL_FAKE_MARKER", "kept");
   // The fake's init ends with status 3, and says nothing on stderr.
-  Status init = initNymClient(script_, "my-inbox", "");
+  Status init = initNymClient(script_, "my-inbox", "", std::nullopt);
   ASSERT_FALSE(init);
   EXPECT_EQ(init.error().message(), "nym-client init exited with status 3");
   // initNymClient waited: everything is recorded already.
@@ -262,7 +262,7 @@ TEST_F(FakeClient, InitCommandLineAndInheritedEnvironment) {
 TEST_F(FakeClient, RunCommandLineWithDataDirectory) {
   ScopedEnv home("HOME", "/home/someone");
   ScopedEnv nymHome("NYM_HOME_DIR", "/home/someone/nym");
-  auto child = startNymClient(script_, "quorvel-inbox", 1977, "/media/usb/q");
+  auto child = startNymClient(script_, "quorvel-inbox", 1977, "/media/usb/q", std::nullopt);
   ASSERT_TRUE(child) << child.error().message();
   EXPECT_THAT(lines(recorded("run.args")),
               ElementsAre("run", "--id", "quorvel-inbox", "--port", "1977"));
@@ -332,10 +332,10 @@ TEST_F(FakeClient, ProgramThatCannotRun) {
       {"bare name", "sh", "no such file or directory"},
   };
   for (const Case& c : cases) {
-    Status init = initNymClient(c.binPath, "id", "");
+    Status init = initNymClient(c.binPath, "id", "", std::nullopt);
     ASSERT_FALSE(init) << c.name;
     EXPECT_EQ(init.error().message(), "fork/exec " + c.binPath + ": " + c.reason) << c.name;
-    auto child = startNymClient(c.binPath, "id", 1977, "");
+    auto child = startNymClient(c.binPath, "id", 1977, "", std::nullopt);
     ASSERT_FALSE(child) << c.name;
     EXPECT_EQ(child.error().message(), "nym-client start: fork/exec " + c.binPath + ": " + c.reason)
         << c.name;
@@ -347,7 +347,7 @@ TEST_F(FakeClient, ChildDiesWithTheReader) {
   pid_t reader = ::fork();
   ASSERT_GE(reader, 0);
   if (reader == 0) {
-    auto child = startNymClient(script_, "id", 1, "");
+    auto child = startNymClient(script_, "id", 1, "", std::nullopt);
     const bool recorded =
         child && e2e::WaitForText(scratch_.Sub("run.pid"), "\n", milliseconds(60000));
     ::_exit(recorded ? 0 : 1);

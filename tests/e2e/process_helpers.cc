@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -192,6 +193,28 @@ bool WaitForSignalHandler(pid_t pid, int sig, milliseconds timeout) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(milliseconds(10));
   }
+}
+
+std::string StatusField(pid_t pid, std::string_view name) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string key = std::string(name) + ":";
+  for (std::string line; std::getline(status, line);) {
+    if (!line.starts_with(key)) continue;
+    const auto value = line.find_first_not_of(" \t", key.size());
+    return value == std::string::npos ? "" : line.substr(value);
+  }
+  return "";
+}
+
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  // Each thread lists the children it forked.
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::vector<pid_t> children;
+  for (const std::string& task : ListDir(tasks)) {
+    std::ifstream list(tasks + "/" + task + "/children");
+    for (pid_t child; list >> child;) children.push_back(child);
+  }
+  return children;
 }
 
 bool HasThread(pid_t pid, std::string_view name) {

@@ -100,6 +100,12 @@ bool WaitForSignalHandler(pid_t pid, int sig, milliseconds timeout);
 // Whether process `pid` has a thread called `name` (as /proc shows it).
 bool HasThread(pid_t pid, std::string_view name);
 
+// The value of the line "name:" of /proc/<pid>/status; empty when missing.
+std::string StatusField(pid_t pid, std::string_view name);
+
+// The child processes of `pid`.
+std::vector<pid_t> ChildrenOf(pid_t pid);
+
 // Processes (other than zombies) whose command line contains `needle`.
 std::vector<pid_t> ProcessesWith(std::string_view needle);
 

@@ -137,10 +137,13 @@ TEST_F(ReaderE2E, DeliversSubmissionsAndLeavesNothingBehind) {
   EXPECT_EQ(stdoutText.find("Nym mixnet connection ready.\n"),
             stdoutText.rfind("Nym mixnet connection ready.\n"));
   EXPECT_TRUE(fs::ReadFile(home_ + "/.nym/clients/" + id_ + "/config/config.toml"));
-  // While it runs the executable sits in one private directory, and
-  // nothing is made in the shared runtime directory.
+  // While it runs the executable sits in one private directory, and in the
+  // shared runtime directory only the mailbox root is made, empty, so that
+  // the confined stand-in can be given it.
   ASSERT_EQ(ListDir(tmp_).size(), 1u);
-  EXPECT_THAT(ListDir(runtime_), IsEmpty());
+  EXPECT_THAT(ListDir(runtime_),
+              ::testing::ElementsAre(fmt::format("quorvel-loopback-{}", ::geteuid())));
+  EXPECT_THAT(ListDir(runtime_ + "/" + ListDir(runtime_)[0]), IsEmpty());
 
   std::string attachment = scratch_.Sub("notes.txt");
   ASSERT_TRUE(fs::WriteNewFile(attachment, "attached bytes", 0600));
@@ -257,7 +260,9 @@ TEST_F(ReaderE2E, PortHeldByAnotherProgram) {
   const std::string errText = ReadText(err());
   EXPECT_THAT(errText,
               HasSubstr(fmt::format("another program holds port {} on 127.0.0.1 (", port_)));
-  EXPECT_THAT(errText, HasSubstr(fmt::format(", pid {} (reader_e2e_test)", ::getpid())));
+  // The confined receive side cannot look into other processes' files, so
+  // it names the user alone, not the program.
+  EXPECT_THAT(errText, ::testing::Not(HasSubstr(fmt::format(", pid {}", ::getpid()))));
   EXPECT_THAT(ReadText(out()), ::testing::Not(HasSubstr("connection ready")));
   ExpectNothingLeft();
 }
@@ -278,7 +283,6 @@ TEST_F(ReaderE2E, SecondReaderOnTheSamePort) {
                         &err, milliseconds(30000));
   EXPECT_EQ(status, 1) << err;
   EXPECT_THAT(err, HasSubstr(fmt::format("another program holds port {} on 127.0.0.1 (", port_)));
-  EXPECT_THAT(err, HasSubstr("(nym-client)"));
   EXPECT_THAT(out, ::testing::Not(HasSubstr("Nym inbox address")));
   EXPECT_THAT(ListDir(secondTmp), IsEmpty());
   EXPECT_THAT(ProcessesWith("--id " + secondId), IsEmpty());

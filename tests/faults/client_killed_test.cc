@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <gmock/gmock.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "reader_fixture.h"
@@ -30,8 +31,8 @@ TEST_F(FaultReader, ClientKilledMidMessage) {
   const std::string message = "sent while nym-client died";
 
   env_.Set("QUORVEL_LOOPBACK_STALL_BYTES", "65536");
-  // Beside the mailboxes, where the client writes anyway.
-  const std::string stalled = runtime_ + "/stalled";
+  // Among the mailboxes: the only place the confined client may write.
+  const std::string stalled = fmt::format("{}/quorvel-loopback-{}/stalled", runtime_, ::geteuid());
   env_.Set("QUORVEL_LOOPBACK_STALLED_MARK", stalled);
   StartReader();
   std::string address = WaitForStart();

@@ -58,7 +58,8 @@ void FaultReader::SetUp() {
         "QUORVEL_LOOPBACK_SENDER_TAG", "QUORVEL_LOOPBACK_FRAGMENT_BYTES",
         "QUORVEL_LOOPBACK_CLOSE_AFTER", "QUORVEL_LOOPBACK_STALL_BYTES",
         "QUORVEL_LOOPBACK_STALLED_MARK", "QUORVEL_TEST_LINK_LIMITS",
-        "QUORVEL_LOOPBACK_DROP_AFTER_ANSWER", "QUORVEL_LOOPBACK_RUN_FAILS"}) {
+        "QUORVEL_LOOPBACK_DROP_AFTER_ANSWER", "QUORVEL_LOOPBACK_RUN_FAILS",
+        "QUORVEL_TEST_LANDLOCK_ABI"}) {
     env_.Unset(name);
   }
 }
@@ -86,8 +87,10 @@ std::string FaultReader::err() const { return scratch_.Sub(fmt::format("reader{}
 
 void FaultReader::StartReader(bool ownGroup) {
   std::vector<std::string> argv = asUser_;
-  for (const std::string& a : {limits_ ? kReaderWithLimits : kReader, std::string("-id"), id_,
-                               std::string("-ws-port"), std::to_string(port_)}) {
+  const std::string& program =
+      !program_.empty() ? program_ : (limits_ ? kReaderWithLimits : kReader);
+  for (const std::string& a :
+       {program, std::string("-id"), id_, std::string("-ws-port"), std::to_string(port_)}) {
     argv.push_back(a);
   }
   ++runs_;

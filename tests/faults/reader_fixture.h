@@ -31,6 +31,9 @@ class FaultReader : public ::testing::Test {
   // Runs the reader built with smaller link limits: "restarts=N,pause_ms=N,
   // ..." as parseLinkLimits reads them.
   void UseLinkLimits(const std::string& limits);
+  // Runs `program`, a build of the reader with the test switches of the
+  // one with link limits, in place of the reader.
+  void UseProgram(const std::string& program) { program_ = program; }
   // With `ownGroup` the reader leads a process group of its own, as a job of
   // an interactive shell.
   void StartReader(bool ownGroup = false);
@@ -75,6 +78,7 @@ class FaultReader : public ::testing::Test {
   uid_t uid_ = 0;
   int runs_ = 0;
   bool limits_ = false;
+  std::string program_;
 };
 
 using e2e::Lines;

@@ -2,19 +2,72 @@
 // quorvel-reader, window included, with smaller limits for restoring the link, read from
 // QUORVEL_TEST_LINK_LIMITS ("restarts=N,window_ms=N,pause_ms=N,
 // max_pause_ms=N,steady_ms=N,distrust_ms=N", any subset): for the tests and
-// the soak run, which cannot wait out the real ones.
+// the soak run, which cannot wait out the real ones. QUORVEL_TEST_LANDLOCK_ABI=N
+// holds the confinement at Landlock ABI N, as on an older kernel. With
+// QUORVEL_TEST_RECEIVE_PROBE set, the receive side tries, once confined, what
+// a compromised one would, and logs "receive-probe name=value ..." (0 when it
+// worked, else the errno): writing in HOME and in the inbox, running
+// /bin/sh, binding the port QUORVEL_PROBE_PORT.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "app/entry.h"
 #include "common/fs.h"
+#include "common/unique_fd.h"
 #include "reader/link/link_policy.h"
 
 #if QUORVEL_HAVE_GUI
 #include "app/gui/window.h"
 #endif
+
+namespace {
+
+int errnoOf(long rc) { return rc < 0 ? errno : 0; }
+
+int createFile(const std::string& path) {
+  quorvel::fs::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  return fd.get() < 0 ? errno : 0;
+}
+
+int execShell() {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", "exit 0", static_cast<char*>(nullptr));
+    ::_exit(errno);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+int bindPort(const char* port) {
+  quorvel::fs::UniqueFd s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(std::atoi(port != nullptr ? port : "0")));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return errnoOf(::bind(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+}
+
+std::string probeReceiveSide(const quorvel::reader::Config& cfg) {
+  const char* home = std::getenv("HOME");
+  return fmt::format("receive-probe write-home={} write-inbox={} exec-sh={} bind-other={}",
+                     createFile(std::string(home != nullptr ? home : "") + "/receive-written"),
+                     createFile(cfg.OutDir + "/receive-written"), execShell(),
+                     bindPort(std::getenv("QUORVEL_PROBE_PORT")));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   quorvel::app::EntryOptions entry;
@@ -22,6 +75,8 @@ int main(int argc, char** argv) {
   entry.runGUI = quorvel::app::runWindow;
 #endif
   entry.adjust = [](quorvel::reader::Config& cfg) {
+    if (const char* abi = std::getenv("QUORVEL_TEST_LANDLOCK_ABI"))
+      cfg.LandlockAbiCap = std::atoi(abi);
     const char* limits = std::getenv("QUORVEL_TEST_LINK_LIMITS");
     if (limits == nullptr) return;
     auto parsed = quorvel::reader::parseLinkLimits(limits);
@@ -32,5 +87,7 @@ int main(int argc, char** argv) {
     }
     cfg.Link = *parsed;
   };
+  if (std::getenv("QUORVEL_TEST_RECEIVE_PROBE") != nullptr)
+    entry.receiveSideProbe = probeReceiveSide;
   return quorvel::app::RunEntry(argc, argv, entry);
 }

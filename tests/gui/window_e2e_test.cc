@@ -121,6 +121,13 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
     Process gui(guiArgs, env, scratch.Sub("gui.out"), scratch.Sub("gui.err"));
     const pid_t reader = startWindow();
     ASSERT_GT(reader, 0);
+    // The window, which starts programs for the user, is not confined; the
+    // receive side, its one child, is.
+    EXPECT_EQ(StatusField(reader, "NoNewPrivs"), "0");
+    const std::vector<pid_t> receiveSide = ChildrenOf(reader);
+    ASSERT_EQ(receiveSide.size(), 1u);
+    EXPECT_EQ(StatusField(receiveSide[0], "NoNewPrivs"), "1");
+    EXPECT_EQ(StatusField(receiveSide[0], "Seccomp"), "2");
 
     // The last one has a line that looks like an attachment and is none: it
     // is not stored whole, and the window lists it with its whole text.

@@ -77,16 +77,32 @@ std::string Root() {
   return fmt::format("{}/quorvel-loopback-{}", base, ::geteuid());
 }
 
+namespace {
+
+Result<int> openRoot(bool create) {
+  std::string root = Root();
+  std::string base = root.substr(0, root.rfind('/'));
+  // A path handle: a confined loopback client may reach the root and not
+  // list the directory it lies in.
+  Fd baseFd(::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (baseFd.get() < 0) return Fail(Error::Sys("open", base, errno));
+  return openPrivateDir(baseFd.get(), root.substr(base.size() + 1), root, create);
+}
+
+}  // namespace
+
+Status MakeRoot() {
+  QV_ASSIGN_OR_RETURN(int rootFd, openRoot(/*create=*/true));
+  ::close(rootFd);
+  return {};
+}
+
 Result<Mailbox> Mailbox::Open(std::string_view identityText, bool create) {
   if (!isIdentityText(identityText)) {
     return Fail(fmt::format("{} is no identity key text", Quote(identityText)));
   }
   std::string root = Root();
-  std::string base = root.substr(0, root.rfind('/'));
-  Fd baseFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (baseFd.get() < 0) return Fail(Error::Sys("open", base, errno));
-  QV_ASSIGN_OR_RETURN(int rootFd,
-                      openPrivateDir(baseFd.get(), root.substr(base.size() + 1), root, create));
+  QV_ASSIGN_OR_RETURN(int rootFd, openRoot(create));
   Fd rootGuard(rootFd);
   std::string path = root + "/" + std::string(identityText);
   QV_ASSIGN_OR_RETURN(int fd, openPrivateDir(rootFd, std::string(identityText), path, create));

@@ -9,7 +9,8 @@
 // the user and nobody else can write to them, since /tmp is shared.
 //
 // Senders create the mailbox; the loopback client only opens it once it
-// exists, so running a reader leaves nothing in the shared directory.
+// exists. A reader that carries the loopback client makes the root alone
+// (empty, private), so that the confined client can be given it.
 //
 // Thread safety: a Mailbox may be used by one thread at a time; any number
 // of processes may post into the same mailbox at once.
@@ -35,6 +36,10 @@ struct Entry {
 
 // ${XDG_RUNTIME_DIR:-/tmp}/quorvel-loopback-<uid>
 std::string Root();
+
+// Makes Root() with mode 0700 when missing; fails when it is refused (not a
+// private directory of this user).
+Status MakeRoot();
 
 class Mailbox {
  public:

@@ -14,6 +14,7 @@
 #include "app/gui/quit_signals.h"
 #include "app/gui/reader_window.h"
 #include "app/gui/window.h"
+#include "app/receive_side.h"
 #include "app/stop_signals.h"
 #include "common/fs.h"
 #include "common/path.h"
@@ -25,10 +26,10 @@ namespace quorvel::app {
 namespace {
 
 Result<RunningReader> startReader(const reader::Config& cfg, reader::Hooks hooks, bool newKey) {
-  Result<std::shared_ptr<reader::Instance>> started =
-      reader::Start(cfg, std::move(hooks), {.stop = &StopRequested()});
+  Result<std::shared_ptr<ReceiveSide>> started =
+      ReceiveSide::Start(cfg, std::move(hooks), &StopRequested());
   if (!started) return Fail(std::move(started).error());
-  std::shared_ptr<reader::Instance> inst = std::move(*started);
+  std::shared_ptr<ReceiveSide> inst = std::move(*started);
   return RunningReader{
       .outDir = inst->OutDir(),
       .stateDir = path::Dir(inst->KeyFile()),

@@ -37,6 +37,9 @@ struct Policy {
   // Executed, and read (the dynamic loader is one of these for any
   // dynamically linked program; its libraries only need readOnly).
   std::vector<std::filesystem::path> execute;
+  // Directories below which empty directories may be removed, and nothing
+  // else: for a process that removes a private directory it made there.
+  std::vector<std::filesystem::path> removeDirsBelow;
   // TCP ports that may be bound; none when empty.
   std::vector<uint16_t> bindPorts;
   // TCP ports that may be connected to, unless connectAnywhere.
@@ -70,6 +73,8 @@ struct Report {
   // One line, as "confinement: Landlock ABI 3 (files), no TCP rules (kernel
   // lacks Landlock ABI 4), seccomp on, no_new_privs on".
   std::string Line() const;
+  // The same without the leading "confinement: ".
+  std::string Summary() const;
 };
 
 // Everything ApplyInChild needs, built in the parent.

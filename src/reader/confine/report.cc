@@ -14,8 +14,10 @@ std::string lacking(const Report& r, int needed) {
 
 }  // namespace
 
-std::string Report::Line() const {
-  std::string line = "confinement: ";
+std::string Report::Line() const { return "confinement: " + Summary(); }
+
+std::string Report::Summary() const {
+  std::string line;
   if (abi > 0) {
     line += fmt::format("Landlock ABI {} (files{}{})", abi, tcpRules ? ", TCP" : "",
                         scoping ? ", scoping" : "");

@@ -95,6 +95,8 @@ fs::UniqueFd BuildRuleset(const Policy& policy, Report& report) {
     ok = ok && addPath(ruleset.get(), p, kReadWrite, attr.handledAccessFs, report);
   for (const auto& p : policy.execute)
     ok = ok && addPath(ruleset.get(), p, kExecute, attr.handledAccessFs, report);
+  for (const auto& p : policy.removeDirsBelow)
+    ok = ok && addPath(ruleset.get(), p, kFsRemoveDir, attr.handledAccessFs, report);
   if (abi >= 4) {
     for (uint16_t port : policy.bindPorts) ok = ok && addPort(ruleset.get(), port, kNetBindTcp);
     if (!policy.connectAnywhere)

@@ -53,10 +53,12 @@ void reap(pid_t pid) {
   }
 }
 
-// Runs in the forked child: async-signal-safe calls only, then exec. On
-// failure the exec errno goes to `errFd` and the child exits.
+// Runs in the forked child: async-signal-safe calls only, then exec. The
+// steps of the confinement the kernel refused go to `errFd` first, as an
+// int; on failure the exec errno follows and the child exits.
 [[noreturn]] void execChild(pid_t parent, int nullFd, int stderrFd, int errFd, const char* bin,
-                            char* const* argv, char* const* envp) {
+                            char* const* argv, char* const* envp,
+                            const confine::Prepared* prepared) {
   // Tie the child to the reader: it gets SIGKILL when the reader goes. The
   // reader may already have gone before the request took effect.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -81,23 +83,41 @@ void reap(pid_t pid) {
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
+  // Last, so that nothing above needs a right the confinement takes away.
+  const int failed = prepared != nullptr ? confine::ApplyInChild(*prepared) : 0;
+  (void)!::write(errFd, &failed, sizeof failed);
+
   ::execve(bin, argv, envp);
   int err = errno;
-  ssize_t unused = ::write(errFd, &err, sizeof err);
-  (void)unused;
+  (void)!::write(errFd, &err, sizeof err);
   ::_exit(127);
 }
 
 struct Spawned {
   pid_t pid;
   std::unique_ptr<OutputTail> tail;
+  confine::Report confinement;
 };
+
+// Reads one int from the child's error pipe; false at its end (a
+// successful exec closed it).
+bool readInt(int fd, int& out) {
+  ssize_t n;
+  do {
+    n = ::read(fd, &out, sizeof out);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(sizeof out);
+}
 
 // Starts `binPath` with `args`, stdout discarded, stderr kept in a tail and
 // stdin empty, in the environment `env` (the reader's own when absent). The
 // program is run by its path, never looked up in PATH.
 Result<Spawned> spawn(const std::string& binPath, const std::vector<std::string>& args,
-                      const std::optional<std::vector<std::string>>& env) {
+                      const std::optional<std::vector<std::string>>& env,
+                      const Confinement& confinement) {
+  // Everything that allocates or opens happens here, before the fork.
+  std::optional<confine::Prepared> prepared;
+  if (confinement) prepared.emplace(confine::Prepare(*confinement));
   std::vector<std::string> argvItems{binPath};
   argvItems.insert(argvItems.end(), args.begin(), args.end());
   CStringArray argv(std::move(argvItems));
@@ -124,7 +144,7 @@ Result<Spawned> spawn(const std::string& binPath, const std::vector<std::string>
   pid_t pid = ::fork();
   if (pid == 0) {
     execChild(parent, nullFd.get(), stderrWrite.get(), errWrite.get(), binPath.c_str(), argv.get(),
-              envp);
+              envp, prepared ? &*prepared : nullptr);
   }
   int forkErr = errno;
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
@@ -132,16 +152,19 @@ Result<Spawned> spawn(const std::string& binPath, const std::vector<std::string>
   stderrWrite.Close();
   if (pid < 0) return Fail(Error::Sys("fork/exec", binPath, forkErr));
 
+  int failed = 0;
   int execErr = 0;
-  ssize_t n;
-  do {
-    n = ::read(errRead.get(), &execErr, sizeof execErr);
-  } while (n < 0 && errno == EINTR);
-  if (n == static_cast<ssize_t>(sizeof execErr)) {
+  if (readInt(errRead.get(), failed) && readInt(errRead.get(), execErr)) {
     reap(pid);
     return Fail(Error::Sys("fork/exec", binPath, execErr));
   }
-  return Spawned{pid, std::make_unique<OutputTail>(std::move(stderrRead))};
+  confine::Report report;
+  if (prepared) {
+    report = confine::AfterApply(std::move(prepared->report), failed);
+  } else {
+    report.landlockOff = report.seccompOff = "not asked for";
+  }
+  return Spawned{pid, std::make_unique<OutputTail>(std::move(stderrRead)), std::move(report)};
 }
 
 // " (it said: <last output>)" when a child that exited had something to say.
@@ -221,17 +244,20 @@ void OutputTail::WaitForEnd(std::chrono::milliseconds limit) const {
   ended_.wait_for(lock, limit, [this] { return done_; });
 }
 
-ChildProcess::ChildProcess(pid_t pid, std::unique_ptr<OutputTail> tail)
-    : pid_(pid), tail_(std::move(tail)) {}
+ChildProcess::ChildProcess(pid_t pid, std::unique_ptr<OutputTail> tail, confine::Report confinement)
+    : pid_(pid), tail_(std::move(tail)), confinement_(std::move(confinement)) {}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), tail_(std::move(other.tail_)) {}
+    : pid_(std::exchange(other.pid_, -1)),
+      tail_(std::move(other.tail_)),
+      confinement_(std::move(other.confinement_)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
     Kill();
     pid_ = std::exchange(other.pid_, -1);
     tail_ = std::move(other.tail_);
+    confinement_ = std::move(other.confinement_);
   }
   return *this;
 }
@@ -376,9 +402,10 @@ std::optional<std::vector<std::string>> childEnv(const std::string& nymHome) {
   return childEnvFrom(nymHome, currentEnv());
 }
 
-Status initNymClient(const std::string& binPath, const std::string& id,
-                     const std::string& nymHome) {
-  QV_ASSIGN_OR_RETURN(Spawned init, spawn(binPath, {"init", "--id", id}, childEnv(nymHome)));
+Status initNymClient(const std::string& binPath, const std::string& id, const std::string& nymHome,
+                     const Confinement& confinement) {
+  QV_ASSIGN_OR_RETURN(Spawned init,
+                      spawn(binPath, {"init", "--id", id}, childEnv(nymHome), confinement));
   ChildProcess child(init.pid, std::move(init.tail));
   siginfo_t info{};
   while (::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOWAIT) < 0 &&
@@ -390,12 +417,13 @@ Status initNymClient(const std::string& binPath, const std::string& id,
 }
 
 Result<ChildProcess> startNymClient(const std::string& binPath, const std::string& id,
-                                    std::int64_t wsPort, const std::string& nymHome) {
-  auto spawned =
-      spawn(binPath, {"run", "--id", id, "--port", std::to_string(wsPort)}, childEnv(nymHome));
+                                    std::int64_t wsPort, const std::string& nymHome,
+                                    const Confinement& confinement) {
+  auto spawned = spawn(binPath, {"run", "--id", id, "--port", std::to_string(wsPort)},
+                       childEnv(nymHome), confinement);
   if (!spawned) return FailWrap("nym-client start", std::move(spawned).error());
   registerChild(spawned->pid);
-  return ChildProcess(spawned->pid, std::move(spawned->tail));
+  return ChildProcess(spawned->pid, std::move(spawned->tail), std::move(spawned->confinement));
 }
 
 }  // namespace quorvel::reader

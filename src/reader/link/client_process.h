@@ -25,6 +25,7 @@
 
 #include "common/error.h"
 #include "common/unique_fd.h"
+#include "reader/confine/confine.h"
 
 namespace quorvel::reader {
 
@@ -64,8 +65,10 @@ class OutputTail {
 class ChildProcess {
  public:
   ChildProcess() = default;
-  // Owns `pid`, and the tail of its stderr if there is one.
-  explicit ChildProcess(pid_t pid, std::unique_ptr<OutputTail> tail = nullptr);
+  // Owns `pid`, and the tail of its stderr if there is one; `confinement`
+  // says what limits it runs under.
+  explicit ChildProcess(pid_t pid, std::unique_ptr<OutputTail> tail = nullptr,
+                        confine::Report confinement = {});
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
   ChildProcess(const ChildProcess&) = delete;
@@ -73,6 +76,7 @@ class ChildProcess {
   ~ChildProcess() { Kill(); }
 
   pid_t pid() const { return pid_; }
+  const confine::Report& confinement() const { return confinement_; }
   // How the child ended, as "exited with status 1" or "was killed by signal
   // 9 (Killed)"; nothing while it runs. A child that exited by itself adds
   // what it last wrote to stderr. The child is not reaped: its pid stays
@@ -84,6 +88,7 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
   std::unique_ptr<OutputTail> tail_;
+  confine::Report confinement_;
 };
 
 // The carried executable in a private directory, removed with its owner.
@@ -117,17 +122,24 @@ std::optional<std::vector<std::string>> childEnv(const std::string& nymHome);
 std::optional<std::vector<std::string>> childEnvFrom(const std::string& nymHome,
                                                      const std::vector<std::string>& readerEnv);
 
+// Each child is confined to `confinement` between fork and exec (its paths
+// opened and its filter built before the fork); nullopt runs it with all of
+// the reader's rights, for programs that are not nym-client.
+using Confinement = std::optional<confine::Policy>;
+
 // Runs "init --id <id>" to its end. Fails with "nym-client init <how it
 // ended>[: <its last output>]" when it does not exit with status 0; an
 // identity made in an earlier run makes init fail, so the caller decides
 // what the failure is worth.
-Status initNymClient(const std::string& binPath, const std::string& id, const std::string& nymHome);
+Status initNymClient(const std::string& binPath, const std::string& id, const std::string& nymHome,
+                     const Confinement& confinement);
 
 // Starts "run --id <id> --port <wsPort>" in the background, its stderr kept
 // in an OutputTail. Fails with
 // "nym-client start: <reason>" when the program cannot be run at all.
 Result<ChildProcess> startNymClient(const std::string& binPath, const std::string& id,
-                                    std::int64_t wsPort, const std::string& nymHome);
+                                    std::int64_t wsPort, const std::string& nymHome,
+                                    const Confinement& confinement);
 
 // True when the carried executable is the loopback stand-in, not the
 // official client.

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/receive_side.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/receive_wire.h"
+#include "reader/instance.h"
+
+namespace quorvel::app {
+namespace {
+
+using Fd = fs::UniqueFd;
+using wire::Kind;
+
+constexpr int kStopPollMs = 100;
+
+// Moves `fd` to `target` in the child, keeping it open across exec.
+void placeFd(int fd, int target) {
+  if (fd == target) {
+    ::fcntl(fd, F_SETFD, 0);
+  } else {
+    ::dup2(fd, target);
+  }
+}
+
+// Runs this program again as a receive side, its events pipe and control
+// pipe at kEventsFd and kControlFd. The process it forks may have threads,
+// so the child makes only async-signal-safe calls before exec.
+Result<pid_t> spawnReceiveSide(int eventsWrite, int controlRead) {
+  char program[] = "quorvel-reader";
+  std::string arg(kReceiveSideArg);
+  char* const argv[] = {program, arg.data(), nullptr};
+  sigset_t all, old;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // Stop signals reach the front end, which asks for the end over the
+    // pipe; ignored dispositions last across exec, so the receive side is
+    // never killed by the terminal's Ctrl+C before it could ignore it.
+    struct sigaction sa {};
+    for (int sig = 1; sig < NSIG; ++sig) {
+      sa.sa_handler =
+          (sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGPIPE) ? SIG_IGN : SIG_DFL;
+      if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &sa, nullptr);
+    }
+    // The events end may sit where the control end goes: move it out first.
+    int events = eventsWrite == kControlFd ? ::dup(eventsWrite) : eventsWrite;
+    placeFd(controlRead, kControlFd);
+    placeFd(events, kEventsFd);
+    // Nothing else of the front end's (the window's display connection, its
+    // files) reaches the receive side.
+    ::close_range(kControlFd + 1, ~0U, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve("/proc/self/exe", argv, environ);
+    ::_exit(127);
+  }
+  const int err = errno;
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0) return Fail(Error::Sys("fork", "receive side", err));
+  return pid;
+}
+
+bool inDir(const std::string& path, const std::string& dir) {
+  return path.size() > dir.size() + 1 && path.starts_with(dir) && path[dir.size()] == '/';
+}
+
+std::optional<std::int64_t> number(const std::string& text) {
+  std::int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<ReceiveSide>> ReceiveSide::Start(const reader::Config& cfg,
+                                                        reader::Hooks hooks,
+                                                        const Interrupt* stop) {
+  QV_ASSIGN_OR_RETURN(reader::Config resolved, reader::resolveDefaults(cfg));
+  int eventsPipe[2], controlPipe[2];
+  if (::pipe2(eventsPipe, O_CLOEXEC) != 0) return Fail(Error::Sys("pipe", "", errno));
+  Fd eventsRead(eventsPipe[0]), eventsWrite(eventsPipe[1]);
+  if (::pipe2(controlPipe, O_CLOEXEC) != 0) return Fail(Error::Sys("pipe", "", errno));
+  Fd controlRead(controlPipe[0]), controlWrite(controlPipe[1]);
+  auto pid = spawnReceiveSide(eventsWrite.get(), controlRead.get());
+  if (!pid) return FailWrap("start the receive side", std::move(pid).error());
+  eventsWrite.Close();
+  controlRead.Close();
+  std::shared_ptr<ReceiveSide> side(new ReceiveSide(
+      resolved, std::move(hooks), *pid, std::move(eventsRead), std::move(controlWrite)));
+  // The front end's own settings, defaults unresolved: the receive side
+  // resolves them in its own environment, which is the same.
+  if (Status sent = wire::Write(side->control_.get(), wire::FromConfig(cfg)); !sent) {
+    return Fail(fmt::format("start the receive side: it {}", side->reap()));
+  }
+
+  for (;;) {
+    if (stop != nullptr && stop->Requested()) side->Close();
+    pollfd pfd{side->events_.get(), POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, kStopPollMs);
+    if (ready < 0 && errno != EINTR) return Fail(Error::Sys("poll", "receive side", errno));
+    if (ready <= 0) continue;
+    auto m = wire::Read(side->events_.get());
+    if (!m || !*m) {
+      std::string how = side->reap();
+      if (!m) return Fail(Error::Wrap("receive side", std::move(m).error()));
+      return Fail(fmt::format("the receive side {} during the start", how));
+    }
+    switch (side->dispatch(**m)) {
+      case Step::kStarted:
+        return side;
+      case Step::kStartFailed:
+      case Step::kEnded:
+        side->reap();
+        return Fail(wire::ErrorFrom(**m));
+      case Step::kEvent:
+        break;
+    }
+  }
+}
+
+ReceiveSide::ReceiveSide(reader::Config cfg, reader::Hooks hooks, pid_t pid, fs::UniqueFd events,
+                         fs::UniqueFd control)
+    : cfg_(std::move(cfg)),
+      hooks_(std::move(hooks)),
+      pid_(pid),
+      events_(std::move(events)),
+      control_(std::move(control)) {}
+
+ReceiveSide::~ReceiveSide() {
+  Close();
+  reap();
+}
+
+void ReceiveSide::Close() {
+  std::lock_guard lock(controlMu_);
+  if (control_.get() < 0) return;
+  // The byte tells an orderly end from the pipe's end at the front end's
+  // death.
+  (void)!::write(control_.get(), "c", 1);
+  control_.Close();
+}
+
+std::string ReceiveSide::reap() {
+  if (reaped_) return "ended";
+  reaped_ = true;
+  events_.Close();  // a receive side stuck writing an event is let go
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    return fmt::format("was killed by signal {} ({})", WTERMSIG(status),
+                       ::strsignal(WTERMSIG(status)));
+  }
+  return fmt::format("exited with status {}", WEXITSTATUS(status));
+}
+
+Status ReceiveSide::ReceiveLoop() {
+  for (;;) {
+    auto m = wire::Read(events_.get());
+    if (!m || !*m) {
+      std::string how = reap();
+      if (!m) return Fail(Error::Wrap("receive side", std::move(m).error()));
+      return Fail(fmt::format("the receive side {} unexpectedly", how));
+    }
+    if (dispatch(**m) == Step::kEvent) continue;
+    reap();
+    if ((*m)->fields.empty()) return {};
+    return Fail(wire::ErrorFrom(**m));
+  }
+}
+
+ReceiveSide::Step ReceiveSide::dispatch(const wire::Message& m) {
+  const auto& f = m.fields;
+  auto has = [&](std::size_t n) { return f.size() == n; };
+  switch (m.kind) {
+    case Kind::kLog:
+      if (has(1) && hooks_.Log) hooks_.Log(f[0]);
+      break;
+    case Kind::kSelfAddress:
+      if (has(1) && hooks_.SelfAddress) hooks_.SelfAddress(f[0]);
+      break;
+    case Kind::kSubmission:
+      if (has(2) && inDir(f[0], cfg_.OutDir) && hooks_.Submission) hooks_.Submission(f[0], f[1]);
+      break;
+    case Kind::kAttachment:
+      if (has(2) && inDir(f[0], cfg_.OutDir) && hooks_.Attachment) {
+        if (auto size = number(f[1])) hooks_.Attachment(f[0], *size);
+      }
+      break;
+    case Kind::kError:
+      if (has(2)) hooks_.errorf(wire::ErrorFrom(m));
+      break;
+    case Kind::kLink:
+      if (has(2) && (f[0] == "0" || f[0] == "1" || f[0] == "2")) {
+        hooks_.linkf(static_cast<reader::LinkState>(f[0][0] - '0'), f[1]);
+      }
+      break;
+    case Kind::kAddressChanged:
+      if (has(2) && hooks_.AddressChanged) hooks_.AddressChanged(f[0], f[1]);
+      break;
+    case Kind::kStored:
+      if (has(2) && inDir(f[0], cfg_.OutDir) && hooks_.SubmissionStored) {
+        if (auto n = number(f[1]); n && *n >= 0 && *n <= 1'000'000)
+          hooks_.SubmissionStored(f[0], static_cast<int>(*n));
+      }
+      break;
+    case Kind::kStarted:
+      if (has(1)) publicKeyHex_ = f[0];
+      return Step::kStarted;
+    case Kind::kStartFailed:
+      return Step::kStartFailed;
+    case Kind::kEnded:
+      return Step::kEnded;
+    case Kind::kConfig:
+      break;
+  }
+  return Step::kEvent;
+}
+
+}  // namespace quorvel::app

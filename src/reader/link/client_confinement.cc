@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reader/link/client_confinement.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "common/fs.h"
+#include "common/path.h"
+#include "mailbox/mailbox.h"
+#include "reader/confine/elf_interpreter.h"
+#include "reader/link/client_process.h"
+
+namespace quorvel::reader {
+namespace {
+
+// Where the client keeps its state when the reader names no home for it.
+std::string homeOf(const std::string& nymHome) {
+  if (!nymHome.empty()) return nymHome;
+  for (const char* var : {"NYM_HOME_DIR", "HOME"}) {
+    const char* value = std::getenv(var);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> systemReadOnly() {
+  // /bin, /lib and the like are links into /usr on merged systems and real
+  // directories on older ones. The Rust and C runtimes read their own
+  // process's files in /proc; Landlock keeps other processes' private ones
+  // (memory, environment) out of reach.
+  std::vector<std::filesystem::path> paths = {
+      "/usr",         "/bin",       "/sbin",
+      "/lib",         "/lib64",     "/lib32",
+      "/etc",         "/proc",      "/sys/devices/system/cpu",
+      "/dev/urandom", "/dev/random"};
+  // Often a link out of /etc (systemd-resolved, NetworkManager): the file it
+  // names, or no host name would resolve.
+  std::error_code ec;
+  std::filesystem::path resolv = std::filesystem::canonical("/etc/resolv.conf", ec);
+  if (!ec) paths.push_back(std::move(resolv));
+  return paths;
+}
+
+std::vector<std::filesystem::path> nymClientWrites(const std::string& nymHome) {
+  std::vector<std::filesystem::path> paths = {"/dev/null"};
+  if (const std::string home = homeOf(nymHome); !home.empty()) {
+    const std::string state = path::Join({home, ".nym"});
+    (void)fs::MkdirAll(state, 0700);
+    paths.emplace_back(state);
+  }
+  if (carriesLoopbackClient() && mailbox::MakeRoot()) paths.emplace_back(mailbox::Root());
+  return paths;
+}
+
+std::vector<std::filesystem::path> nymClientExecutes(const std::string& binPath) {
+  std::vector<std::filesystem::path> paths = {binPath};
+  if (auto loader = confine::ElfInterpreter(binPath); loader && !loader->empty())
+    paths.push_back(*loader);
+  return paths;
+}
+
+confine::Policy nymClientPolicy(const std::string& binPath, std::int64_t wsPort,
+                                const std::string& nymHome, int maxAbi) {
+  confine::Policy p;
+  p.maxAbi = maxAbi;
+  p.readOnly = systemReadOnly();
+  p.readWrite = nymClientWrites(nymHome);
+  p.execute = nymClientExecutes(binPath);
+  if (wsPort > 0 && wsPort <= 65535) p.bindPorts = {static_cast<std::uint16_t>(wsPort)};
+  // The mixnet's nodes are anywhere on the internet.
+  p.connectAnywhere = true;
+  return p;
+}
+
+}  // namespace quorvel::reader
