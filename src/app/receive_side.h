@@ -26,6 +26,7 @@
 #include "common/error.h"
 #include "common/unique_fd.h"
 #include "reader/config.h"
+#include "reader/hooks.h"
 
 namespace quorvel::app {
 
