@@ -8,8 +8,8 @@
 
 #include <thread>
 
-#include <gmock/gmock.h>
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "reader_fixture.h"

@@ -53,13 +53,12 @@ void FaultReader::SetUp() {
   id_ = fmt::format("faults-{}-{}", ::getpid(), counter++);
   uid_ = ::getuid();
   env_.Set("HOME", home_).Set("TMPDIR", tmp_).Set("XDG_RUNTIME_DIR", runtime_);
-  for (const char* name :
-       {"NYM_HOME_DIR", "QUORVEL_DEBUG", "QUORVEL_LOOPBACK_PORT_DELAY_MS", "QUORVEL_LOOPBACK_FORM",
-        "QUORVEL_LOOPBACK_SENDER_TAG", "QUORVEL_LOOPBACK_FRAGMENT_BYTES",
-        "QUORVEL_LOOPBACK_CLOSE_AFTER", "QUORVEL_LOOPBACK_STALL_BYTES",
-        "QUORVEL_LOOPBACK_STALLED_MARK", "QUORVEL_TEST_LINK_LIMITS",
-        "QUORVEL_LOOPBACK_DROP_AFTER_ANSWER", "QUORVEL_LOOPBACK_RUN_FAILS",
-        "QUORVEL_TEST_LANDLOCK_ABI"}) {
+  for (const char* name : {"NYM_HOME_DIR", "QUORVEL_DEBUG", "QUORVEL_LOOPBACK_PORT_DELAY_MS",
+                           "QUORVEL_LOOPBACK_FORM", "QUORVEL_LOOPBACK_SENDER_TAG",
+                           "QUORVEL_LOOPBACK_FRAGMENT_BYTES", "QUORVEL_LOOPBACK_CLOSE_AFTER",
+                           "QUORVEL_LOOPBACK_STALL_BYTES", "QUORVEL_LOOPBACK_STALLED_MARK",
+                           "QUORVEL_TEST_LINK_LIMITS", "QUORVEL_LOOPBACK_DROP_AFTER_ANSWER",
+                           "QUORVEL_LOOPBACK_RUN_FAILS", "QUORVEL_TEST_LANDLOCK_ABI"}) {
     env_.Unset(name);
   }
 }
