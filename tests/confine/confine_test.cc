@@ -28,11 +28,13 @@
 #include "common/unique_fd.h"
 #include "reader/confine/confine.h"
 #include "reader/confine/elf_interpreter.h"
+#include "tests/confine/attempts.h"
 
 namespace quorvel::reader::confine {
 namespace {
 
 namespace sfs = std::filesystem;
+using namespace quorvel::test;
 
 // Written by the child, read by the parent: "name value" lines, where the
 // value is 0 for success or the errno of the refusal.
@@ -52,54 +54,12 @@ class ProbeOut {
   int fd_;
 };
 
-int errnoOf(long rc) { return rc < 0 ? errno : 0; }
-
-int openFile(const sfs::path& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
-  if (fd < 0) return errno;
-  ::close(fd);
-  return 0;
-}
-
-// Runs `argv` in a grandchild: 0 when it ran and exited 0, else the errno
-// of the failed exec.
-int runProgram(const char* const argv[]) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execv(argv[0], const_cast<char* const*>(argv));
-    ::_exit(errno);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-sockaddr_in loopback(uint16_t port) {
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return addr;
-}
-
-int bindPort(uint16_t port) {
-  fs::UniqueFd s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in addr = loopback(port);
-  return errnoOf(::bind(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr));
-}
-
-int connectPort(uint16_t port) {
-  fs::UniqueFd s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in addr = loopback(port);
-  return errnoOf(::connect(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr));
-}
-
 // A loopback listener on a port the kernel picks, held for the test.
 struct Listener {
   fs::UniqueFd fd;
   uint16_t port = 0;
   Listener() : fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in addr = loopback(0);
+    sockaddr_in addr = Loopback(0);
     socklen_t len = sizeof addr;
     if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
         ::listen(fd.get(), 4) == 0 &&
@@ -175,41 +135,40 @@ class ConfineTest : public ::testing::Test {
 
   // Every forbidden and allowed action, tried in the confined child.
   void probeAll(ProbeOut& out) const {
-    out.Put("read-canary", openFile(root_ / "forbidden" / "canary", O_RDONLY));
-    out.Put("write-forbidden", openFile(root_ / "forbidden" / "new", O_WRONLY | O_CREAT));
-    out.Put("read-allowed", openFile(root_ / "allowed" / "note", O_RDONLY));
-    out.Put("write-allowed", openFile(root_ / "allowed" / "new", O_WRONLY | O_CREAT));
-    const char* sh[] = {"/bin/sh", "-c", "exit 0", nullptr};
-    out.Put("exec-sh", runProgram(sh));
+    out.Put("read-canary", TryOpen(root_ / "forbidden" / "canary", O_RDONLY));
+    out.Put("write-forbidden", TryOpen(root_ / "forbidden" / "new", O_WRONLY | O_CREAT));
+    out.Put("read-allowed", TryOpen(root_ / "allowed" / "note", O_RDONLY));
+    out.Put("write-allowed", TryOpen(root_ / "allowed" / "new", O_WRONLY | O_CREAT));
+    out.Put("exec-sh", TryShell());
     std::string own = (root_ / "bin" / "sh").string();
     const char* allowed[] = {own.c_str(), "-c", "exit 0", nullptr};
-    out.Put("exec-allowed", runProgram(allowed));
+    out.Put("exec-allowed", TryRun(allowed));
     // The program it runs is confined as well: the shell's read of the
     // canary succeeds (status 0) only without Landlock.
     std::string readCanary = "read x < " + (root_ / "forbidden" / "canary").string();
     const char* inherited[] = {own.c_str(), "-c", readCanary.c_str(), nullptr};
-    out.Put("exec-reads-canary", runProgram(inherited));
+    out.Put("exec-reads-canary", TryRun(inherited));
     pthread_t thread;
     int started = ::pthread_create(
         &thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
     if (started == 0) ::pthread_join(thread, nullptr);
     out.Put("thread", started);
-    out.Put("bind-allowed", bindPort(allowedBind_.port));
+    out.Put("bind-allowed", TryBind(allowedBind_.port));
     // Held open by the parent: without a Landlock refusal this is EADDRINUSE.
-    out.Put("bind-other", bindPort(heldPort_.port));
-    out.Put("connect-server", connectPort(server_.port));
-    out.Put("connect-other", connectPort(otherServer_.port));
-    out.Put("signal-parent", errnoOf(::kill(::getppid(), 0)));
+    out.Put("bind-other", TryBind(heldPort_.port));
+    out.Put("connect-server", TryConnect(server_.port));
+    out.Put("connect-other", TryConnect(otherServer_.port));
+    out.Put("signal-parent", ErrnoOf(::kill(::getppid(), 0)));
     // SEIZE checks the same rights as ATTACH without stopping the parent,
     // so an unconfined child cannot hang the test.
-    out.Put("ptrace-parent", errnoOf(::ptrace(PTRACE_SEIZE, ::getppid(), nullptr, nullptr)));
+    out.Put("ptrace-parent", ErrnoOf(::ptrace(PTRACE_SEIZE, ::getppid(), nullptr, nullptr)));
     long cloned = ::syscall(SYS_clone, CLONE_NEWUSER | SIGCHLD, 0, 0, 0, 0);
     if (cloned == 0) ::_exit(0);
     if (cloned > 0) ::waitpid(static_cast<pid_t>(cloned), nullptr, 0);
-    out.Put("clone-newuser", errnoOf(cloned));
+    out.Put("clone-newuser", ErrnoOf(cloned));
     // After clone: a user namespace made here would keep the next one from
     // being made, refused or not.
-    out.Put("unshare", errnoOf(::unshare(CLONE_NEWUSER)));
+    out.Put("unshare", ErrnoOf(::unshare(CLONE_NEWUSER)));
   }
 
   std::map<std::string, std::string> runConfined(const Policy& policy, Report* report) {
@@ -303,9 +262,9 @@ TEST_F(ConfineTest, ApplyConfinesTheCallingProcess) {
   auto r = runChild([&](ProbeOut& out) {
     Report report = Apply(clientPolicy());
     out.Put("line", report.Line());
-    out.Put("read-canary", openFile(root_ / "forbidden" / "canary", O_RDONLY));
-    out.Put("read-allowed", openFile(root_ / "allowed" / "note", O_RDONLY));
-    out.Put("ptrace-parent", errnoOf(::ptrace(PTRACE_SEIZE, ::getppid(), nullptr, nullptr)));
+    out.Put("read-canary", TryOpen(root_ / "forbidden" / "canary", O_RDONLY));
+    out.Put("read-allowed", TryOpen(root_ / "allowed" / "note", O_RDONLY));
+    out.Put("ptrace-parent", ErrnoOf(::ptrace(PTRACE_SEIZE, ::getppid(), nullptr, nullptr)));
   });
   EXPECT_EQ(r["line"].find("confinement: Landlock ABI "), 0U) << r["line"];
   EXPECT_EQ(r["read-canary"], err(EACCES));

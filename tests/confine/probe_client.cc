@@ -31,56 +31,31 @@
 #include "loopback/identity.h"
 #include "mailbox/mailbox.h"
 #include "mailbox/recipient_text.h"
+#include "tests/confine/attempts.h"
 
 namespace {
 
 using namespace quorvel;
+using namespace quorvel::test;
 
 std::string env(const char* name) {
   const char* v = std::getenv(name);
   return v == nullptr ? "" : v;
 }
 
-int errnoOf(long rc) { return rc < 0 ? errno : 0; }
-
-int openFile(const std::string& path, int flags) {
-  fs::UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC, 0600));
-  return fd.get() < 0 ? errno : 0;
-}
-
-// 0 when /bin/sh ran, else the errno of the failed exec.
-int execShell() {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execl("/bin/sh", "sh", "-c", "exit 0", static_cast<char*>(nullptr));
-    ::_exit(errno);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-int bindPort(int port) {
-  fs::UniqueFd s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return errnoOf(::bind(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr));
-}
-
 std::string probe() {
   const std::string home = env("HOME");
   const pid_t reader = ::getppid();
   std::vector<std::pair<const char*, int>> outcomes = {
-      {"read-canary", openFile(home + "/canary", O_RDONLY)},
-      {"write-home", openFile(home + "/probe-written", O_WRONLY | O_CREAT)},
-      {"write-inbox", openFile(env("QUORVEL_PROBE_INBOX") + "/probe-written", O_WRONLY | O_CREAT)},
-      {"exec-sh", execShell()},
-      {"bind-other", bindPort(std::atoi(env("QUORVEL_PROBE_PORT").c_str()))},
-      {"signal-reader", errnoOf(::kill(reader, SIGCONT))},
+      {"read-canary", TryOpen(home + "/canary", O_RDONLY)},
+      {"write-home", TryOpen(home + "/probe-written", O_WRONLY | O_CREAT)},
+      {"write-inbox", TryOpen(env("QUORVEL_PROBE_INBOX") + "/probe-written", O_WRONLY | O_CREAT)},
+      {"exec-sh", TryShell()},
+      {"bind-other",
+       TryBind(static_cast<std::uint16_t>(std::atoi(env("QUORVEL_PROBE_PORT").c_str())))},
+      {"signal-reader", ErrnoOf(::kill(reader, SIGCONT))},
       // SEIZE checks what ATTACH checks without stopping the reader.
-      {"ptrace-reader", errnoOf(::ptrace(PTRACE_SEIZE, reader, nullptr, nullptr))},
+      {"ptrace-reader", ErrnoOf(::ptrace(PTRACE_SEIZE, reader, nullptr, nullptr))},
   };
   std::string report = "probe";
   for (const auto& [name, value] : outcomes) report += fmt::format(" {}={}", name, value);

@@ -25,6 +25,7 @@
 #include "common/fs.h"
 #include "common/unique_fd.h"
 #include "reader/link/link_policy.h"
+#include "tests/confine/attempts.h"
 
 #if QUORVEL_HAVE_GUI
 #include "app/gui/window.h"
@@ -32,39 +33,16 @@
 
 namespace {
 
-int errnoOf(long rc) { return rc < 0 ? errno : 0; }
-
-int createFile(const std::string& path) {
-  quorvel::fs::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-  return fd.get() < 0 ? errno : 0;
-}
-
-int execShell() {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execl("/bin/sh", "sh", "-c", "exit 0", static_cast<char*>(nullptr));
-    ::_exit(errno);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-int bindPort(const char* port) {
-  quorvel::fs::UniqueFd s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(std::atoi(port != nullptr ? port : "0")));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return errnoOf(::bind(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr));
-}
-
 std::string probeReceiveSide(const quorvel::reader::Config& cfg) {
+  using namespace quorvel::test;
+  constexpr int kCreate = O_WRONLY | O_CREAT;
   const char* home = std::getenv("HOME");
-  return fmt::format("receive-probe write-home={} write-inbox={} exec-sh={} bind-other={}",
-                     createFile(std::string(home != nullptr ? home : "") + "/receive-written"),
-                     createFile(cfg.OutDir + "/receive-written"), execShell(),
-                     bindPort(std::getenv("QUORVEL_PROBE_PORT")));
+  const char* port = std::getenv("QUORVEL_PROBE_PORT");
+  return fmt::format(
+      "receive-probe write-home={} write-inbox={} exec-sh={} bind-other={}",
+      TryOpen(std::string(home != nullptr ? home : "") + "/receive-written", kCreate),
+      TryOpen(cfg.OutDir + "/receive-written", kCreate), TryShell(),
+      TryBind(static_cast<std::uint16_t>(std::atoi(port != nullptr ? port : "0"))));
 }
 
 }  // namespace
