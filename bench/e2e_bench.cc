@@ -113,12 +113,32 @@ double cpuMs(pid_t pid) {
   return 1000.0 * ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// The loopback client: the reader's only child process.
-pid_t clientPid(pid_t reader) {
-  std::ifstream in(fmt::format("/proc/{}/task/{}/children", reader, reader));
-  pid_t child = 0;
-  in >> child;
-  return child;
+// `pid` and all its descendants.
+std::vector<pid_t> processTree(pid_t pid) {
+  std::vector<pid_t> tree{pid};
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    std::ifstream in(fmt::format("/proc/{}/task/{}/children", tree[i], tree[i]));
+    for (pid_t child; in >> child;) tree.push_back(child);
+  }
+  return tree;
+}
+
+std::string exeOf(pid_t pid) {
+  std::error_code ec;
+  return std::filesystem::read_symlink(fmt::format("/proc/{}/exe", pid), ec).string();
+}
+
+// CPU time of the reader's own processes (the front end and its receive
+// side, both its executable) and of the rest of its tree (nym-client).
+struct TreeCpu {
+  double reader = 0;
+  double client = 0;
+};
+TreeCpu treeCpuMs(pid_t reader) {
+  TreeCpu cpu;
+  const std::string exe = exeOf(reader);
+  for (pid_t p : processTree(reader)) (exeOf(p) == exe ? cpu.reader : cpu.client) += cpuMs(p);
+  return cpu;
 }
 
 // The reader as a child process, its standard output read line by line on a
@@ -345,8 +365,7 @@ void BM_EndToEnd(benchmark::State& state) {
   for (auto _ : state) {
     double floor = floorSeconds(n, text);
     pid_t pid = gSession->reader->pid();
-    pid_t client = clientPid(pid);
-    double readerCpu0 = cpuMs(pid), clientCpu0 = cpuMs(client);
+    const TreeCpu cpu0 = treeCpuMs(pid);
     std::size_t from = gSession->reader->StoredCount();
     std::vector<Clock::time_point> posted;
     auto t0 = Clock::now();
@@ -357,8 +376,9 @@ void BM_EndToEnd(benchmark::State& state) {
     std::vector<Clock::time_point> stored = gSession->reader->WaitSubmissions(from, n);
     double total = std::chrono::duration<double>(stored.back() - t0).count();
     state.SetIterationTime(total);
-    readerCpu += cpuMs(pid) - readerCpu0;
-    clientCpu += cpuMs(client) - clientCpu0;
+    const TreeCpu cpu1 = treeCpuMs(pid);
+    readerCpu += cpu1.reader - cpu0.reader;
+    clientCpu += cpu1.client - cpu0.client;
     for (std::size_t i = 0; i < n; ++i) {
       latencies.push_back(std::chrono::duration<double, std::milli>(stored[i] - posted[i]).count());
     }

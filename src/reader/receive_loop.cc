@@ -5,15 +5,15 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <variant>
+
+#include <fmt/format.h>
 
 #include "common/guarded.h"
-#include "common/path.h"
 #include "common/quote.h"
+#include "reader/frame_reports.h"
 #include "reader/keys/delivery_filter.h"
 #include "reader/keys/envelope.h"
 #include "reader/link/frames.h"
-#include "reader/store/inbox_index.h"
 #include "reader/store/storage.h"
 
 namespace quorvel::reader {
@@ -23,6 +23,12 @@ using Kind = WsConnection::ReadError::Kind;
 
 constexpr auto kRecvErrorPause = std::chrono::milliseconds(500);
 constexpr std::size_t kDebugPreview = 200;
+// A run of frames that share one flush of the inbox directory: frames up to
+// this size (a text and small attachments), at most this many, and for at
+// most this long, so that the first of them is reported soon.
+constexpr std::size_t kRunFrameLimit = 64 << 10;
+constexpr int kRunLength = 64;
+constexpr auto kRunTime = std::chrono::milliseconds(50);
 
 // Reports a skipped message and returns true: the loop goes on. Otherwise
 // the loop ends, with `lost` set to the cause unless Close ended it.
@@ -46,51 +52,27 @@ bool onReadError(const ReceiveContext& ctx, WsConnection::ReadError failure,
   return false;
 }
 
-// Notes which files were stored together, for the window: their names alone
-// cannot always tell. The index lives beside the key, never in the inbox.
-void recordInIndex(const ReceiveContext& ctx, const StoredFiles& stored) {
-  if (ctx.cfg.KeyFile.empty()) return;  // no reader directory to keep it in
-  IndexEntry entry;
-  entry.text = path::Base(stored.text);
-  for (const std::string& a : stored.attachments) entry.attachments.push_back(path::Base(a));
-  if (!stored.wholeText.empty()) entry.wholeText = path::Base(stored.wholeText);
-  if (Status s = appendIndexEntry(path::Dir(ctx.cfg.KeyFile), entry); !s) {
-    ctx.hooks.errorf(Error::Wrap("inbox index", std::move(s).error()));
-  }
-}
-
-// Tells the front end of one step of a submission's store, as it happens.
-void report(const Hooks& hooks, const StoreNote& note) {
-  if (const auto* text = std::get_if<TextStored>(&note)) {
-    if (hooks.Submission) hooks.Submission(text->path, text->preview);
-  } else if (const auto* file = std::get_if<AttachmentStored>(&note)) {
-    if (hooks.Attachment) hooks.Attachment(file->path, file->size);
-  } else {
-    hooks.errorf(std::get<Error>(note));
-  }
-}
-
 // The frame's envelope is opened and its submission stored inside the
 // frame's own buffer: a large submission is held once, attachments are
 // decoded into their files a piece at a time.
-bool handleFrame(const ReceiveContext& ctx, std::string frame) {
+bool handleFrame(const ReceiveContext& ctx, std::string frame, FrameReports& reports) {
   if (frame.empty()) return false;
   if (ctx.cfg.Debug) {
-    ctx.hooks.logf("[debug] frame: {} bytes, lead=0x{:02x}: {}", frame.size(),
-                   static_cast<unsigned>(static_cast<unsigned char>(frame[0])),
-                   Quote(std::string_view(frame).substr(0, kDebugPreview)));
+    reports.Log(fmt::format("[debug] frame: {} bytes, lead=0x{:02x}: {}", frame.size(),
+                            static_cast<unsigned>(static_cast<unsigned char>(frame[0])),
+                            Quote(std::string_view(frame).substr(0, kDebugPreview))));
   }
   const std::optional<EnvelopeAt> at = extractEnvelope(frame);
   if (!at) return false;
   const std::span<char> envelope(frame.data() + at->offset, at->size);
   const std::string_view sealed(envelope.data(), envelope.size());
   if (ctx.deliveries.seen(sealed)) {
-    ctx.hooks.logf("A submission already stored was delivered again; not stored twice.");
+    reports.Log("A submission already stored was delivered again; not stored twice.");
     return true;
   }
   auto plaintext = openEnvelopeInPlace(envelope, ctx.privKey);
   if (!plaintext) {
-    ctx.hooks.errorf(Error::Wrap("decrypt failed", std::move(plaintext).error()));
+    reports.Failure(Error::Wrap("decrypt failed", std::move(plaintext).error()));
     return true;
   }
   // The key and nonce that name the envelope lie before its text, untouched.
@@ -99,21 +81,61 @@ bool handleFrame(const ReceiveContext& ctx, std::string frame) {
   // wait for the frame lock while a large submission is stored.
   StorageEnv storage;
   storage.names = &ctx.names;
-  storage.sys = &ctx.env;
+  storage.sys = &reports.StoreEnv();
   storage.stopRequested = [&ctx] {
     return ctx.close.Closing() || (ctx.startStop != nullptr && ctx.startStop->Requested());
   };
   SubmissionStore store(ctx.cfg.OutDir, *plaintext, storage);
   while (auto notes = store.Next()) {
-    for (const StoreNote& note : *notes) report(ctx.hooks, note);
+    for (StoreNote& note : *notes) reports.Note(std::move(note));
   }
-  const StoredFiles& stored = store.files();
-  if (stored.text.empty()) return true;
-  recordInIndex(ctx, stored);
-  if (ctx.hooks.SubmissionStored) {
-    ctx.hooks.SubmissionStored(stored.text, static_cast<int>(stored.attachments.size()));
-  }
+  reports.Stored(store.files());
   return true;
+}
+
+bool handleAlone(const ReceiveContext& ctx, std::string frame) {
+  FrameReports direct(ctx.cfg, ctx.hooks, ctx.env, /*held=*/false);
+  return handleFrame(ctx, std::move(frame), direct);
+}
+
+// Handles `first`, with the frame in hand. A frame that comes alone is
+// stored as it always is: each file flushed with its directory entry and
+// reported as it lands. While further small frames have already arrived
+// (a burst), they are taken as one run: each file is still written and
+// flushed on its own, but the inbox directory is flushed once for the run,
+// and the run's reports go out after that flush. A failed read on the way
+// ends the run and is returned.
+std::optional<WsConnection::ReadError> handleRun(const ReceiveContext& ctx, std::string first) {
+  std::optional<WsConnection::ReadError> failure;
+  ctx.close.HandleFrame([&] {
+    std::string frame = std::move(first);
+    if (frame.size() > kRunFrameLimit || !ctx.ws.MessageWaiting()) {
+      handleAlone(ctx, std::move(frame));
+      return;
+    }
+    FrameReports run(ctx.cfg, ctx.hooks, ctx.env, /*held=*/true);
+    const auto until = ctx.env.now() + kRunTime;
+    for (int n = 1;; ++n) {
+      handleFrame(ctx, std::move(frame), run);
+      if (n == kRunLength || ctx.close.Closing() || ctx.env.now() >= until ||
+          !ctx.ws.MessageWaiting()) {
+        break;
+      }
+      auto next = ctx.ws.Read();
+      if (!next) {
+        failure = std::move(next).error();
+        break;
+      }
+      frame = std::move(*next);
+      if (frame.size() > kRunFrameLimit) {
+        run.Release();
+        handleAlone(ctx, std::move(frame));
+        return;
+      }
+    }
+    run.Release();
+  });
+  return failure;
 }
 
 }  // namespace
@@ -143,7 +165,7 @@ void CloseProtocol::Close(const std::function<void()>& stopLink) {
 
 bool handleReceivedFrame(const ReceiveContext& ctx, std::string frame) {
   bool message = false;
-  ctx.close.HandleFrame([&] { message = handleFrame(ctx, std::move(frame)); });
+  ctx.close.HandleFrame([&] { message = handleAlone(ctx, std::move(frame)); });
   return message;
 }
 
@@ -155,7 +177,10 @@ std::optional<Error> receiveUntilLost(ReceiveContext ctx) {
       if (!onReadError(ctx, std::move(got).error(), lost)) return lost;
       continue;
     }
-    handleReceivedFrame(ctx, std::move(*got));
+    if (auto failed = handleRun(ctx, std::move(*got))) {
+      std::optional<Error> lost;
+      if (!onReadError(ctx, std::move(*failed), lost)) return lost;
+    }
   }
 }
 

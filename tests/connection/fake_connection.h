@@ -24,6 +24,12 @@ class FakeConnection : public WsConnection {
     push(std::unexpected(ReadError{kind, quorvel::Error(std::move(text))}));
   }
   void FailWrites(std::string text) { writeError_ = std::move(text); }
+  // From now on, MessageWaiting answers whether anything is scripted, as a
+  // socket with data in it would; until then it answers false.
+  void TellWaiting() {
+    std::lock_guard lock(mu_);
+    tellWaiting_ = true;
+  }
 
   std::size_t Pending() {
     std::lock_guard lock(mu_);
@@ -53,6 +59,10 @@ class FakeConnection : public WsConnection {
       return std::unexpected(ReadError{Kind::kTimedOut, quorvel::Error("timed out")});
     }
     return next();
+  }
+  bool MessageWaiting() override {
+    std::lock_guard lock(mu_);
+    return tellWaiting_ && !script_.empty();
   }
   Status Write(std::string_view binary) override {
     std::lock_guard lock(mu_);
@@ -86,6 +96,7 @@ class FakeConnection : public WsConnection {
   std::vector<std::string> written_;
   std::string writeError_;
   bool closed_ = false;
+  bool tellWaiting_ = false;
   int waitingReads_ = 0;
 };
 

@@ -220,5 +220,135 @@ TEST_F(ReceiveLoop, CloseEndsASubmissionAfterTheFileAtHand) {
   EXPECT_THAT(errors[0], ::testing::HasSubstr("(stopped by shutdown before the last attachment)"));
 }
 
+// A burst: frames that have already arrived are stored as one run, the inbox
+// directory flushed once for the run, and each file reported after that
+// flush. A frame too large for a run is stored alone, as a lone frame is.
+class ReceiveBurst : public ReceiveLoop {
+ protected:
+  // Records the directory flushes and the reports in one sequence.
+  class Flushes final : public EnvWrapper {
+   public:
+    Flushes(Env& target, std::vector<std::string>& events) : EnvWrapper(target), events_(events) {}
+    Status syncDir(const std::string& dir) override {
+      events_.emplace_back("flush");
+      if (fail) return Fail(quorvel::Error::Sys("fsync", dir, EIO));
+      return target().syncDir(dir);
+    }
+    Result<int> createTemp(std::string& pathTemplate) override {
+      if (++created == closeAtFile) close->Begin();
+      return target().createTemp(pathTemplate);
+    }
+    bool fail = false;
+    int created = 0;
+    int closeAtFile = 0;
+    CloseProtocol* close = nullptr;
+
+   private:
+    std::vector<std::string>& events_;
+  };
+
+  ReceiveBurst() {
+    ws.TellWaiting();
+    sys.close = &env.close;
+    env.hooks.Submission = [this](const std::string& path, const std::string&) {
+      events.push_back("text " + Base(path));
+    };
+    env.hooks.Attachment = [this](const std::string& path, std::int64_t) {
+      events.push_back("attachment " + Base(path));
+    };
+    env.hooks.Error = [this](const quorvel::Error& e) {
+      events.push_back("error " + e.quietMessage());
+    };
+    env.hooks.SubmissionStored = [this](const std::string& path, int) {
+      events.push_back("stored " + Base(path));
+    };
+  }
+  static std::string Base(const std::string& p) { return p.substr(p.rfind('/') + 1); }
+  void PushSealed(const std::string& text) {
+    auto envelope = Seal(env.key.PublicKey(), text);
+    ASSERT_TRUE(envelope) << envelope.error().message();
+    ws.Push(BinaryFrame(*envelope));
+  }
+  std::string Run() {
+    ReceiveContext ctx{ws, env.cfg, env.hooks, env.key, env.close, sys, env.names, env.deliveries};
+    std::optional<quorvel::Error> lost = receiveUntilLost(ctx);
+    return lost ? lost->message() : "";
+  }
+  // The stored text files' names, in the order they were reported.
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const std::string& e : events) {
+      if (e.starts_with("text ")) texts.push_back(e.substr(5));
+    }
+    return texts;
+  }
+
+  std::vector<std::string> events;
+  Flushes sys{env.clock, events};
+};
+
+TEST_F(ReceiveBurst, ARunSharesOneDirectoryFlushAndALargeFrameIsStoredAlone) {
+  PushSealed("one");
+  PushSealed("two");
+  PushSealed(std::string(70 << 10, 'L'));
+  PushSealed("three");
+  PushSealed("four");
+  ws.PushError(Kind::kEndOfStream, "eof");
+  EXPECT_EQ(Run(), "nym-client connection closed: eof");
+  const std::vector<std::string> t = Texts();
+  ASSERT_EQ(t.size(), 5u) << ::testing::PrintToString(events);
+  EXPECT_THAT(events, ElementsAre("flush", "text " + t[0], "stored " + t[0], "text " + t[1],
+                                  "stored " + t[1], "flush", "text " + t[2], "stored " + t[2],
+                                  "flush", "text " + t[3], "stored " + t[3], "text " + t[4],
+                                  "stored " + t[4]));
+  auto entries = readIndexEntries(env.stateDir);
+  ASSERT_TRUE(entries) << entries.error().message();
+  ASSERT_EQ(entries->size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ((*entries)[i].text, t[i]);
+}
+
+// Each file of the run is followed by the failure that says its name may
+// not survive a crash, before its submission is told stored; an attachment
+// is named in the quiet form without its sender's name.
+TEST_F(ReceiveBurst, AFailedFlushIsReportedForEveryFileOfTheRun) {
+  sys.fail = true;
+  PushSealed("with a file\n---FILE:secret-name.pdf---\nYQ==");
+  PushSealed("plain");
+  ws.PushError(Kind::kEndOfStream, "eof");
+  Run();
+  const std::vector<std::string> t = Texts();
+  ASSERT_EQ(t.size(), 2u) << ::testing::PrintToString(events);
+  const std::string lost = ", but it may not survive a crash: fsync " + env.cfg.OutDir;
+  ASSERT_EQ(events.size(), 9u) << ::testing::PrintToString(events);
+  EXPECT_EQ(events[0], "flush");
+  EXPECT_EQ(events[1], "text " + t[0]);
+  EXPECT_THAT(events[2], ::testing::StartsWith("error stored " + env.cfg.OutDir + "/" + t[0] + lost));
+  EXPECT_THAT(events[3], ::testing::StartsWith("attachment "));
+  EXPECT_THAT(events[4], ::testing::StartsWith("error stored an attachment, but it may not survive a crash: "));
+  EXPECT_THAT(events[4], ::testing::Not(::testing::HasSubstr("secret-name")));
+  EXPECT_EQ(events[5], "stored " + t[0]);
+  EXPECT_EQ(events[6], "text " + t[1]);
+  EXPECT_THAT(events[7], ::testing::StartsWith("error stored " + env.cfg.OutDir + "/" + t[1] + lost));
+  EXPECT_EQ(events[8], "stored " + t[1]);
+}
+
+// Close in the middle of a run ends it after the submission at hand; what
+// the run stored is reported, and nothing after it is stored.
+TEST_F(ReceiveBurst, CloseDuringARunReportsWhatItStored) {
+  sys.closeAtFile = 2;
+  PushSealed("one");
+  PushSealed("two");
+  PushSealed("three");
+  ws.PushError(Kind::kEndOfStream, "eof");
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(Texts().size(), 2u) << ::testing::PrintToString(events);
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(env.cfg.OutDir)) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 2u);
+}
+
 }  // namespace
 }  // namespace quorvel::reader::testing

@@ -24,6 +24,8 @@ class Inbox {
   std::vector<mailbox::Entry> List();
   Result<std::string> Read(const mailbox::Entry& entry) const;
   Status Remove(const mailbox::Entry& entry) const;
+  // The mailbox directory once it has been opened, else "".
+  std::string Path() const { return box_ ? box_->Path() : std::string(); }
 
  private:
   Inbox(std::string identityText, std::optional<mailbox::Mailbox> box)

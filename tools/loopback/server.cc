@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "loopback/server.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <openssl/rand.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -13,6 +17,7 @@
 
 #include <fmt/format.h>
 #include <boost/asio.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -31,6 +36,9 @@ using tcp = net::ip::tcp;
 
 // Limits of nym-client's WebSocket interface.
 constexpr std::size_t kMaxIncomingMessage = 64u << 20;
+// nym-client hands a message over as soon as it arrives. The stand-in is
+// woken by the mailbox itself (inotify) once the mailbox exists, and looks
+// at it on this interval as well, for a mailbox made later.
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
 // Error kinds of the error response.
@@ -117,11 +125,15 @@ class Session : public std::enable_shared_from_this<Session> {
   void writeStalled();
   void onWritten(beast::error_code ec);
   void poll();
+  void watch();
+  void awaitChange();
   void finish();
 
   websocket::stream<beast::tcp_stream> ws_;
   Listener& listener_;
   net::steady_timer pollTimer_;
+  net::posix::stream_descriptor changes_;  // inotify on the mailbox, once open
+  std::array<char, 4096> changeBuffer_{};
   beast::flat_buffer buffer_;
   std::deque<mailbox::Entry> backlog_;  // waiting when the client connected
   std::deque<Outgoing> responses_;
@@ -182,7 +194,10 @@ class Listener {
 };
 
 Session::Session(tcp::socket socket, Listener& listener)
-    : ws_(std::move(socket)), listener_(listener), pollTimer_(ws_.get_executor()) {}
+    : ws_(std::move(socket)),
+      listener_(listener),
+      pollTimer_(ws_.get_executor()),
+      changes_(ws_.get_executor()) {}
 
 void Session::Start() {
   // A reader may stay silent for the whole run: no idle timeout.
@@ -202,6 +217,7 @@ void Session::onHandshake(beast::error_code ec) {
   backlog_.assign(waiting.begin(), waiting.end());
   pump();
   readRequest();
+  watch();
   poll();
 }
 
@@ -343,14 +359,42 @@ void Session::poll() {
   pollTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
     if (ec || self->done_) return;
     self->pump();
+    self->watch();
     self->poll();
   });
+}
+
+// Senders rename each message into place: a rename into the mailbox wakes
+// the session at once. Without inotify the poll alone delivers.
+void Session::watch() {
+  if (changes_.is_open() || done_) return;
+  const std::string dir = listener_.inbox().Path();
+  if (dir.empty()) return;
+  int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return;
+  if (::inotify_add_watch(fd, dir.c_str(), IN_MOVED_TO) < 0) {
+    ::close(fd);
+    return;
+  }
+  changes_.assign(fd);
+  awaitChange();
+}
+
+void Session::awaitChange() {
+  changes_.async_read_some(net::buffer(changeBuffer_),
+                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec || self->done_) return;
+                             self->pump();
+                             self->awaitChange();
+                           });
 }
 
 void Session::finish() {
   if (done_) return;
   done_ = true;
   pollTimer_.cancel();
+  beast::error_code closed;
+  changes_.close(closed);
   beast::error_code ignored;
   beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
   beast::get_lowest_layer(ws_).socket().close(ignored);

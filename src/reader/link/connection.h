@@ -45,6 +45,10 @@ class WsConnection {
   // Read, failing with kTimedOut when the message has not come in whole
   // within `limit`. After that failure Read ends with kEndOfStream.
   virtual std::expected<std::string, ReadError> ReadWithin(std::chrono::milliseconds limit) = 0;
+  // Whether bytes of a next message have already arrived, so that a Read
+  // now would hardly wait. Never waits itself; may answer false while a
+  // message is in fact at hand.
+  virtual bool MessageWaiting() { return false; }
   // Sends `binary` as one binary message.
   virtual Status Write(std::string_view binary) = 0;
   // Ends the connection; idempotent, safe from any thread.

@@ -117,6 +117,16 @@ class BeastConnection final : public WsConnection {
     return read(limit);
   }
 
+  // Looks at the socket only: bytes Beast has already taken from it are
+  // not seen, which only makes the answer false more often.
+  bool MessageWaiting() override {
+    Busy busy(*this);
+    if (!busy) return false;
+    beast::error_code ec;
+    const std::size_t n = ws_.next_layer().available(ec);
+    return !ec && n > 0;
+  }
+
   Status Write(std::string_view binary) override {
     Busy busy(*this);
     if (!busy) return Fail(closedError().err);

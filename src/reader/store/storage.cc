@@ -36,20 +36,11 @@ Error aboutAttachment(std::string_view what, std::string_view name, Error cause)
       .WithQuietMessage(std::move(quiet));
 }
 
-// Notes a stored file whose directory could not be flushed. An attachment's
-// path carries its sender's name: `quietWhat` says it without.
+// Notes a stored file whose directory could not be flushed.
 void noteNotDurable(std::vector<StoreNote>& notes, StoredFile& stored,
                     std::string_view quietWhat = {}) {
   if (!stored.notDurable) return;
-  const Error& cause = *stored.notDurable;
-  std::string quiet = quietWhat.empty()
-                          ? std::string()
-                          : fmt::format("stored {}, but it may not survive a crash: {}", quietWhat,
-                                        cause.quietMessage());
-  Error err = Error::Wrap("stored " + stored.path + ", but it may not survive a crash",
-                          std::move(*stored.notDurable));
-  notes.emplace_back(quiet.empty() ? std::move(err)
-                                   : std::move(err).WithQuietMessage(std::move(quiet)));
+  notes.emplace_back(notDurableError(stored.path, std::move(*stored.notDurable), quietWhat));
 }
 
 // Decodes an attachment's Base64 text straight into its file, a piece at a
@@ -209,6 +200,16 @@ void SubmissionStore::keepWholeText(std::vector<StoreNote>& notes) {
   files_.wholeText = stored->path;
   notes.emplace_back(Error(what + "; whole text kept in " + stored->path));
   noteNotDurable(notes, *stored);
+}
+
+Error notDurableError(const std::string& path, Error cause, std::string_view quietWhat) {
+  std::string quiet = quietWhat.empty()
+                          ? std::string()
+                          : fmt::format("stored {}, but it may not survive a crash: {}", quietWhat,
+                                        cause.quietMessage());
+  Error err = Error::Wrap("stored " + path + ", but it may not survive a crash", std::move(cause));
+  if (quiet.empty()) return err;
+  return std::move(err).WithQuietMessage(std::move(quiet));
 }
 
 StoreOutcome saveSubmission(const std::string& outDir, std::string_view plaintext,

@@ -115,6 +115,11 @@ class SubmissionStore {
   StoredFiles files_;
 };
 
+// The failure noted for a file in place whose directory could not be
+// flushed: its name may not survive a crash. An attachment's path carries
+// its sender's name: `quietWhat` ("an attachment") says it without.
+Error notDurableError(const std::string& path, Error cause, std::string_view quietWhat = {});
+
 // A whole submission stored at once, for callers that report nothing while
 // it is stored: its files and every step's notes, in order.
 struct StoreOutcome {
