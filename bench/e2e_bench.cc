@@ -17,12 +17,13 @@
 //   submission one X25519 derive plus open(O_CREAT|O_EXCL), write, fsync,
 //   close and a directory fsync of the same bytes, measured in the same run.
 // - BM_PeakMemory: one sealed submission whose frame is exactly 32 MiB; the
-//   reader's VmHWM before, and after a reset through /proc/<pid>/clear_refs.
+//   VmHWM of the reader's receive side (the process that opens and stores
+//   it) before, and after a reset through /proc/<pid>/clear_refs.
 // - BM_PeakMemoryAttachment: the same for a 31 MiB frame whose text is a
 //   short message and one attachment (Base64 in the text, decoded to a file).
 // - BM_WaitingAtStart/N: N submissions like it, of 30 MiB frames, posted
 //   while no reader runs; a new reader stores them during its start. Its
-//   VmHWM once all are stored: N = 8 against N = 1 shows whether waiting
+//   receive side's VmHWM once all are stored: N = 8 against N = 1 shows whether waiting
 //   messages are held at once.
 //
 // Usage: e2e_bench --reader=PATH [benchmark flags]
@@ -139,6 +140,17 @@ TreeCpu treeCpuMs(pid_t reader) {
   const std::string exe = exeOf(reader);
   for (pid_t p : processTree(reader)) (exeOf(p) == exe ? cpu.reader : cpu.client) += cpuMs(p);
   return cpu;
+}
+
+// The process that opens and stores submissions: the reader's receive
+// side, a child running the reader's own executable (the reader itself
+// when it has none).
+pid_t receiveSidePid(pid_t reader) {
+  const std::string exe = exeOf(reader);
+  for (pid_t p : processTree(reader)) {
+    if (p != reader && exeOf(p) == exe) return p;
+  }
+  return reader;
 }
 
 // The reader as a child process, its standard output read line by line on a
@@ -397,10 +409,11 @@ void BM_EndToEnd(benchmark::State& state) {
 BENCHMARK(BM_EndToEnd)->Arg(500)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One submission at a time: the latency of a message that meets no queue.
+// Each is sealed anew: the reader stores a delivery it has seen only once.
 void BM_Latency(benchmark::State& state) {
-  std::string env = seal(std::string(kSmallText, 'q'));
   std::vector<double> latencies;
   for (auto _ : state) {
+    std::string env = seal(std::string(kSmallText, 'q'));
     std::size_t from = gSession->reader->StoredCount();
     if (auto e = gSession->box->Post(env, mailbox::Kind::kMessage); !e) die(e.error().message());
     auto posted = Clock::now();
@@ -418,7 +431,7 @@ BENCHMARK(BM_Latency)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillis
 // memory while it is stored: VmHWM reset before, read once the line that
 // ends it is out (its attachment's, when it has one).
 void peakOfOne(benchmark::State& state, const std::string& env, bool attachment, double budget) {
-  pid_t pid = gSession->reader->pid();
+  pid_t pid = receiveSidePid(gSession->reader->pid());
   for (auto _ : state) {
     long hwmBefore = procStatusKiB(pid, "VmHWM");
     long rssBefore = procStatusKiB(pid, "VmRSS");
@@ -492,7 +505,8 @@ void BM_WaitingAtStart(benchmark::State& state) {
     const double message = static_cast<double>(envelopes[0].size() + kFrameHeader);
     state.counters["frame_MiB"] = message / 1048576.0;
     state.counters["hwm_MiB"] =
-        static_cast<double>(procStatusKiB(gSession->reader->pid(), "VmHWM")) / 1024.0;
+        static_cast<double>(procStatusKiB(receiveSidePid(gSession->reader->pid()), "VmHWM")) /
+        1024.0;
     state.counters["budget_MiB"] = budgetMiB(message);
   }
 }
