@@ -164,10 +164,16 @@ TEST(Guarded, ScratchAreasAreNeverShared) {
 }
 
 // The limits are what keeps a core file from being written: both go to 0,
-// so that the soft one cannot be raised again.
+// so that the soft one cannot be raised again. Both are above 0 before, so
+// that the call is what lowers them.
 TEST(Guarded, DisableCoreDumps) {
-  ASSERT_TRUE(DisableCoreDumps());
   struct rlimit core {};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+  if (core.rlim_max == 0) GTEST_SKIP() << "core files are already off for this process";
+  core.rlim_cur = std::min<rlim_t>(core.rlim_max, 1 << 20);
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &core), 0);
+
+  ASSERT_TRUE(DisableCoreDumps());
   ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
   EXPECT_EQ(core.rlim_cur, 0u);
   EXPECT_EQ(core.rlim_max, 0u);

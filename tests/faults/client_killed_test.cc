@@ -47,15 +47,21 @@ TEST_F(FaultReader, ClientKilledMidMessage) {
   ASSERT_THAT(e2e::ListDir(MailboxOf(address)), SizeIs(1));
   pid_t client = ClientPid();
   ASSERT_GT(client, 0);
+  ASSERT_EQ(::unlink(stalled.c_str()), 0);  // for the next client to make anew
   ASSERT_EQ(::kill(client, SIGKILL), 0);
 
   ASSERT_TRUE(e2e::WaitForText(err(), std::string(kRestarting) + "\n", milliseconds(10000)))
       << e2e::ReadText(err());
-  // The restarted client stalls on the same message again.
+  // The restarted client stalls on the same message again. The reader dials
+  // it only once it is done with the broken connection, so whatever it made
+  // of the part it got is on disk by now.
   ASSERT_GT(WaitForClientOtherThan(client), 0);
+  ASSERT_TRUE(
+      e2e::WaitUntil([&] { return ::access(stalled.c_str(), F_OK) == 0; }, milliseconds(30000)))
+      << "the restarted client never sent part of the message";
   EXPECT_THAT(Lines(e2e::ReadText(err())), ElementsAre(kRestarting));
   EXPECT_THAT(e2e::ListDir(inbox()), IsEmpty());
-  EXPECT_FALSE(reader_->Wait(milliseconds(200))) << "the reader ended";
+  // Still running: it takes SIGINT and says it shuts down.
   StopReader();
   ExpectNothingLeft();
   ASSERT_THAT(e2e::ListDir(MailboxOf(address)), SizeIs(1)) << "the message left the mailbox";

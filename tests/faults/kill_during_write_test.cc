@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SIGKILL at random moments of storing a submission with several MiB of
-// attachments: every file under a final name is complete and identical to
-// what was sent, and the next start removes the temporaries left behind.
+// SIGKILL in the middle of storing a submission with several MiB of
+// attachments, once the files written hold a given number of bytes: every
+// file under a final name is complete and identical to what was sent, and
+// the next start removes the temporaries left behind.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -19,16 +24,16 @@
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
+#include "common/unique_fd.h"
 #include "reader/keys/seal.h"
 #include "reader/store/storage.h"
+#include "reader/store/storage_write.h"
 #include "reader/store/submission_text.h"
 #include "reader_fixture.h"
 
 namespace quorvel::faults {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::microseconds;
 using ::testing::IsEmpty;
 
 const std::string kDriver = QUORVEL_STORE_DRIVER;
@@ -90,20 +95,70 @@ struct Sent {
   static constexpr auto npos = std::string::npos;
 };
 
-struct DriverRun {
-  bool done = false;  // the store had finished when the kill came
-  microseconds storeTime{0};
+// What an inbox directory holds, followed through the kernel's note of every
+// file made, written to or renamed in it: a test waits for a write to get
+// somewhere without a clock.
+class InboxWatch {
+ public:
+  explicit InboxWatch(std::string dir)
+      : dir_(std::move(dir)), fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(fd_.get(), 0) << "inotify_init1";
+    EXPECT_GE(::inotify_add_watch(fd_.get(), dir_.c_str(),
+                                  IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE),
+              0)
+        << dir_;
+  }
+
+  int fd() const { return fd_.get(); }
+  // Takes in the notes so far; call once poll() found some.
+  void Drain() {
+    alignas(inotify_event) char buf[4096];
+    while (::read(fd_.get(), buf, sizeof buf) > 0) {
+    }
+  }
+
+  struct Held {
+    std::int64_t total = 0;         // bytes in every file
+    std::int64_t largestTemp = -1;  // bytes in the largest temporary; -1: none
+  };
+  Held Now() const {
+    Held h;
+    for (const std::string& name : e2e::ListDir(dir_)) {
+      struct stat st;
+      if (::stat((dir_ + "/" + name).c_str(), &st) != 0) continue;  // renamed meanwhile
+      h.total += st.st_size;
+      if (name.starts_with(reader::kTempPrefix))
+        h.largestTemp = std::max(h.largestTemp, st.st_size);
+    }
+    return h;
+  }
+
+  // Waits until `reached` holds for what the directory holds; false after a
+  // minute without a note.
+  template <class Pred>
+  bool WaitFor(Pred reached) {
+    while (!reached(Now())) {
+      pollfd p = {fd_.get(), POLLIN, 0};
+      if (::poll(&p, 1, 60000) <= 0) return false;
+      Drain();
+    }
+    return true;
+  }
+
+ private:
+  std::string dir_;
+  fs::UniqueFd fd_;
 };
 
-// Runs the driver; kills it `killAfter` after it starts storing, or lets it
-// finish when there is none.
-DriverRun runDriver(const std::string& outDir, const std::string& input,
-                    std::optional<microseconds> killAfter) {
-  DriverRun run;
+// Runs the driver; kills it once the files it wrote hold `killAt` bytes, or
+// lets it finish when there is none. True when the store had finished.
+bool runDriver(const std::string& outDir, const std::string& input,
+               std::optional<std::int64_t> killAt) {
+  InboxWatch watch(outDir);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe";
-    return run;
+    return false;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -124,33 +179,38 @@ DriverRun runDriver(const std::string& outDir, const std::string& input,
   if (rc != 0) {
     ::close(fds[0]);
     ADD_FAILURE() << "posix_spawn " << kDriver << ": " << rc;
-    return run;
+    return false;
   }
 
+  // Until the driver's output ends: every write into the inbox is looked at
+  // as it comes, and the kill follows the first that reaches `killAt`.
   std::string output;
-  char buf[4096];
-  auto readSome = [&] {
-    ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n > 0) output.append(buf, static_cast<std::size_t>(n));
-    return n > 0;
-  };
-  while (output.find("storing\n") == std::string::npos && readSome()) {
-  }
-  Clock::time_point start = Clock::now();
-  if (killAfter) {
-    std::this_thread::sleep_for(*killAfter);
-    ::kill(pid, SIGKILL);
-  }
-  while (output.find("done\n") == std::string::npos && readSome()) {
-  }
-  run.storeTime = std::chrono::duration_cast<microseconds>(Clock::now() - start);
-  while (readSome()) {
+  bool killed = false;
+  for (;;) {
+    pollfd p[2] = {{fds[0], POLLIN, 0}, {watch.fd(), POLLIN, 0}};
+    if (::poll(p, 2, 60000) <= 0) {
+      ADD_FAILURE() << "the store driver went a minute without a write";
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    if (p[1].revents != 0) {
+      watch.Drain();
+      if (killAt && !killed && watch.Now().total >= *killAt) {
+        ::kill(pid, SIGKILL);
+        killed = true;
+      }
+    }
+    if (p[0].revents != 0) {
+      char buf[4096];
+      ssize_t n = ::read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      output.append(buf, static_cast<std::size_t>(n));
+    }
   }
   ::close(fds[0]);
   ::waitpid(pid, nullptr, 0);
-  run.done = output.find("done\n") != std::string::npos;
   EXPECT_EQ(output.find("error "), std::string::npos) << output;
-  return run;
+  return output.find("done\n") != std::string::npos;
 }
 
 TEST(KillDuringWrite, HundredKillsLeaveOnlyCompleteFiles) {
@@ -163,19 +223,20 @@ TEST(KillDuringWrite, HundredKillsLeaveOnlyCompleteFiles) {
   ASSERT_TRUE(fs::WriteNewFile(input, sent.text(), 0600));
   const std::string outDir = scratch.Sub("inbox", true);
 
-  // An uninterrupted store sets the window in which the kills land.
-  DriverRun full = runDriver(outDir, input, std::nullopt);
-  ASSERT_TRUE(full.done);
+  // Uninterrupted, the store leaves the three files.
+  ASSERT_TRUE(runDriver(outDir, input, std::nullopt));
   ASSERT_EQ(sent.ExpectComplete(outDir), 3);
   for (const std::string& name : e2e::ListDir(outDir))
     ASSERT_TRUE(fs::RemoveAll(outDir + "/" + name));
 
+  // The kills step through the whole write, one percent of its bytes apart.
+  const auto total =
+      static_cast<std::int64_t>(sent.body.size() + sent.alpha.size() + sent.beta.size());
   int midWrite = 0, finished = 0, completeFiles = 0;
-  std::uniform_int_distribution<std::int64_t> moment(0, full.storeTime.count());
   for (int i = 0; i < 100; ++i) {
-    SCOPED_TRACE(fmt::format("kill {}", i + 1));
-    DriverRun run = runDriver(outDir, input, microseconds(moment(rng)));
-    if (run.done) ++finished;
+    const std::int64_t killAt = 1 + total * i / 100;
+    SCOPED_TRACE(fmt::format("kill {} at {} bytes", i + 1, killAt));
+    if (runDriver(outDir, input, killAt)) ++finished;
     completeFiles += sent.ExpectComplete(outDir);
     if (!ListInbox(outDir).temporaries.empty()) ++midWrite;
     // What a start of the reader does before anything else is stored.
@@ -185,11 +246,15 @@ TEST(KillDuringWrite, HundredKillsLeaveOnlyCompleteFiles) {
     for (const std::string& name : left.finals) ASSERT_TRUE(fs::RemoveAll(outDir + "/" + name));
   }
   std::cout << fmt::format(
-                   "uninterrupted store {} ms; 100 kills: {} before the store finished, {} of them "
-                   "leaving a temporary; {} complete files checked, none torn\n",
-                   full.storeTime.count() / 1000, 100 - finished, midWrite, completeFiles)
+                   "100 kills: {} before the store finished, {} of them leaving a temporary; "
+                   "{} complete files checked, none torn\n",
+                   100 - finished, midWrite, completeFiles)
             << std::flush;
-  EXPECT_GT(midWrite, 0) << "no kill landed in a write: the test proves nothing";
+  ::testing::Test::RecordProperty("kills_mid_write", midWrite);
+  ASSERT_GT(midWrite, 0) << "no kill landed in a write: the test proves nothing";
+  // A kill follows at once the write that reached its count: for one to
+  // miss, the store would have to run on to its very end before it.
+  EXPECT_GT(midWrite, 50) << "most kills came after the store had finished";
 }
 
 // The real reader, killed while it writes a large submission; its next start
@@ -199,28 +264,29 @@ TEST_F(FaultReader, KilledMidWriteLeavesOnlyCompleteFiles) {
   const Sent sent(rng, 3 << 20, 2 << 20);
   const std::string alpha = WriteScratchFile("alpha.bin", sent.alpha);
   const std::string beta = WriteScratchFile("beta.bin", sent.beta);
-  std::uniform_int_distribution<int> moment(0, 30000);
 
+  // Only an attachment's temporary grows this large, and never to its end.
+  const std::int64_t kKillAt[] = {512 << 10, 1 << 20, 7 << 18};
   std::vector<std::string> leftover;
-  int leftTemporaries = 0;
   for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(fmt::format("round {}", round + 1));
+    const std::int64_t killAt = kKillAt[round];
+    SCOPED_TRACE(fmt::format("round {}: kill at a temporary of {} bytes", round + 1, killAt));
     StartReader();
     std::string address = WaitForStart();
     ASSERT_FALSE(address.empty());
     for (const std::string& name : ListInbox(inbox()).temporaries) {
       EXPECT_THAT(leftover, ::testing::Not(::testing::Contains(name))) << "not removed at start";
     }
-    Send(address, sent.body, {alpha, beta});
-    auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (ListInbox(inbox()).temporaries.empty() && Clock::now() < deadline) {
-      std::this_thread::sleep_for(microseconds(500));
-    }
-    std::this_thread::sleep_for(microseconds(moment(rng)));
+    InboxWatch watch(inbox());
+    std::thread sender([&] { Send(address, sent.body, {alpha, beta}); });
+    const bool reached =
+        watch.WaitFor([&](const InboxWatch::Held& h) { return h.largestTemp >= killAt; });
     KillReader();
+    sender.join();
+    ASSERT_TRUE(reached) << "no temporary grew to the size";
     sent.ExpectComplete(inbox());
     leftover = ListInbox(inbox()).temporaries;
-    leftTemporaries += static_cast<int>(leftover.size());
+    EXPECT_FALSE(leftover.empty()) << "the write had ended when the kill came";
     // The child dies with the reader; the next one needs its port.
     for (int i = 0; i < 500 && !e2e::ProcessesWith("--id " + id_).empty(); ++i) {
       std::this_thread::sleep_for(milliseconds(10));
@@ -233,10 +299,6 @@ TEST_F(FaultReader, KilledMidWriteLeavesOnlyCompleteFiles) {
   }
   StopReader();
   sent.ExpectComplete(inbox());
-  std::cout << fmt::format(
-                   "3 kills of the reader left {} temporaries, all removed at the next start\n",
-                   leftTemporaries)
-            << std::flush;
   ExpectNothingLeft();
 }
 

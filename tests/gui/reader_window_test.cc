@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <latch>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -350,15 +352,15 @@ TEST_F(ReaderWindowTest, UnseenArrivalNotifiesWithTheCountOnly) {
   submit("20250101-090001.txt", "another");
   submit("20250101-090002.txt", "and another");
   ASSERT_TRUE(waitFor([&] { return calls_.notified.size() >= 2; }));
-  settle();
+  putListed("20250101-085900.txt", "put by hand");
   EXPECT_EQ(calls_.notified, (std::vector<int>{1, 3}));
   // Seen as it arrives: no notification.
   window_.show();
   window_.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
   submit("20250101-090003.txt", "in view");
-  ASSERT_TRUE(waitFor([&] { return rows().size() == 4; }));
-  settle();
+  putListed("20250101-085901.txt", "also put by hand");
+  EXPECT_EQ(rows().size(), 6);
   EXPECT_EQ(calls_.notified, (std::vector<int>{1, 3}));
   for (int n : {1, 2, 7}) {
     const QString body = notificationBody(n);
@@ -448,19 +450,58 @@ TEST_F(ReaderWindowTest, ShutdownSignalClosesTheWindow) {
   }
 }
 
+// Counts the window's changes as the event thread takes them: each comes as
+// a posted event of a type registered at run time.
+class ChangeCount : public QObject {
+ public:
+  ChangeCount() { QCoreApplication::instance()->installEventFilter(this); }
+  ~ChangeCount() override { QCoreApplication::instance()->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser) ++count;
+    return false;
+  }
+};
+
+// The receive task may report after the window is gone: those reports are
+// dropped, not delivered to what is left of it.
 TEST_F(ReaderWindowTest, HooksOutliveTheWindow) {
+  ChangeCount changes;
   auto window = std::make_unique<ReaderWindow>();
   reader::Hooks hooks = window->makeHooks();
-  window.reset();
+  // A report from another thread while the window lives is seen arriving.
+  std::thread([&] { hooks.Log("early"); }).join();
+  ASSERT_TRUE(waitFor([&] { return changes.count == 1; }));
+  changes.count = 0;
+
+  std::latch gone(1), called(4);
+  QObject marker;
+  bool markerSeen = false;
   std::thread late([&] {
+    gone.wait();
     hooks.Submission("/in/1.txt", "late");
+    called.count_down();
     hooks.Error(Error("late"));
+    called.count_down();
     hooks.Link(reader::LinkState::kStopped, "late");
+    called.count_down();
+    hooks.Log("late");
+    called.count_down();
+    // Queued behind anything the calls above posted.
+    QMetaObject::invokeMethod(
+        &marker, [&] { markerSeen = true; }, Qt::QueuedConnection);
   });
+  window.reset();
+  gone.count_down();
+  const bool reached = waitFor([&] { return markerSeen; });
   late.join();
-  hooks.Log("late");
-  QCoreApplication::processEvents();
-  SUCCEED();  // under ASan a use of the destroyed window fails this test
+  ASSERT_TRUE(reached);
+  EXPECT_TRUE(called.try_wait());
+  EXPECT_EQ(changes.count, 0) << "a report reached the destroyed window";
+  hooks.Log("late on the event thread");  // under ASan a use of the window fails here
+  EXPECT_EQ(changes.count, 0);
 }
 
 }  // namespace

@@ -195,8 +195,15 @@ class ReaderWindowTest : public ::testing::Test {
                            .close = std::move(close)};
     });
   }
-  // Lets the window take in what the hooks reported.
-  static void settle() { QTest::qWait(50); }
+  // Puts a file in the inbox as a hand would, without a hook, and waits until
+  // it is listed. The folder watch reports in the order files came, so the
+  // window has then taken in every file put before it, and whatever it does
+  // for them has been done. A file put by hand draws no notification.
+  void putListed(const std::string& name, const std::string& text) {
+    put(name, text);
+    ASSERT_TRUE(waitFor([&] { return rows().join('\n').contains(QString::fromStdString(text)); }))
+        << name;
+  }
   // Until the inbox watcher's first reading is in the list.
   bool listed() {
     return waitFor([this] {

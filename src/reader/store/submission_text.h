@@ -30,7 +30,7 @@ struct SubmissionParts {
 SubmissionParts splitSubmission(std::string_view plaintext);
 
 // The first 200 bytes of `body` and "..." when it is longer, trimmed of
-// white space.
+// white space. A UTF-8 character the cut would split is left out whole.
 std::string makePreview(std::string_view body);
 
 // One attachment block. `data` spans its data lines in the section, the
