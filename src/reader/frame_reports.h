@@ -44,8 +44,8 @@ class FrameReports {
   void Stored(StoredFiles files);
 
   // Flushes the directories whose flushes were left, then reports what was
-  // held, in order. Its owner calls it before the frame leaves its hand; a file whose directory could not be flushed is followed
-  // by a failure that says so, as when it is stored alone.
+  // held, in order. Its owner calls it before the frame leaves its hand; a file whose directory
+  // could not be flushed is followed by a failure that says so, as when it is stored alone.
   void Release();
 
  private:

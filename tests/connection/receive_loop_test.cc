@@ -297,10 +297,10 @@ TEST_F(ReceiveBurst, ARunSharesOneDirectoryFlushAndALargeFrameIsStoredAlone) {
   EXPECT_EQ(Run(), "nym-client connection closed: eof");
   const std::vector<std::string> t = Texts();
   ASSERT_EQ(t.size(), 5u) << ::testing::PrintToString(events);
-  EXPECT_THAT(events, ElementsAre("flush", "text " + t[0], "stored " + t[0], "text " + t[1],
-                                  "stored " + t[1], "flush", "text " + t[2], "stored " + t[2],
-                                  "flush", "text " + t[3], "stored " + t[3], "text " + t[4],
-                                  "stored " + t[4]));
+  EXPECT_THAT(events,
+              ElementsAre("flush", "text " + t[0], "stored " + t[0], "text " + t[1],
+                          "stored " + t[1], "flush", "text " + t[2], "stored " + t[2], "flush",
+                          "text " + t[3], "stored " + t[3], "text " + t[4], "stored " + t[4]));
   auto entries = readIndexEntries(env.stateDir);
   ASSERT_TRUE(entries) << entries.error().message();
   ASSERT_EQ(entries->size(), 5u);
@@ -322,13 +322,16 @@ TEST_F(ReceiveBurst, AFailedFlushIsReportedForEveryFileOfTheRun) {
   ASSERT_EQ(events.size(), 9u) << ::testing::PrintToString(events);
   EXPECT_EQ(events[0], "flush");
   EXPECT_EQ(events[1], "text " + t[0]);
-  EXPECT_THAT(events[2], ::testing::StartsWith("error stored " + env.cfg.OutDir + "/" + t[0] + lost));
+  EXPECT_THAT(events[2],
+              ::testing::StartsWith("error stored " + env.cfg.OutDir + "/" + t[0] + lost));
   EXPECT_THAT(events[3], ::testing::StartsWith("attachment "));
-  EXPECT_THAT(events[4], ::testing::StartsWith("error stored an attachment, but it may not survive a crash: "));
+  EXPECT_THAT(events[4], ::testing::StartsWith(
+                             "error stored an attachment, but it may not survive a crash: "));
   EXPECT_THAT(events[4], ::testing::Not(::testing::HasSubstr("secret-name")));
   EXPECT_EQ(events[5], "stored " + t[0]);
   EXPECT_EQ(events[6], "text " + t[1]);
-  EXPECT_THAT(events[7], ::testing::StartsWith("error stored " + env.cfg.OutDir + "/" + t[1] + lost));
+  EXPECT_THAT(events[7],
+              ::testing::StartsWith("error stored " + env.cfg.OutDir + "/" + t[1] + lost));
   EXPECT_EQ(events[8], "stored " + t[1]);
 }
 
