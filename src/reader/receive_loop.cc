@@ -54,7 +54,7 @@ void recordInIndex(const ReceiveContext& ctx, const StoredFiles& stored) {
   entry.text = path::Base(stored.text);
   for (const std::string& a : stored.attachments) entry.attachments.push_back(path::Base(a));
   if (!stored.wholeText.empty()) entry.wholeText = path::Base(stored.wholeText);
-  if (Status s = appendIndexEntry(path::Dir(ctx.cfg.KeyFile), entry); !s) {
+  if (Status s = appendIndexEntry(path::Dir(ctx.cfg.KeyFile), entry, ctx.env); !s) {
     ctx.hooks.errorf(Error::Wrap("inbox index", std::move(s).error()));
   }
 }
