@@ -14,7 +14,6 @@
 
 #include "common/fs.h"
 #include "fuzz_check.h"
-#include "reader/hooks.h"
 #include "reader/keys/key_store.h"
 #include "reader/keys/key_text.h"
 #include "reader/keys/private_key.h"
@@ -58,10 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string keyFile = fuzz::scratchDir() + "/privkey.hex";
   writeKeyFile(keyFile, in);
 
-  std::vector<std::string> logs;
-  reader::Hooks hooks;
-  hooks.Log = [&](const std::string& m) { logs.push_back(m); };
-  const auto key = reader::loadOrGenKey(keyFile, hooks);
+  const auto key = reader::loadOrGenKey(keyFile);
 
   const auto after = fs::ReadFile(keyFile);
   FUZZ_CHECK(after && *after == in);
@@ -80,7 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!key) {
     const std::string& msg = key.error().message();
     FUZZ_CHECK(msg.starts_with("privkey decode: ") || msg.starts_with("privkey load: "));
-    FUZZ_CHECK(logs.empty());
     return 0;
   }
   // Exactly one run of hex digits, 64 long, and it is the key.
@@ -90,11 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (last < in.size() && isHex(in[last])) ++last;
   FUZZ_CHECK(last - first == 64);
   for (std::size_t i = last; i < in.size(); ++i) FUZZ_CHECK(!isHex(in[i]));
-  FUZZ_CHECK(key->PublicKey() == publicKeyOf(in.substr(first, 64)));
+  FUZZ_CHECK(key->key.PublicKey() == publicKeyOf(in.substr(first, 64)));
 
-  FUZZ_CHECK(logs.size() == 2);
-  FUZZ_CHECK(logs[0] == "Loaded private key from " + keyFile);
-  FUZZ_CHECK(logs[1] ==
-             "Public key (deploy in quorvel-server): " + reader::encodeHex(key->PublicKey()));
+  FUZZ_CHECK(!key->generated);
+  FUZZ_CHECK(key->path == keyFile);
+  FUZZ_CHECK(key->publicKeyHex == reader::encodeHex(key->key.PublicKey()));
   return 0;
 }

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "common/fs.h"
 
@@ -102,6 +104,55 @@ class RealEnv final : public Env {
     return s;
   }
 
+  Result<int> open(const std::string& path, int flags, mode_t mode) override {
+    if (hasNul(path)) return Fail(Error::Sys("open", path, EINVAL));
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    if (fd < 0) return Fail(Error::Sys("open", path, errno));
+    return fd;
+  }
+
+  Result<std::size_t> readInto(const std::string& path, std::span<std::uint8_t> out) override {
+    if (hasNul(path)) return Fail(Error::Sys("open", path, EINVAL));
+    return fs::ReadFileInto(path, out);
+  }
+
+  Status rename(const std::string& from, const std::string& to) override {
+    if (hasNul(from) || hasNul(to)) return Fail(Error::Sys("rename", to, EINVAL));
+    if (::rename(from.c_str(), to.c_str()) != 0) return Fail(Error::Sys("rename", to, errno));
+    return {};
+  }
+
+  Status makeDir(const std::string& dir, mode_t mode) override {
+    if (hasNul(dir)) return Fail(Error::Sys("mkdir", dir, EINVAL));
+    if (::mkdir(dir.c_str(), mode) != 0) return Fail(Error::Sys("mkdir", dir, errno));
+    return {};
+  }
+
+  Status makeDirs(const std::string& dir, mode_t mode) override {
+    if (hasNul(dir)) return Fail(Error::Sys("mkdir", dir, EINVAL));
+    return fs::MkdirAll(dir, mode);
+  }
+
+  Status makeTempDir(std::string& pathTemplate) override {
+    if (hasNul(pathTemplate)) return Fail(Error::Sys("mkdtemp", pathTemplate, EINVAL));
+    if (::mkdtemp(pathTemplate.data()) == nullptr) {
+      return Fail(Error::Sys("mkdtemp", pathTemplate, errno));
+    }
+    return {};
+  }
+
+  Status removeAll(const std::string& path) override {
+    if (hasNul(path)) return Fail(Error::Sys("unlink", path, EINVAL));
+    return fs::RemoveAll(path);
+  }
+
+  Status lock(int fd, const std::string& path, bool wait) override {
+    while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+      if (errno != EINTR) return Fail(Error::Sys("flock", path, errno));
+    }
+    return {};
+  }
+
   Clock::time_point now() override { return Clock::now(); }
   std::chrono::system_clock::time_point wallNow() override {
     return std::chrono::system_clock::now();
@@ -115,6 +166,13 @@ class RealEnv final : public Env {
 };
 
 }  // namespace
+
+int errnoOf(const Error& err) {
+  for (const Error* e = &err; e != nullptr; e = e->cause()) {
+    if (e->code() && e->code().category() == std::generic_category()) return e->code().value();
+  }
+  return EIO;
+}
 
 Env& Env::Default() {
   static RealEnv env;

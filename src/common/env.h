@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the reader asks of the operating system that a test may want to
-// steer: the file-system calls that make a stored file durable, the clocks,
-// and waiting. Every part takes an Env, so that a test can make one call
-// fail, stamp files with a fixed time, or let backoff pauses pass without
-// sleeping.
+// steer: the file-system calls that create, write, make durable, rename,
+// lock and remove its files and directories, the clocks, and waiting. Every
+// part takes an Env, so that a test can make one call fail, stamp files with
+// a fixed time, or let backoff pauses pass without sleeping.
 //
 // Thread safety: the default Env keeps no state and may be shared; a
 // wrapper is as safe as what it adds.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -59,6 +64,30 @@ class Env {
   virtual Status remove(const std::string& path) = 0;
   // Makes the directory's entries durable.
   virtual Status syncDir(const std::string& dir) = 0;
+  // open(2) of `path` with `flags` and O_CLOEXEC; `mode` for a file it
+  // creates. Returns the open descriptor.
+  virtual Result<int> open(const std::string& path, int flags, mode_t mode) = 0;
+  // Reads the file from its start into `out` until the file ends or `out` is
+  // full; returns the number of bytes read. The bytes go nowhere but `out`,
+  // which may be guarded memory.
+  virtual Result<std::size_t> readInto(const std::string& path, std::span<std::uint8_t> out) = 0;
+  // Gives `from` the name `to`, replacing the entry there. Fails as
+  // "rename <to>: <reason>".
+  virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // Creates the one directory `dir`; any entry of that name fails with
+  // EEXIST.
+  virtual Status makeDir(const std::string& dir, mode_t mode) = 0;
+  // Creates `dir` and every missing parent; an existing directory is
+  // accepted as it is.
+  virtual Status makeDirs(const std::string& dir, mode_t mode) = 0;
+  // mkdtemp: replaces the trailing "XXXXXX" of `pathTemplate` and creates
+  // that directory with mode 0700.
+  virtual Status makeTempDir(std::string& pathTemplate) = 0;
+  // Removes `path` and everything below it; a missing `path` is no failure.
+  virtual Status removeAll(const std::string& path) = 0;
+  // Takes an exclusive flock on the file open at `fd`. Without `wait`, a
+  // lock held by another descriptor fails at once with EWOULDBLOCK.
+  virtual Status lock(int fd, const std::string& path, bool wait) = 0;
 
   // The monotonic clock that pauses and budgets are measured on.
   virtual Clock::time_point now() = 0;
@@ -72,6 +101,10 @@ class Env {
   // The real wait, for the default Env and for a wrapper that keeps it.
   static bool realWait(std::chrono::milliseconds pause, const Interrupt& interrupt);
 };
+
+// The errno value that `err` or one of its causes carries; EIO when none
+// does.
+int errnoOf(const Error& err);
 
 // An Env that passes every call on to another: a test derives from it and
 // overrides only what it steers.
@@ -94,6 +127,28 @@ class EnvWrapper : public Env {
   }
   Status remove(const std::string& path) override { return target_.remove(path); }
   Status syncDir(const std::string& dir) override { return target_.syncDir(dir); }
+  Result<int> open(const std::string& path, int flags, mode_t mode) override {
+    return target_.open(path, flags, mode);
+  }
+  Result<std::size_t> readInto(const std::string& path, std::span<std::uint8_t> out) override {
+    return target_.readInto(path, out);
+  }
+  Status rename(const std::string& from, const std::string& to) override {
+    return target_.rename(from, to);
+  }
+  Status makeDir(const std::string& dir, mode_t mode) override {
+    return target_.makeDir(dir, mode);
+  }
+  Status makeDirs(const std::string& dir, mode_t mode) override {
+    return target_.makeDirs(dir, mode);
+  }
+  Status makeTempDir(std::string& pathTemplate) override {
+    return target_.makeTempDir(pathTemplate);
+  }
+  Status removeAll(const std::string& path) override { return target_.removeAll(path); }
+  Status lock(int fd, const std::string& path, bool wait) override {
+    return target_.lock(fd, path, wait);
+  }
   Clock::time_point now() override { return target_.now(); }
   std::chrono::system_clock::time_point wallNow() override { return target_.wallNow(); }
   bool waitFor(std::chrono::milliseconds pause, const Interrupt& interrupt) override {

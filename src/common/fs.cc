@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "common/env.h"
 #include "common/path.h"
 #include "common/unique_fd.h"
 
@@ -126,35 +127,35 @@ Status WriteAll(int fd, std::string_view data, std::string_view what) {
   return {};
 }
 
+Status WriteNewFile(Env& env, const std::string& p, std::string_view data, mode_t mode) {
+  QV_ASSIGN_OR_RETURN(const int fd, env.open(p, O_WRONLY | O_CREAT | O_EXCL, mode));
+  Status s = env.writeAll(fd, data, p);
+  if (s) s = env.sync(fd, p);
+  // Released even when it fails; a failed close may have lost the data.
+  Status closed = env.close(fd, p);
+  if (s) s = std::move(closed);
+  if (!s) (void)env.remove(p);
+  return s;
+}
+
 Status WriteNewFile(const std::string& p, std::string_view data, mode_t mode) {
-  UniqueFd f(::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-  if (f.get() < 0) return Fail(Error::Sys("open", p, errno));
-  Status s = WriteAll(f.get(), data, p);
-  if (s && ::fsync(f.get()) != 0) s = Fail(Error::Sys("sync", p, errno));
-  if (!s) {
-    ::unlink(p.c_str());
-    return s;
-  }
-  int fd = f.Release();
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(p.c_str());
-    return Fail(Error::Sys("close", p, err));
+  return WriteNewFile(Env::Default(), p, data, mode);
+}
+
+Status ReplaceFile(Env& env, const std::string& p, std::string_view data, mode_t mode) {
+  const std::string tmp = p + ".new";
+  // Left by a run that ended between the write and the rename.
+  (void)env.remove(tmp);
+  QV_RETURN_IF_ERROR(WriteNewFile(env, tmp, data, mode));
+  if (Status renamed = env.rename(tmp, p); !renamed) {
+    (void)env.remove(tmp);
+    return renamed;
   }
   return {};
 }
 
 Status ReplaceFile(const std::string& p, std::string_view data, mode_t mode) {
-  const std::string tmp = p + ".new";
-  // Left by a run that ended between the write and the rename.
-  (void)::unlink(tmp.c_str());
-  QV_RETURN_IF_ERROR(WriteNewFile(tmp, data, mode));
-  if (::rename(tmp.c_str(), p.c_str()) != 0) {
-    const int err = errno;
-    (void)::unlink(tmp.c_str());
-    return Fail(Error::Sys("rename", p, err));
-  }
-  return {};
+  return ReplaceFile(Env::Default(), p, data, mode);
 }
 
 }  // namespace quorvel::fs

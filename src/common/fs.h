@@ -13,6 +13,10 @@
 
 #include "common/error.h"
 
+namespace quorvel {
+class Env;
+}  // namespace quorvel
+
 namespace quorvel::fs {
 
 // Creates `dir` and every missing parent with `mode`; an existing directory
@@ -31,12 +35,18 @@ Result<std::string> ReadFile(const std::string& p);
 Result<std::size_t> ReadFileInto(const std::string& p, std::span<std::uint8_t> out);
 
 // Creates a new file holding `data` with `mode`; never replaces an existing
-// entry (EEXIST). The data is flushed to disk before the call returns.
+// entry (EEXIST). The data is flushed to disk before the call returns; on
+// failure no file is left at `p`. Every call goes through `env`.
+Status WriteNewFile(Env& env, const std::string& p, std::string_view data, mode_t mode);
+// WriteNewFile on the default Env.
 Status WriteNewFile(const std::string& p, std::string_view data, mode_t mode);
 
 // Replaces the file `p` as a whole with `data`, or leaves it as it was: the
 // data goes to "<p>.new" (created with `mode` and flushed) and is renamed
 // over `p`. Meant for small state files that only this program writes.
+// Every call goes through `env`.
+Status ReplaceFile(Env& env, const std::string& p, std::string_view data, mode_t mode);
+// ReplaceFile on the default Env.
 Status ReplaceFile(const std::string& p, std::string_view data, mode_t mode);
 
 // Writes all of `data` to `fd`, retrying short writes and EINTR.

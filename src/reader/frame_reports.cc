@@ -96,7 +96,7 @@ void FrameReports::recordInIndex(const StoredFiles& stored) const {
   entry.text = path::Base(stored.text);
   for (const std::string& a : stored.attachments) entry.attachments.push_back(path::Base(a));
   if (!stored.wholeText.empty()) entry.wholeText = path::Base(stored.wholeText);
-  if (Status s = appendIndexEntry(path::Dir(cfg_.KeyFile), entry); !s) {
+  if (Status s = appendIndexEntry(path::Dir(cfg_.KeyFile), entry, flushes_.target()); !s) {
     hooks_.errorf(Error::Wrap("inbox index", std::move(s).error()));
   }
 }

@@ -12,15 +12,9 @@
 #include <fmt/format.h>
 
 #include "common/error.h"
+#include "reader/link/link_state.h"
 
 namespace quorvel::reader {
-
-// The link to nym-client, as the front ends show it.
-enum class LinkState {
-  kConnected,     // receiving submissions
-  kReconnecting,  // the connection or nym-client was lost; being restored
-  kStopped,       // receiving has ended for this run
-};
 
 // Optional callbacks. The reader core calls Log and Error only through
 // logf and errorf, and the others only after checking that they are set.

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "common/fs.h"
 #include "common/guarded.h"
 #include "common/path.h"
 #include "reader/keys/key_store.h"
@@ -31,6 +30,20 @@ Status stillRunning(const ChildProcess& child, std::int64_t port) {
 
 }  // namespace
 
+void reportKey(const Hooks& hooks, const LoadedKey& key) {
+  if (key.generated) {
+    hooks.logf("Generated new private key -> {}", key.path);
+  } else {
+    hooks.logf("Loaded private key from {}", key.path);
+  }
+  hooks.logf("Public key (deploy in quorvel-server): {}", key.publicKeyHex);
+  if (!key.generated) return;
+  hooks.logf("  Set QUORVEL_PUBKEY_PLACEHOLDER to the public key above in static/crypto.js");
+  hooks.logf("  and rebuild the server before accepting submissions.");
+  hooks.logf("  Back up {} now, offline: losing it loses every submission sent to this key.",
+             key.path);
+}
+
 int landlockAbiCap(const Config& cfg) {
   return cfg.LandlockAbiCap > 0 ? cfg.LandlockAbiCap : confine::kNewestAbi;
 }
@@ -52,20 +65,22 @@ Result<Config> resolveDefaults(Config cfg) {
 }
 
 Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
+  Env& sys = *env.sys;
   QV_ASSIGN_OR_RETURN(cfg, resolveDefaults(std::move(cfg)));
-  if (!cfg.DataDir.empty()) QV_RETURN_IF_ERROR(makeDataDir(cfg.DataDir));
-  QV_RETURN_IF_ERROR_WRAP(fs::MkdirAll(cfg.OutDir, 0700), "mkdir outDir");
+  if (!cfg.DataDir.empty()) QV_RETURN_IF_ERROR(makeDataDir(cfg.DataDir, sys));
+  QV_RETURN_IF_ERROR_WRAP(sys.makeDirs(cfg.OutDir, 0700), "mkdir outDir");
   const std::string keyDir = path::Dir(cfg.KeyFile);
-  QV_RETURN_IF_ERROR_WRAP(fs::MkdirAll(keyDir, 0700), "mkdir keydir");
+  QV_RETURN_IF_ERROR_WRAP(sys.makeDirs(keyDir, 0700), "mkdir keydir");
   // Before any clean-up: the temporaries may be another reader's.
-  QV_ASSIGN_OR_RETURN(DirLocks locks, lockReaderDirectories(cfg.DataDir, cfg.OutDir, keyDir));
+  QV_ASSIGN_OR_RETURN(DirLocks locks, lockReaderDirectories(cfg.DataDir, cfg.OutDir, keyDir, sys));
   // A crash in the middle of a write leaves only a temporary file behind.
   removeStaleTemporaries(cfg.OutDir);
-  QV_ASSIGN_OR_RETURN(PrivateKey privKey, loadOrGenKey(cfg.KeyFile, hooks));
+  QV_ASSIGN_OR_RETURN(LoadedKey key, loadOrGenKey(cfg.KeyFile, sys));
+  reportKey(hooks, key);
 
   // A reader that was killed could not remove its copy of nym-client.
-  removeStaleExtractions();
-  QV_ASSIGN_OR_RETURN(ExtractedClient client, extractNymClient());
+  removeStaleExtractions(sys);
+  QV_ASSIGN_OR_RETURN(ExtractedClient client, extractNymClient(sys));
   if (carriesLoopbackClient()) {
     hooks.logf(
         "nym-client here is the loopback stand-in: submissions travel only on this machine, "
@@ -96,11 +111,11 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
   };
   std::string wsURL = fmt::format("ws://127.0.0.1:{}", cfg.WSPort);
   hooks.logf("Connecting to Nym mixnet");
-  QV_ASSIGN_OR_RETURN(std::unique_ptr<WsConnection> ws,
-                      dialWS(wsURL, hooks, checks, *env.sys, env.stop));
+  QV_ASSIGN_OR_RETURN(std::unique_ptr<WsConnection> ws, dialWS(wsURL, checks, sys, env.stop));
+  hooks.logf("Nym mixnet connection ready.");
 
-  std::shared_ptr<Instance> inst(new Instance(std::move(cfg), std::move(hooks), *env.sys,
-                                              std::move(privKey), std::move(client),
+  std::shared_ptr<Instance> inst(new Instance(std::move(cfg), std::move(hooks), sys,
+                                              std::move(key.key), std::move(client),
                                               std::move(child), std::move(ws)));
   inst->dirLocks_ = std::move(locks);
   inst->clientLimits_ = std::move(clientLimits);
@@ -111,12 +126,14 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
   ReceiveContext waiting = inst->receiveContext();
   waiting.startStop = env.stop;
   auto stopped = [&env] { return env.stop != nullptr && env.stop->Requested(); };
-  std::string addr = querySelfAddress(*inst->ws_, inst->hooks_, [&](std::string frame) {
+  Result<std::string> asked = querySelfAddress(*inst->ws_, [&](std::string frame) {
     if (stopped()) return FrameTaken::kEnd;
     const bool message = handleReceivedFrame(waiting, std::move(frame));
     if (stopped()) return FrameTaken::kEnd;
     return message ? FrameTaken::kMessage : FrameTaken::kNotMessage;
   });
+  if (!asked) inst->hooks_.errorf(asked.error());
+  std::string addr = asked.value_or(std::string());
   if (!addr.empty()) inst->noteAddress("", addr);
   if (!addr.empty() && inst->hooks_.SelfAddress) inst->hooks_.SelfAddress(addr);
   std::lock_guard addrLock(inst->addrMu_);

@@ -19,6 +19,7 @@
 #include "common/error.h"
 #include "reader/config.h"
 #include "reader/hooks.h"
+#include "reader/keys/key_store.h"
 #include "reader/keys/key_text.h"
 #include "reader/keys/private_key.h"
 #include "reader/link/client_process.h"
@@ -89,8 +90,6 @@ class Instance {
   // `old`, or the last run's while this run knew none; and keeps `addr`
   // for the next run.
   void noteAddress(const std::string& old, const std::string& addr);
-  // The hooks, with errors left unsaid once closing.
-  Hooks quietOnceClosing() const;
 
   const Config cfg_;
   const Hooks hooks_;
@@ -113,6 +112,10 @@ class Instance {
   // Orders Close against the replacement of ws_ and nymCmd_.
   std::mutex linkMu_;
 };
+
+// Tells the operator which key is in use and the public key to deploy; after
+// a new key, also what to do with it.
+void reportKey(const Hooks& hooks, const LoadedKey& key);
 
 // The Landlock ABI cap of `cfg`, its default filled in.
 int landlockAbiCap(const Config& cfg);

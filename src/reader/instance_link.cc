@@ -11,6 +11,7 @@
 #include "common/path.h"
 #include "reader/instance.h"
 #include "reader/last_address.h"
+#include "reader/link/exit_watch.h"
 #include "reader/link/port_holder.h"
 #include "reader/link/ws_connection.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 using Event = LinkEvent::Kind;
 using Do = LinkAction::Kind;
-
-constexpr auto kExitPoll = std::chrono::milliseconds(20);
 
 }  // namespace
 
@@ -64,16 +63,12 @@ Status Instance::ReceiveLoop() {
 }
 
 LinkEvent Instance::watchExit(std::chrono::milliseconds grace) {
-  const auto until = env_.now() + grace;
-  for (;;) {
-    {
-      std::lock_guard lock(linkMu_);
-      if (close_.Closing()) return {Event::kClose};
-      if (auto ended = nymCmd_.Ended()) return {Event::kChildEnded, std::move(*ended)};
-    }
-    if (env_.now() >= until) return {Event::kChildRuns};
-    if (!env_.waitFor(kExitPoll, close_.stop())) return {Event::kClose};
-  }
+  return reader::watchExit(env_, grace, close_.stop(), [this]() -> std::optional<LinkEvent> {
+    std::lock_guard lock(linkMu_);
+    if (close_.Closing()) return LinkEvent{Event::kClose};
+    if (auto ended = nymCmd_.Ended()) return LinkEvent{Event::kChildEnded, std::move(*ended)};
+    return std::nullopt;
+  });
 }
 
 LinkEvent Instance::restartChild() {
@@ -103,7 +98,7 @@ LinkEvent Instance::redial() {
     return held;
   };
   // Quiet: the front end hears of the link through Link.
-  auto conn = dialWSWith(fmt::format("ws://127.0.0.1:{}", port), Hooks{},
+  auto conn = dialWSWith(fmt::format("ws://127.0.0.1:{}", port),
                          DialPolicy{1, std::chrono::milliseconds(0)}, checks, env_, &close_.stop());
   if (!conn) {
     if (distrust) return {Event::kDistrusted, distrust->message()};
@@ -121,13 +116,18 @@ LinkEvent Instance::redial() {
 
 bool Instance::requeryAddress() {
   // Messages that waited while the link was down come before the answer.
-  std::string addr = querySelfAddress(*ws_, quietOnceClosing(), [this](std::string frame) {
+  Result<std::string> asked = querySelfAddress(*ws_, [this](std::string frame) {
     const bool message = handleReceivedFrame(receiveContext(), std::move(frame));
     if (close_.Closing()) return FrameTaken::kEnd;
     return message ? FrameTaken::kMessage : FrameTaken::kNotMessage;
   });
-  if (close_.Closing()) return false;
-  if (addr.empty()) return true;  // reported; receiving goes on
+  if (close_.Closing()) return false;  // errors go unsaid once closing
+  if (!asked) {
+    hooks_.errorf(std::move(asked).error());
+    return true;  // receiving goes on
+  }
+  std::string addr = std::move(*asked);
+  if (addr.empty()) return true;
   std::string old;
   {
     std::lock_guard lock(addrMu_);
@@ -162,14 +162,6 @@ void Instance::noteAddress(const std::string& old, const std::string& addr) {
   if (Status kept = keepLastAddress(stateDir, addr); !kept) {
     hooks_.errorf(Error::Wrap("keep the inbox address for the next run", std::move(kept).error()));
   }
-}
-
-Hooks Instance::quietOnceClosing() const {
-  Hooks quiet = hooks_;
-  quiet.Error = [this](const quorvel::Error& err) {
-    if (!close_.Closing()) hooks_.errorf(err);
-  };
-  return quiet;
 }
 
 }  // namespace quorvel::reader

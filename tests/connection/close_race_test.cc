@@ -36,7 +36,7 @@ TEST(CloseRace, CloseDuringReceiveLoopEndsItSilently) {
   for (int round = 0; round < kRounds; ++round) {
     LoopEnv env;
     env.cfg.Debug = round % 2 == 0;
-    auto conn = dialWSWith(server.URL(), env.hooks, {50, std::chrono::milliseconds(10)});
+    auto conn = dialWSWith(server.URL(), {50, std::chrono::milliseconds(10)});
     ASSERT_TRUE(conn) << conn.error().message();
     std::atomic<bool> started{false};
     std::atomic<int> endReports{0};

@@ -98,6 +98,32 @@ TEST_F(ReceiveLoop, StoredFilesRecordedInTheIndexBesideTheKey) {
   EXPECT_FALSE(std::filesystem::exists(env.cfg.OutDir + "/inbox-index"));
 }
 
+// The index only helps the window group files: a submission whose entry
+// cannot be written is still stored and reported, and the failure is said
+// after it.
+TEST_F(ReceiveLoop, IndexWriteFailureReportedAndTheSubmissionKept) {
+  class FullStateDisk final : public EnvWrapper {
+   public:
+    using EnvWrapper::EnvWrapper;
+    Status writeAll(int fd, std::string_view data, const std::string& path) override {
+      if (path.ends_with(kInboxIndexName)) return Fail(Error::Sys("write", path, ENOSPC));
+      return EnvWrapper::writeAll(fd, data, path);
+    }
+  } full(env.clock);
+  auto envelope = Seal(env.key.PublicKey(), "kept without its entry");
+  ASSERT_TRUE(envelope) << envelope.error().message();
+  ws.Push(BinaryFrame(*envelope));
+  ws.PushError(Kind::kEndOfStream, "eof");
+  receiveUntilLost(
+      ReceiveContext{ws, env.cfg, env.hooks, env.key, env.close, full, env.names, env.deliveries});
+  ASSERT_EQ(env.rec->submissions.size(), 1u);
+  EXPECT_THAT(env.rec->Errors(), ElementsAre("inbox index: write " + env.stateDir +
+                                             "/inbox-index: no space left on device"));
+  auto entries = readIndexEntries(env.stateDir);
+  ASSERT_TRUE(entries) << entries.error().message();
+  EXPECT_THAT(*entries, IsEmpty());
+}
+
 // nym-client may hand a message over again after a restart: the same
 // envelope is stored once, while a new sealing of the same text is new.
 TEST_F(ReceiveLoop, SameEnvelopeDeliveredTwiceStoredOnce) {

@@ -19,9 +19,9 @@ using Kind = WsConnection::ReadError::Kind;
 using namespace std::chrono_literals;
 
 struct QueryEnv {
-  std::string Query(std::chrono::milliseconds timeout = kSelfAddressTimeout) {
+  Result<std::string> Query(std::chrono::milliseconds timeout = kSelfAddressTimeout) {
     return querySelfAddress(
-        ws, hooks,
+        ws,
         [this](std::string frame) {
           const FrameTaken taken = TakenAs(frame);
           if (taken == FrameTaken::kMessage) handed.push_back(std::move(frame));
@@ -29,9 +29,12 @@ struct QueryEnv {
         },
         timeout);
   }
+  // Why the query failed; "" when it did not.
+  std::string Failure(std::chrono::milliseconds timeout = kSelfAddressTimeout) {
+    Result<std::string> addr = Query(timeout);
+    return addr ? "" : addr.error().message();
+  }
 
-  std::shared_ptr<Recorded> rec = std::make_shared<Recorded>();
-  Hooks hooks = RecordingHooks(rec);
   FakeConnection ws;
   std::vector<std::string> handed;
 };
@@ -39,31 +42,26 @@ struct QueryEnv {
 TEST(QuerySelfAddress, SendFailureReported) {
   QueryEnv q;
   q.ws.FailWrites("broken pipe");
-  EXPECT_EQ(q.Query(), "");
-  EXPECT_THAT(q.rec->Errors(), ElementsAre("selfAddress send: broken pipe"));
+  EXPECT_EQ(q.Failure(), "selfAddress send: broken pipe");
 }
 
 TEST(QuerySelfAddress, ReceiveFailureReported) {
   QueryEnv q;
   q.ws.PushError(Kind::kEndOfStream, "eof");
-  EXPECT_EQ(q.Query(), "");
-  EXPECT_THAT(q.rec->Errors(), ElementsAre("selfAddress recv: eof"));
+  EXPECT_EQ(q.Failure(), "selfAddress recv: eof");
   EXPECT_THAT(q.ws.Written(), ElementsAre("\x03"));
 }
 
 TEST(QuerySelfAddress, SilenceEndsTheWait) {
   QueryEnv q;
-  EXPECT_EQ(q.Query(50ms), "");
-  EXPECT_THAT(q.rec->Errors(), ElementsAre("selfAddress recv: timed out"));
+  EXPECT_EQ(q.Failure(50ms), "selfAddress recv: timed out");
 }
 
 TEST(QuerySelfAddress, UnreadableFrameTakenAsTheAnswer) {
   QueryEnv q;
   q.ws.Push(BinaryFrame("abc", 2));
   q.ws.Push("\x02" + std::string(96, '\0'));
-  EXPECT_EQ(q.Query(), "");
-  EXPECT_THAT(q.rec->Errors(),
-              ElementsAre("selfAddress decode: not a self-address response (13 bytes, tag 0x01)"));
+  EXPECT_EQ(q.Failure(), "selfAddress decode: not a self-address response (13 bytes, tag 0x01)");
   EXPECT_THAT(q.handed, IsEmpty());
 }
 
@@ -87,11 +85,12 @@ TEST(QuerySelfAddress, WaitingMessagesStoredOneByOneBeforeTheAnswer) {
   }
   ws.Push(SelfAddressFrame());
 
-  std::string addr = querySelfAddress(ws, env.hooks, [&](std::string frame) {
+  Result<std::string> addr = querySelfAddress(ws, [&](std::string frame) {
     return handleReceivedFrame(env.Context(ws), std::move(frame)) ? FrameTaken::kMessage
                                                                   : FrameTaken::kNotMessage;
   });
-  EXPECT_EQ(addr, nym::FormatRecipient(SelfAddressFrame().substr(1)).value());
+  ASSERT_TRUE(addr) << addr.error().message();
+  EXPECT_EQ(*addr, nym::FormatRecipient(SelfAddressFrame().substr(1)).value());
   EXPECT_THAT(env.rec->Errors(), IsEmpty());
   EXPECT_THAT(pendingWhenStored, ElementsAre(4u, 3u, 2u, 1u));
   ASSERT_EQ(env.rec->submissions.size(), 4u);

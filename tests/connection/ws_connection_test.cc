@@ -52,18 +52,16 @@ std::string readText(Stream& ws, bool* binary = nullptr) {
   return boost::beast::buffers_to_string(b.data());
 }
 
-std::unique_ptr<WsConnection> dial(TestWsServer& server, const Hooks& hooks = {}) {
-  auto conn = dialWSWith(server.URL(), hooks, {5, 20ms});
+std::unique_ptr<WsConnection> dial(TestWsServer& server) {
+  auto conn = dialWSWith(server.URL(), {5, 20ms});
   EXPECT_TRUE(conn) << conn.error().message();
   return conn ? std::move(*conn) : nullptr;
 }
 
 TEST(DialWS, ConnectsWithLocalOriginAndNoSubprotocol) {
   TestWsServer server(drain);
-  auto rec = std::make_shared<Recorded>();
-  auto conn = dialWS(server.URL(), RecordingHooks(rec), {});
+  auto conn = dialWS(server.URL(), {});
   ASSERT_TRUE(conn) << conn.error().message();
-  EXPECT_THAT(rec->Logs(), ElementsAre("Nym mixnet connection ready."));
   EXPECT_EQ(server.LastHandshake().origin, "http://localhost");
   EXPECT_FALSE(server.LastHandshake().subprotocol);
 }
@@ -84,22 +82,18 @@ TEST(DialWS, LateListenerReachedOnALaterTry) {
    private:
     TestWsServer& server_;
   } env(server);
-  auto rec = std::make_shared<Recorded>();
-  auto conn = dialWSWith(server.URL(), RecordingHooks(rec), {2000, 20ms}, {}, env);
+  auto conn = dialWSWith(server.URL(), {2000, 20ms}, {}, env);
   ASSERT_TRUE(conn) << conn.error().message();
   EXPECT_EQ(env.waits, 2);
-  EXPECT_THAT(rec->Logs(), ElementsAre("Nym mixnet connection ready."));
 }
 
 TEST(DialWS, GivesUpAfterTheLastTry) {
   TestWsServer server(drain, /*listen=*/false);
-  auto rec = std::make_shared<Recorded>();
-  auto conn = dialWSWith(server.URL(), RecordingHooks(rec), {3, 10ms});
+  auto conn = dialWSWith(server.URL(), {3, 10ms});
   ASSERT_FALSE(conn);
   // The last try's error is kept.
   EXPECT_EQ(conn.error().message(),
             "nym-client websocket did not start in time: connect: Connection refused");
-  EXPECT_THAT(rec->Logs(), IsEmpty());
 }
 
 // The pauses between tries are waited on the Env: here they pass without
@@ -107,7 +101,7 @@ TEST(DialWS, GivesUpAfterTheLastTry) {
 TEST(DialWS, PausesBetweenTriesOnTheEnvClock) {
   TestWsServer server(drain, /*listen=*/false);
   quorvel::testing::FakeClockEnv clock;
-  auto conn = dialWSWith(server.URL(), {}, {5, 10min}, {}, clock);
+  auto conn = dialWSWith(server.URL(), {5, 10min}, {}, clock);
   ASSERT_FALSE(conn);
   EXPECT_THAT(clock.Waits(), ElementsAre(10min, 10min, 10min, 10min));
 }
@@ -117,15 +111,14 @@ TEST(DialWS, StopEndsTheDial) {
   TestWsServer server(drain, /*listen=*/false);
   Interrupt stop;
   stop.Request();
-  auto conn = dialWSWith(server.URL(), {}, {120, 500ms}, {}, Env::Default(), &stop);
+  auto conn = dialWSWith(server.URL(), {120, 500ms}, {}, Env::Default(), &stop);
   ASSERT_FALSE(conn);
   EXPECT_EQ(conn.error().message(), "stopped before nym-client could be reached");
 }
 
 // A URL that cannot be parsed is not tried a minute long.
 TEST(DialWS, UnreadableURLFailsAtOnce) {
-  auto rec = std::make_shared<Recorded>();
-  auto conn = dialWSWith("http://127.0.0.1:1977", RecordingHooks(rec), {100000, 10min});
+  auto conn = dialWSWith("http://127.0.0.1:1977", {100000, 10min});
   ASSERT_FALSE(conn);
   EXPECT_EQ(conn.error().message(), "nym-client websocket http://127.0.0.1:1977: not a ws:// URL");
 }
@@ -164,15 +157,13 @@ class SilentListener {
 
 TEST(DialWS, HandshakeWithoutAnswerEndsTheDial) {
   SilentListener listener;
-  auto rec = std::make_shared<Recorded>();
-  auto conn = dialWSWith(listener.URL(), RecordingHooks(rec), {50, 10ms, 200ms});
+  auto conn = dialWSWith(listener.URL(), {50, 10ms, 200ms});
   ASSERT_FALSE(conn);
   EXPECT_EQ(conn.error().message(), "nym-client websocket handshake: no answer within 200 ms");
   // The kernel completes the connection before the listener's thread has
   // taken it.
   for (int i = 0; i < 1000 && listener.Accepted() == 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(listener.Accepted(), 1);
-  EXPECT_THAT(rec->Logs(), IsEmpty());
 }
 
 TEST(DialWS, ChecksEndTheDialWithTheirError) {
@@ -184,7 +175,7 @@ TEST(DialWS, ChecksEndTheDialWithTheirError) {
     checks.listenerAlive = [&]() -> Status {
       return ++asked < 3 ? Status() : Fail("nym-client exited with status 1");
     };
-    auto conn = dialWSWith(server.URL(), {}, {1000, 10ms}, checks);
+    auto conn = dialWSWith(server.URL(), {1000, 10ms}, checks);
     ASSERT_FALSE(conn);
     EXPECT_EQ(conn.error().message(), "nym-client exited with status 1");
     EXPECT_EQ(asked, 3);
@@ -197,7 +188,7 @@ TEST(DialWS, ChecksEndTheDialWithTheirError) {
     checks.peerTrusted = [](std::uint16_t) -> Status {
       return Fail("another program holds the port");
     };
-    auto conn = dialWSWith(server.URL(), {}, {1000, 10ms}, checks);
+    auto conn = dialWSWith(server.URL(), {1000, 10ms}, checks);
     ASSERT_FALSE(conn);
     EXPECT_EQ(conn.error().message(), "another program holds the port");
     EXPECT_EQ(server.LastHandshake().origin, "");
@@ -318,34 +309,33 @@ TEST(QuerySelfAddressOverWS, AnswerAfterEarlyReceivedMessages) {
     send(ws, SelfAddressFrame());
     drain(ws);
   });
-  auto rec = std::make_shared<Recorded>();
   auto conn = dial(server);
   ASSERT_TRUE(conn);
   std::vector<std::string> handed;
-  std::string addr = querySelfAddress(*conn, RecordingHooks(rec), [&](std::string frame) {
+  Result<std::string> addr = querySelfAddress(*conn, [&](std::string frame) {
     handed.push_back(frame);
     return TakenAs(frame);
   });
-  EXPECT_EQ(addr, nym::FormatRecipient(SelfAddressFrame().substr(1)).value());
+  ASSERT_TRUE(addr) << addr.error().message();
+  EXPECT_EQ(*addr, nym::FormatRecipient(SelfAddressFrame().substr(1)).value());
   EXPECT_THAT(handed, ElementsAre(early1, early2));
-  EXPECT_THAT(rec->Errors(), IsEmpty());
   EXPECT_EQ(request.get_future().get(), std::make_pair(std::string("\x03"), true));
 }
 
-// A peer that takes the request and never answers: the query gives up, the
-// failure is reported, and the receive loop that follows ends with the
-// connection given up.
+// A peer that takes the request and never answers: the query gives up with
+// that failure, and the receive loop that follows ends with the connection
+// given up, reporting nothing more.
 TEST(QuerySelfAddressOverWS, NoAnswerEndsTheWait) {
   TestWsServer server(drain);
   LoopEnv env;
   auto conn = dial(server);
   ASSERT_TRUE(conn);
-  EXPECT_EQ(querySelfAddress(
-                *conn, env.hooks, [](std::string f) { return TakenAs(f); }, 200ms),
-            "");
-  EXPECT_THAT(env.rec->Errors(), ElementsAre("selfAddress recv: no answer within 200 ms"));
+  Result<std::string> addr = querySelfAddress(
+      *conn, [](std::string f) { return TakenAs(f); }, 200ms);
+  ASSERT_FALSE(addr);
+  EXPECT_EQ(addr.error().message(), "selfAddress recv: no answer within 200 ms");
   EXPECT_EQ(env.Run(*conn), "nym-client connection closed: connection given up after a timeout");
-  EXPECT_THAT(env.rec->Errors(), ElementsAre("selfAddress recv: no answer within 200 ms"));
+  EXPECT_THAT(env.rec->Errors(), IsEmpty());
 }
 
 TEST(QuerySelfAddressOverWS, OtherFrameIsADecodeFailure) {
@@ -354,13 +344,12 @@ TEST(QuerySelfAddressOverWS, OtherFrameIsADecodeFailure) {
     send(ws, std::string(30, '\0'));
     drain(ws);
   });
-  auto rec = std::make_shared<Recorded>();
   auto conn = dial(server);
   ASSERT_TRUE(conn);
-  EXPECT_EQ(querySelfAddress(*conn, RecordingHooks(rec), [](std::string f) { return TakenAs(f); }),
-            "");
-  EXPECT_THAT(rec->Errors(),
-              ElementsAre("selfAddress decode: not a self-address response (30 bytes, tag 0x00)"));
+  Result<std::string> addr = querySelfAddress(*conn, [](std::string f) { return TakenAs(f); });
+  ASSERT_FALSE(addr);
+  EXPECT_EQ(addr.error().message(),
+            "selfAddress decode: not a self-address response (30 bytes, tag 0x00)");
 }
 
 TEST(ReceiveLoopOverWS, OversizedMessageSkippedAndTheNextReceived) {

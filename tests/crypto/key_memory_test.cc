@@ -292,7 +292,6 @@ class KeyMemory : public testing::Test {
   void TearDown() override { (void)fs::RemoveAll(dir_); }
 
   std::string dir_;
-  Hooks hooks_;
 };
 
 TEST_F(KeyMemory, KeyOnlyInProtectedMemory) {
@@ -300,7 +299,7 @@ TEST_F(KeyMemory, KeyOnlyInProtectedMemory) {
   const std::string upperFile = dir_ + "/upper.hex";
   KeyPatterns key;
   {
-    Result<PrivateKey> made = loadOrGenKey(lowerFile, hooks_);
+    Result<LoadedKey> made = loadOrGenKey(lowerFile);
     ASSERT_TRUE(made) << made.error().message();
     ASSERT_TRUE(key.LoadFrom(lowerFile));
     expectKeyOnlyInProtectedMemory(key, "after generation", 1);
@@ -310,16 +309,16 @@ TEST_F(KeyMemory, KeyOnlyInProtectedMemory) {
   ASSERT_TRUE(fs::WriteNewFile(upperFile,
                                {reinterpret_cast<const char*>(upper.data()), upper.size()}, 0600));
   for (const std::string& file : {lowerFile, upperFile}) {
-    Result<PrivateKey> loaded = loadOrGenKey(file, hooks_);
+    Result<LoadedKey> loaded = loadOrGenKey(file);
     ASSERT_TRUE(loaded) << loaded.error().message();
     expectKeyOnlyInProtectedMemory(key, "after loading " + file, 1);
   }
 
-  Result<PrivateKey> loaded = loadOrGenKey(lowerFile, hooks_);
+  Result<LoadedKey> loaded = loadOrGenKey(lowerFile);
   ASSERT_TRUE(loaded) << loaded.error().message();
-  Result<std::string> env = Seal(loaded->PublicKey(), "a submission");
+  Result<std::string> env = Seal(loaded->key.PublicKey(), "a submission");
   ASSERT_TRUE(env) << env.error().message();
-  Result<std::string> text = decryptMessage(*env, *loaded);
+  Result<std::string> text = decryptMessage(*env, loaded->key);
   ASSERT_TRUE(text) << text.error().message();
   EXPECT_EQ(*text, "a submission");
   expectKeyOnlyInProtectedMemory(key, "after a decryption", 1);
@@ -329,8 +328,9 @@ TEST_F(KeyMemory, KeyOnlyInProtectedMemory) {
 // copy after the open, and none while it runs, when OpenSSL would keep the
 // HKDF key and the AES key schedule in contexts on its heap.
 TEST_F(KeyMemory, EnvelopeSecretsOnlyInProtectedMemory) {
-  Result<PrivateKey> key = loadOrGenKey(dir_ + "/privkey.hex", hooks_);
-  ASSERT_TRUE(key) << key.error().message();
+  Result<LoadedKey> loaded = loadOrGenKey(dir_ + "/privkey.hex");
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  const PrivateKey* key = &loaded->key;
   Result<std::string> env = Seal(key->PublicKey(), std::string(1 << 20, 's'));
   ASSERT_TRUE(env) << env.error().message();
   EnvelopeSecrets secrets;

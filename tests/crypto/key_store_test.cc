@@ -15,10 +15,12 @@
 
 #include "common/fs.h"
 #include "common/guarded.h"
+#include "reader/instance.h"
 #include "reader/keys/envelope.h"
 #include "reader/keys/key_store.h"
 #include "reader/keys/key_text.h"
 #include "reader/keys/seal.h"
+#include "tests/storage/fault_fs.h"
 
 namespace quorvel::reader {
 namespace {
@@ -39,7 +41,7 @@ mode_t modeOf(const std::string& p) {
   return st.st_mode & 07777;
 }
 
-class KeyStore : public testing::Test {
+class KeyStore : public ::testing::Test {
  protected:
   void SetUp() override {
     liveAtStart_ = guarded::LiveCount();
@@ -57,9 +59,15 @@ class KeyStore : public testing::Test {
   void write(const std::string& p, const std::string& content) {
     ASSERT_TRUE(fs::WriteNewFile(p, content, 0600));
   }
-  Result<PrivateKey> load(const std::string& keyFile) {
+  // The key, with what the start reports of it in logs_.
+  Result<PrivateKey> load(const std::string& keyFile, Env& env = Env::Default()) {
     logs_.clear();
-    return loadOrGenKey(keyFile, hooks_);
+    Result<LoadedKey> loaded = loadOrGenKey(keyFile, env);
+    if (!loaded) return Fail(std::move(loaded).error());
+    EXPECT_EQ(loaded->path, keyFile);
+    EXPECT_EQ(loaded->publicKeyHex, encodeHex(loaded->key.PublicKey()));
+    reportKey(hooks_, *loaded);
+    return std::move(loaded->key);
   }
 
   std::string dir_;
@@ -221,6 +229,26 @@ TEST_F(KeyStore, CreationFailures) {
   }
   EXPECT_FALSE(std::filesystem::exists(path("elsewhere")));
   EXPECT_FALSE(std::filesystem::exists(path("nowhere")));
+}
+
+// A new key whose file cannot be written whole and made durable is no key:
+// nothing is left at its path for the next start to load unannounced, and
+// nothing is reported.
+TEST_F(KeyStore, FailedWriteLeavesNoKeyFile) {
+  for (const char* op : {"open", "writeAll", "sync", "close", "syncDir"}) {
+    SCOPED_TRACE(op);
+    testing::FaultFs env;
+    env.failOps = {op};
+    const std::string keyFile = path(std::string(op) + "/privkey.hex");
+    Result<PrivateKey> k = load(keyFile, env);
+    ASSERT_FALSE(k);
+    EXPECT_TRUE(k.error().message().starts_with("write privkey: injected ")) << k.error().message();
+    EXPECT_TRUE(k.error().Is(std::errc::io_error));
+    EXPECT_TRUE(logs_.empty());
+    EXPECT_FALSE(std::filesystem::exists(keyFile));
+    EXPECT_TRUE(load(keyFile)) << "the next start makes a key";
+    EXPECT_EQ(logs_.at(0), "Generated new private key -> " + keyFile);
+  }
 }
 
 }  // namespace

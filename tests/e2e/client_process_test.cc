@@ -18,6 +18,7 @@
 #include "common/fs.h"
 #include "process_helpers.h"
 #include "reader/link/nym_client_blob.h"
+#include "tests/storage/fault_fs.h"
 
 namespace quorvel::reader {
 namespace {
@@ -152,6 +153,22 @@ TEST(ExtractNymClient, MissingTmpdirFailsLeavingNothing) {
   EXPECT_THAT(x.error().message(), StartsWith("mktemp: "));
   EXPECT_TRUE(x.error().Is(std::errc::no_such_file_or_directory));
   EXPECT_THAT(e2e::ListDir(scratch.path()), ::testing::IsEmpty());
+}
+
+// A failure past the directory's creation takes the directory with it.
+TEST(ExtractNymClient, FailedWriteLeavesNothing) {
+  ScratchDir scratch;
+  ScopedEnv tmp("TMPDIR", scratch.path().c_str());
+  for (const char* op : {"lock", "open", "writeAll", "close"}) {
+    SCOPED_TRACE(op);
+    reader::testing::FaultFs env;
+    env.failOps = {op};
+    auto x = extractNymClient(env);
+    ASSERT_FALSE(x);
+    EXPECT_THAT(x.error().message(), StartsWith("extract nym-client: "));
+    EXPECT_TRUE(x.error().Is(std::errc::io_error)) << x.error().message();
+    EXPECT_THAT(e2e::ListDir(scratch.path()), ::testing::IsEmpty());
+  }
 }
 
 // Only a directory whose reader is gone goes: a running reader's (locked),

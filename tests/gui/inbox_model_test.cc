@@ -18,6 +18,7 @@
 #include "app/gui/read_marks.h"
 #include "common/fs.h"
 #include "common/path.h"
+#include "tests/storage/fault_fs.h"
 
 namespace quorvel::app {
 namespace {
@@ -205,6 +206,27 @@ TEST_F(InboxModelTest, UnreadableMarksAreNeverOverwritten) {
   ReadMarks fresh(root_ + "/fresh");
   ASSERT_TRUE(fresh.setRead("20250101-000003.txt", true));
   EXPECT_EQ(fs::ReadFile(root_ + "/fresh/read-marks").value_or(""), "20250101-000003.txt\n");
+}
+
+// A save that fails at any step says so, keeps the mark for the run and
+// leaves the saved list as it was, with no half-written copy beside it.
+TEST_F(InboxModelTest, FailedSaveKeepsTheSavedMarks) {
+  const std::string file = path::Join({state(), kReadMarksName});
+  ASSERT_TRUE(fs::MkdirAll(state(), 0700));
+  ASSERT_TRUE(fs::WriteNewFile(file, "20250101-000000.txt\n", 0600));
+  for (const char* op : {"open", "writeAll", "sync", "rename"}) {
+    SCOPED_TRACE(op);
+    reader::testing::FaultFs env;
+    env.failOps = {op};
+    ReadMarks marks(state(), fs::ReadFile, env);
+    Status saved = marks.setRead("20250101-000001.txt", true);
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().message().starts_with("save read marks: injected "))
+        << saved.error().message();
+    EXPECT_TRUE(marks.isRead("20250101-000001.txt")) << "the mark holds for the run";
+    EXPECT_EQ(fs::ReadFile(file).value_or("<unreadable>"), "20250101-000000.txt\n");
+    EXPECT_FALSE(fs::ReadFile(file + ".new"));
+  }
 }
 
 TEST_F(InboxModelTest, IndexDecidesOverNames) {

@@ -69,6 +69,38 @@ class FaultFs final : public EnvWrapper {
     if (skipSyncs) return {};
     return real().syncDir(d);
   }
+  Result<int> open(const std::string& p, int flags, mode_t mode) override {
+    if (fails("open")) return injected(p);
+    return real().open(p, flags, mode);
+  }
+  Result<std::size_t> readInto(const std::string& p, std::span<std::uint8_t> out) override {
+    if (fails("readInto")) return injected(p);
+    return real().readInto(p, out);
+  }
+  Status rename(const std::string& from, const std::string& to) override {
+    if (fails("rename")) return injected(to);
+    return real().rename(from, to);
+  }
+  Status makeDir(const std::string& d, mode_t mode) override {
+    if (fails("makeDir")) return injected(d);
+    return real().makeDir(d, mode);
+  }
+  Status makeDirs(const std::string& d, mode_t mode) override {
+    if (fails("makeDirs")) return injected(d);
+    return real().makeDirs(d, mode);
+  }
+  Status makeTempDir(std::string& t) override {
+    if (fails("makeTempDir")) return injected(t);
+    return real().makeTempDir(t);
+  }
+  Status removeAll(const std::string& p) override {
+    if (fails("removeAll")) return injected(p);
+    return real().removeAll(p);
+  }
+  Status lock(int fd, const std::string& p, bool wait) override {
+    if (fails("lock")) return injected(p);
+    return real().lock(fd, p, wait);
+  }
 
  private:
   Env& real() const { return target(); }

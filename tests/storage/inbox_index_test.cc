@@ -14,6 +14,7 @@
 
 #include "common/fs.h"
 #include "common/path.h"
+#include "fault_fs.h"
 
 namespace quorvel::reader {
 namespace {
@@ -158,6 +159,36 @@ TEST_F(InboxIndexTest, AppendsDuringRemovalsAreNeverLost) {
   std::vector<std::string> want;
   for (const IndexEntry& e : appended) want.push_back(e.text);
   EXPECT_EQ(texts, want);
+}
+
+// A failed write or rewrite is reported with the index's path and leaves
+// the index as it was: no entry half in, none half out, no new copy behind.
+TEST_F(InboxIndexTest, FailedWritesReportedAndLeaveTheIndexAsItWas) {
+  ASSERT_TRUE(appendIndexEntry(state_, kPlain));
+  const struct {
+    const char* op;
+    std::string message;
+    bool append;
+  } cases[] = {
+      {"open", "injected " + indexFile() + ": input/output error", true},
+      {"lock", "lock " + indexFile() + ": input/output error", true},
+      {"writeAll", "injected " + indexFile() + ": input/output error", true},
+      {"writeAll", "rewrite index: injected " + indexFile() + ".new: input/output error", false},
+      {"sync", "rewrite index: injected " + indexFile() + ".new: input/output error", false},
+      {"rename", "rewrite index: injected " + indexFile() + ": input/output error", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.op) + (c.append ? " in an append" : " in a removal"));
+    testing::FaultFs env;
+    env.failOps = {c.op};
+    Status s = c.append ? appendIndexEntry(state_, kWithFiles, env)
+                        : removeIndexEntries(state_, kPlain.text, env);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().message(), c.message);
+    EXPECT_TRUE(s.error().Is(std::errc::io_error));
+    EXPECT_EQ(fs::ReadFile(indexFile()).value_or(""), formatIndexLine(kPlain));
+    EXPECT_FALSE(fs::ReadFile(indexFile() + ".new"));
+  }
 }
 
 TEST_F(InboxIndexTest, UnreadableIndexFails) {

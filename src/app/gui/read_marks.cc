@@ -8,8 +8,8 @@
 
 namespace quorvel::app {
 
-ReadMarks::ReadMarks(std::string stateDir, const FileReader& read)
-    : file_(stateDir.empty() ? "" : path::Join({stateDir, kReadMarksName})) {
+ReadMarks::ReadMarks(std::string stateDir, const FileReader& read, Env& env)
+    : env_(env), file_(stateDir.empty() ? "" : path::Join({stateDir, kReadMarksName})) {
   if (file_.empty()) return;
   Result<std::string> text = read(file_);
   if (!text) {
@@ -44,8 +44,8 @@ Status ReadMarks::save() const {
   for (const std::string& key : read_) {
     if (key.find('\n') == std::string::npos) text += key + "\n";
   }
-  QV_RETURN_IF_ERROR_WRAP(fs::MkdirAll(path::Dir(file_), 0700), "read marks dir");
-  QV_RETURN_IF_ERROR_WRAP(fs::ReplaceFile(file_, text, 0600), "save read marks");
+  QV_RETURN_IF_ERROR_WRAP(env_.makeDirs(path::Dir(file_), 0700), "read marks dir");
+  QV_RETURN_IF_ERROR_WRAP(fs::ReplaceFile(env_, file_, text, 0600), "save read marks");
   return {};
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "common/env.h"
 #include "common/error.h"
 #include "common/fs.h"
 
@@ -26,9 +27,11 @@ class ReadMarks {
  public:
   using FileReader = std::function<Result<std::string>(const std::string& path)>;
 
-  // Marks kept in `stateDir`, read with `read`; an empty `stateDir` keeps
-  // them for this run only. A missing or unreadable file reads as no marks.
-  explicit ReadMarks(std::string stateDir, const FileReader& read = fs::ReadFile);
+  // Marks kept in `stateDir`, read with `read` and written through `env`;
+  // an empty `stateDir` keeps them for this run only. A missing or
+  // unreadable file reads as no marks.
+  explicit ReadMarks(std::string stateDir, const FileReader& read = fs::ReadFile,
+                     Env& env = Env::Default());
 
   bool isRead(const std::string& key) const { return read_.contains(key); }
   // Changes one mark and saves the list; the mark holds for this run even
@@ -39,6 +42,7 @@ class ReadMarks {
  private:
   Status save() const;
 
+  Env& env_;
   std::string file_;
   std::unordered_set<std::string> read_;
   std::optional<Error> unreadable_;  // why the file could not be read

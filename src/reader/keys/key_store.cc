@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -24,21 +25,22 @@ std::string_view asText(std::span<const std::uint8_t> b) {
   return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
-void logPublicKey(const Hooks& hooks, const PrivateKey& priv) {
-  hooks.logf("Public key (deploy in quorvel-server): {}", encodeHex(priv.PublicKey()));
+LoadedKey loaded(PrivateKey priv, bool generated, const std::string& keyFile) {
+  std::string publicKeyHex = encodeHex(priv.PublicKey());
+  return LoadedKey{std::move(priv), generated, keyFile, std::move(publicKeyHex)};
 }
 
 // The key file's text, read straight into guarded memory; `size` gets its
 // length. One byte more than a key file may hold is read, so that a longer
 // file shows.
-Result<guarded::Buffer> readKeyText(const std::string& keyFile, std::size_t& size) {
+Result<guarded::Buffer> readKeyText(Env& env, const std::string& keyFile, std::size_t& size) {
   return guarded::Buffer::Make(kMaxKeyFileSize + 1, [&](std::span<std::uint8_t> out) -> Status {
-    QV_ASSIGN_OR_RETURN(size, fs::ReadFileInto(keyFile, out));
+    QV_ASSIGN_OR_RETURN(size, env.readInto(keyFile, out));
     return {};
   });
 }
 
-Result<PrivateKey> loadKey(std::string_view text, const std::string& keyFile, const Hooks& hooks) {
+Result<LoadedKey> loadKey(std::string_view text, const std::string& keyFile) {
   if (text.size() > kMaxKeyFileSize) {
     return FailWrap("privkey load",
                     Error(fmt::format("key file is longer than {} bytes", kMaxKeyFileSize)));
@@ -53,13 +55,10 @@ Result<PrivateKey> loadKey(std::string_view text, const std::string& keyFile, co
                                                  }),
                            "privkey load");
   QV_ASSIGN_OR_RETURN_WRAP(PrivateKey priv, PrivateKey::FromBuffer(std::move(raw)), "privkey load");
-
-  hooks.logf("Loaded private key from {}", keyFile);
-  logPublicKey(hooks, priv);
-  return priv;
+  return loaded(std::move(priv), /*generated=*/false, keyFile);
 }
 
-Result<PrivateKey> generateKey(const std::string& keyFile, const Hooks& hooks) {
+Result<LoadedKey> generateKey(Env& env, const std::string& keyFile) {
   bool randFailed = false;
   Result<guarded::Buffer> raw =
       guarded::Buffer::Make(kX25519KeySize, [&](std::span<std::uint8_t> out) -> Status {
@@ -85,33 +84,35 @@ Result<PrivateKey> generateKey(const std::string& keyFile, const Hooks& hooks) {
                             }),
       "keygen");
   QV_ASSIGN_OR_RETURN_WRAP(PrivateKey priv, PrivateKey::FromBuffer(std::move(*raw)), "keygen");
-  QV_RETURN_IF_ERROR_WRAP(fs::MkdirAll(path::Dir(keyFile), 0700), "mkdir keydir");
+  const std::string keyDir = path::Dir(keyFile);
+  QV_RETURN_IF_ERROR_WRAP(env.makeDirs(keyDir, 0700), "mkdir keydir");
 
   // Exclusive creation: whatever appeared at the path since the read (a
   // file, a symlink) is left alone rather than replaced by a new key.
-  QV_RETURN_IF_ERROR_WRAP(fs::WriteNewFile(keyFile, asText(text.bytes()), 0600), "write privkey");
-
-  hooks.logf("Generated new private key -> {}", keyFile);
-  logPublicKey(hooks, priv);
-  hooks.logf("  Set QUORVEL_PUBKEY_PLACEHOLDER to the public key above in static/crypto.js");
-  hooks.logf("  and rebuild the server before accepting submissions.");
-  hooks.logf("  Back up {} now, offline: losing it loses every submission sent to this key.",
-             keyFile);
-  return priv;
+  QV_RETURN_IF_ERROR_WRAP(fs::WriteNewFile(env, keyFile, asText(text.bytes()), 0600),
+                          "write privkey");
+  // The operator deploys the public key once it is reported: its file must
+  // not vanish in a crash after that. One whose name cannot be made durable
+  // goes, so that the next start makes and reports a new one.
+  if (Status durable = env.syncDir(keyDir); !durable) {
+    (void)env.remove(keyFile);
+    return FailWrap("write privkey", std::move(durable).error());
+  }
+  return loaded(std::move(priv), /*generated=*/true, keyFile);
 }
 
 }  // namespace
 
-Result<PrivateKey> loadOrGenKey(const std::string& keyFile, const Hooks& hooks) {
+Result<LoadedKey> loadOrGenKey(const std::string& keyFile, Env& env) {
   std::size_t size = 0;
-  Result<guarded::Buffer> text = readKeyText(keyFile, size);
-  if (text) return loadKey(asText(text->bytes().first(size)), keyFile, hooks);
+  Result<guarded::Buffer> text = readKeyText(env, keyFile, size);
+  if (text) return loadKey(asText(text->bytes().first(size)), keyFile);
   // Only a missing file is made anew: a key that exists but cannot be read
   // right now must not be replaced by a fresh one.
   if (!text.error().Is(std::errc::no_such_file_or_directory)) {
     return FailWrap("read privkey", std::move(text).error());
   }
-  return generateKey(keyFile, hooks);
+  return generateKey(env, keyFile);
 }
 
 }  // namespace quorvel::reader

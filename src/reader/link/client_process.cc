@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,7 +18,6 @@
 
 #include <fmt/format.h>
 
-#include "common/fs.h"
 #include "common/path.h"
 #include "common/unique_fd.h"
 #include "reader/link/emergency_cleanup.h"
@@ -184,12 +182,12 @@ std::vector<std::string> currentEnv() {
 }
 
 // Creates the executable without syncing it to disk: it lives for one run.
-Status writeExecutable(const std::string& binPath, std::string_view bytes) {
-  Fd f(::open(binPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700));
-  if (f.get() < 0) return Fail(Error::Sys("open", binPath, errno));
-  QV_RETURN_IF_ERROR(fs::WriteAll(f.get(), bytes, binPath));
-  if (::close(f.Release()) != 0) return Fail(Error::Sys("close", binPath, errno));
-  return {};
+Status writeExecutable(Env& env, const std::string& binPath, std::string_view bytes) {
+  QV_ASSIGN_OR_RETURN(const int fd, env.open(binPath, O_WRONLY | O_CREAT | O_EXCL, 0700));
+  Status written = env.writeAll(fd, bytes, binPath);
+  Status closed = env.close(fd, binPath);
+  QV_RETURN_IF_ERROR(written);
+  return closed;
 }
 
 }  // namespace
@@ -287,20 +285,21 @@ void ChildProcess::Kill() {
   tail_.reset();
 }
 
-ExtractedClient::ExtractedClient(std::string bin, std::string dir, fs::UniqueFd dirLock)
-    : binPath(std::move(bin)), tmpDir(std::move(dir)), lock(std::move(dirLock)) {
+ExtractedClient::ExtractedClient(std::string bin, std::string dir, fs::UniqueFd dirLock, Env& fsEnv)
+    : binPath(std::move(bin)), tmpDir(std::move(dir)), lock(std::move(dirLock)), env(&fsEnv) {
   registerExtraction(binPath, tmpDir);
 }
 
 ExtractedClient::ExtractedClient(ExtractedClient&& other) noexcept
     : binPath(std::move(other.binPath)),
       tmpDir(std::exchange(other.tmpDir, {})),
-      lock(std::move(other.lock)) {}
+      lock(std::move(other.lock)),
+      env(other.env) {}
 
 ExtractedClient::~ExtractedClient() {
   if (tmpDir.empty()) return;
   unregisterExtraction(tmpDir);
-  (void)fs::RemoveAll(tmpDir);
+  (void)env->removeAll(tmpDir);
   lock.Close();
 }
 
@@ -316,20 +315,13 @@ std::string tmpBase() {
   return base;
 }
 
-// Waits for the lock on the directory open at `fd`.
-bool lockExclusive(int fd, bool wait) {
-  for (;;) {
-    if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
 }  // namespace
 
-void removeStaleExtractions() {
+void removeStaleExtractions(Env& env) {
   const std::string base = tmpBase();
-  Fd baseFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (baseFd.get() < 0) return;
+  Result<int> opened = env.open(base, O_RDONLY | O_DIRECTORY, 0);
+  if (!opened) return;
+  Fd baseFd(*opened);
   DIR* listing = ::fdopendir(::dup(baseFd.get()));
   if (listing == nullptr) return;
   std::vector<std::string> names;
@@ -342,38 +334,44 @@ void removeStaleExtractions() {
   ::closedir(listing);
 
   for (const std::string& name : names) {
+    const std::string dirPath = base + name;
     // Only our own real directories: never a link, never another user's.
-    Fd dir(::openat(baseFd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Result<int> dirOpened = env.open(dirPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0);
+    if (!dirOpened) continue;
+    Fd dir(*dirOpened);
     struct stat st {};
-    if (dir.get() < 0 || ::fstat(dir.get(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+    if (::fstat(dir.get(), &st) != 0 || st.st_uid != ::geteuid()) continue;
     // A running reader holds its lock for the whole run. One that has made
     // its directory but not yet locked it has not written the executable
     // either, and it writes only under the lock, so its directory is left.
-    if (!lockExclusive(dir.get(), /*wait=*/false)) continue;
+    if (!env.lock(dir.get(), dirPath, /*wait=*/false)) continue;
     struct stat bin {};
     if (::fstatat(dir.get(), "nym-client", &bin, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    (void)fs::RemoveAll(base + name);
+    (void)env.removeAll(dirPath);
   }
 }
 
-Result<ExtractedClient> extractNymClient() {
+Result<ExtractedClient> extractNymClient(Env& env) {
   const std::string base = tmpBase();
   std::string pattern = base + std::string(kExtractionPrefix) + "XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    return FailWrap("mktemp", Error::Sys("mkdtemp", base + "quorvel-reader-*", errno));
+  if (Status made = env.makeTempDir(pattern); !made) {
+    return FailWrap("mktemp",
+                    Error::Sys("mkdtemp", base + "quorvel-reader-*", errnoOf(made.error())));
   }
   // Owned from here on: any failure below removes the directory with it.
-  ExtractedClient out(path::Join({pattern, "nym-client"}), pattern,
-                      Fd(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+  Result<int> opened = env.open(pattern, O_RDONLY | O_DIRECTORY, 0);
+  ExtractedClient out(path::Join({pattern, "nym-client"}), pattern, Fd(opened ? *opened : -1), env);
   // Held for the whole run: it tells a later start that the directory is in
   // use, and one left unlocked belongs to a reader that was killed.
-  if (out.lock.get() < 0 || !lockExclusive(out.lock.get(), /*wait=*/true)) {
-    return FailWrap("extract nym-client", Error::Sys("lock", out.tmpDir, errno));
+  Status locked =
+      opened ? env.lock(out.lock.get(), out.tmpDir, /*wait=*/true) : Status(Fail(opened.error()));
+  if (!locked) {
+    return FailWrap("extract nym-client", Error::Sys("lock", out.tmpDir, errnoOf(locked.error())));
   }
 
   auto bytes = carriedFile(kNymClientResource);
   if (!bytes) return FailWrap("embedded nym-client not found", std::move(bytes).error());
-  if (auto s = writeExecutable(out.binPath, *bytes); !s) {
+  if (auto s = writeExecutable(env, out.binPath, *bytes); !s) {
     return FailWrap("extract nym-client", std::move(s).error());
   }
   return out;

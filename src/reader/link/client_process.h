@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/env.h"
 #include "common/error.h"
 #include "common/unique_fd.h"
 #include "reader/confine/confine.h"
@@ -91,10 +92,11 @@ class ChildProcess {
   confine::Report confinement_;
 };
 
-// The carried executable in a private directory, removed with its owner.
-// Move-only.
+// The carried executable in a private directory, removed with its owner
+// through `env`. Move-only.
 struct ExtractedClient {
-  ExtractedClient(std::string binPath, std::string tmpDir, fs::UniqueFd lock);
+  ExtractedClient(std::string binPath, std::string tmpDir, fs::UniqueFd lock,
+                  Env& env = Env::Default());
   ExtractedClient(ExtractedClient&& other) noexcept;
   ExtractedClient& operator=(ExtractedClient&&) = delete;
   ~ExtractedClient();
@@ -102,16 +104,17 @@ struct ExtractedClient {
   std::string binPath;  // <tmpDir>/nym-client, mode 0700
   std::string tmpDir;   // $TMPDIR (or /tmp)/quorvel-reader-XXXXXX, mode 0700
   fs::UniqueFd lock;    // an exclusive lock on tmpDir, held while it is in use
+  Env* env;             // removes tmpDir
 };
 
-// Writes the carried executable into a new private directory. On failure
-// nothing is left behind.
-Result<ExtractedClient> extractNymClient();
+// Writes the carried executable into a new private directory, every file
+// call through `env`. On failure nothing is left behind.
+Result<ExtractedClient> extractNymClient(Env& env = Env::Default());
 
 // Removes the extraction directories under $TMPDIR (or /tmp) that belong to
 // this user and that no running reader holds: those of readers that were
-// killed. Failures are ignored.
-void removeStaleExtractions();
+// killed. Opens, locks and removes through `env`; failures are ignored.
+void removeStaleExtractions(Env& env = Env::Default());
 
 // The child's environment: none (inherit) when `nymHome` is empty, else the
 // reader's environment without HOME=, USERPROFILE= and NYM_HOME_DIR=

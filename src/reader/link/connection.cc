@@ -13,19 +13,15 @@ std::string describeWait(std::chrono::milliseconds wait) {
   return fmt::format("{} ms", wait.count());
 }
 
-std::string querySelfAddress(WsConnection& ws, const Hooks& hooks,
-                             const std::function<FrameTaken(std::string frame)>& onFrame,
-                             std::chrono::milliseconds timeout) {
+Result<std::string> querySelfAddress(WsConnection& ws,
+                                     const std::function<FrameTaken(std::string frame)>& onFrame,
+                                     std::chrono::milliseconds timeout) {
   if (auto sent = ws.Write(nym::EncodeSelfAddressRequest()); !sent) {
-    hooks.errorf(Error::Wrap("selfAddress send", std::move(sent).error()));
-    return "";
+    return FailWrap("selfAddress send", std::move(sent).error());
   }
   for (;;) {
     auto frame = ws.ReadWithin(timeout);
-    if (!frame) {
-      hooks.errorf(Error::Wrap("selfAddress recv", std::move(frame).error().err));
-      return "";
-    }
+    if (!frame) return FailWrap("selfAddress recv", std::move(frame).error().err);
     auto addr = nym::DecodeSelfAddressResponse(*frame);
     if (addr) return std::move(*addr);
     // nym-client hands over the messages it kept while no one was connected
@@ -34,12 +30,11 @@ std::string querySelfAddress(WsConnection& ws, const Hooks& hooks,
       case FrameTaken::kMessage:
         continue;
       case FrameTaken::kEnd:
-        return "";
+        return std::string();
       case FrameTaken::kNotMessage:
         break;
     }
-    hooks.errorf(Error::Wrap("selfAddress decode", std::move(addr).error()));
-    return "";
+    return FailWrap("selfAddress decode", std::move(addr).error());
   }
 }
 

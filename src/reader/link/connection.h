@@ -17,7 +17,6 @@
 
 #include "common/env.h"
 #include "common/error.h"
-#include "reader/hooks.h"
 
 namespace quorvel::reader {
 
@@ -75,10 +74,9 @@ struct DialChecks {
 };
 
 // Up to 120 connection tries 500 ms apart, the pauses waited on `env` and
-// ended by `stop`; logs "Nym mixnet connection ready." The final error
-// carries the last try's.
-Result<std::unique_ptr<WsConnection>> dialWS(const std::string& wsURL, const Hooks& hooks,
-                                             const DialChecks& checks, Env& env = Env::Default(),
+// ended by `stop`. The final error carries the last try's.
+Result<std::unique_ptr<WsConnection>> dialWS(const std::string& wsURL, const DialChecks& checks,
+                                             Env& env = Env::Default(),
                                              const Interrupt* stop = nullptr);
 
 // What the receiver of a frame made of it while the address is awaited.
@@ -88,14 +86,14 @@ enum class FrameTaken {
   kEnd,         // the query is to end here, quietly
 };
 
-// Asks for the inbox address; returns "" after reporting a failure. Frames
-// that arrive before the answer go to `onFrame` one by one as they come:
-// nym-client hands over the messages it kept before it answers. The answer
-// is known by its tag, so that every other frame is handed over unparsed and
-// parsed once, by its receiver. When `onFrame` answers kEnd the query ends
-// there, quietly, with "".
-std::string querySelfAddress(WsConnection& ws, const Hooks& hooks,
-                             const std::function<FrameTaken(std::string frame)>& onFrame,
-                             std::chrono::milliseconds timeout = kSelfAddressTimeout);
+// Asks for the inbox address. Frames that arrive before the answer go to
+// `onFrame` one by one as they come: nym-client hands over the messages it
+// kept before it answers. The answer is known by its tag, so that every
+// other frame is handed over unparsed and parsed once, by its receiver.
+// When `onFrame` answers kEnd the query ends there, quietly, with "". Fails
+// with "selfAddress send|recv|decode: <cause>", for the caller to report.
+Result<std::string> querySelfAddress(WsConnection& ws,
+                                     const std::function<FrameTaken(std::string frame)>& onFrame,
+                                     std::chrono::milliseconds timeout = kSelfAddressTimeout);
 
 }  // namespace quorvel::reader

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "reader/config.h"
-#include "reader/hooks.h"
 #include "reader/link/link_policy.h"
+#include "reader/link/link_state.h"
 
 namespace quorvel::reader {
 
@@ -54,10 +54,10 @@ struct LinkAction {
   };
   Kind kind;
   std::chrono::milliseconds wait{0};
-  // What the front end is told through Hooks::Link, if anything.
+  // What the front end is told of the link's state, if anything.
   std::optional<LinkState> report = std::nullopt;
   std::string detail = {};
-  // A failure the front end is told besides, through Hooks::Error.
+  // A failure the front end is told besides.
   std::optional<std::string> error = std::nullopt;
 };
 

@@ -322,9 +322,9 @@ class BeastConnection final : public WsConnection {
 
 }  // namespace
 
-Result<std::unique_ptr<WsConnection>> dialWSWith(const std::string& wsURL, const Hooks& hooks,
-                                                 DialPolicy policy, const DialChecks& checks,
-                                                 Env& env, const Interrupt* stop) {
+Result<std::unique_ptr<WsConnection>> dialWSWith(const std::string& wsURL, DialPolicy policy,
+                                                 const DialChecks& checks, Env& env,
+                                                 const Interrupt* stop) {
   auto url = parseURL(wsURL);
   if (!url) return FailWrap("nym-client websocket " + wsURL, std::move(url).error());
   static const Interrupt kNever;
@@ -341,10 +341,7 @@ Result<std::unique_ptr<WsConnection>> dialWSWith(const std::string& wsURL, const
       // Whoever listens there learns nothing from us before it passes.
       if (checks.peerTrusted) QV_RETURN_IF_ERROR(checks.peerTrusted(conn->LocalPort()));
       auto shake = conn->Handshake(*url, policy.handshakeTimeout);
-      if (shake) {
-        hooks.logf("Nym mixnet connection ready.");
-        return std::unique_ptr<WsConnection>(std::move(conn));
-      }
+      if (shake) return std::unique_ptr<WsConnection>(std::move(conn));
       if (conn->TimedOut()) {
         return FailWrap("nym-client websocket handshake", std::move(shake).error());
       }
@@ -357,10 +354,9 @@ Result<std::unique_ptr<WsConnection>> dialWSWith(const std::string& wsURL, const
   return FailWrap("nym-client websocket did not start in time", std::move(*last));
 }
 
-Result<std::unique_ptr<WsConnection>> dialWS(const std::string& wsURL, const Hooks& hooks,
-                                             const DialChecks& checks, Env& env,
-                                             const Interrupt* stop) {
-  return dialWSWith(wsURL, hooks, kDialPolicy, checks, env, stop);
+Result<std::unique_ptr<WsConnection>> dialWS(const std::string& wsURL, const DialChecks& checks,
+                                             Env& env, const Interrupt* stop) {
+  return dialWSWith(wsURL, kDialPolicy, checks, env, stop);
 }
 
 }  // namespace quorvel::reader

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "common/error.h"
-#include "reader/hooks.h"
 #include "reader/link/connection.h"
 
 namespace quorvel::reader {
@@ -26,8 +25,8 @@ inline constexpr DialPolicy kDialPolicy{120, std::chrono::milliseconds(500)};
 // dialWS with the number of tries, the pause and the timeout as given.
 // Fails at once on a URL that cannot be parsed or a timeout, and ends when
 // `stop` is requested.
-Result<std::unique_ptr<WsConnection>> dialWSWith(const std::string& wsURL, const Hooks& hooks,
-                                                 DialPolicy policy, const DialChecks& checks = {},
+Result<std::unique_ptr<WsConnection>> dialWSWith(const std::string& wsURL, DialPolicy policy,
+                                                 const DialChecks& checks = {},
                                                  Env& env = Env::Default(),
                                                  const Interrupt* stop = nullptr);
 

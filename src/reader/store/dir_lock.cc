@@ -2,12 +2,12 @@
 #include "reader/store/dir_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -16,22 +16,22 @@
 
 namespace quorvel::reader {
 
-Result<fs::UniqueFd> lockDirectory(const std::string& dir, const std::string& what) {
+Result<fs::UniqueFd> lockDirectory(const std::string& dir, const std::string& what, Env& env) {
   const std::string& d = dir.empty() ? std::string(".") : dir;
-  fs::UniqueFd fd(::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return FailWrap("lock " + what, Error::Sys("open", d, errno));
-  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) {
+  QV_ASSIGN_OR_RETURN_WRAP(const int opened, env.open(d, O_RDONLY | O_DIRECTORY, 0),
+                           "lock " + what);
+  fs::UniqueFd fd(opened);
+  if (Status locked = env.lock(fd.get(), d, /*wait=*/false); !locked) {
+    if (locked.error().Is(std::errc::operation_would_block)) {
       return Fail(fmt::format("{} {} is in use by another quorvel-reader", what, dir));
     }
-    return FailWrap("lock " + what, Error::Sys("flock", d, errno));
+    return FailWrap("lock " + what, std::move(locked).error());
   }
   return fd;
 }
 
 Result<DirLocks> lockReaderDirectories(const std::string& dataDir, const std::string& outDir,
-                                       const std::string& keyDir) {
+                                       const std::string& keyDir, Env& env) {
   DirLocks locks;
   std::vector<std::pair<dev_t, ino_t>> held;
   const std::pair<const std::string&, const char*> dirs[] = {
@@ -46,14 +46,14 @@ Result<DirLocks> lockReaderDirectories(const std::string& dataDir, const std::st
         std::find(held.begin(), held.end(), std::pair{st.st_dev, st.st_ino}) != held.end()) {
       continue;
     }
-    QV_ASSIGN_OR_RETURN(fs::UniqueFd lock, lockDirectory(dir, what));
+    QV_ASSIGN_OR_RETURN(fs::UniqueFd lock, lockDirectory(dir, what, env));
     if (::fstat(lock.get(), &st) == 0) held.emplace_back(st.st_dev, st.st_ino);
     locks.push_back(std::move(lock));
   }
   return locks;
 }
 
-Status makeDataDir(const std::string& dataDir) {
+Status makeDataDir(const std::string& dataDir, Env& env) {
   struct stat st;
   if (::stat(dataDir.c_str(), &st) == 0) return {};
   if (errno != ENOENT) return FailWrap("data dir", Error::Sys("stat", dataDir, errno));
@@ -63,8 +63,8 @@ Status makeDataDir(const std::string& dataDir) {
     return FailWrap(fmt::format("data dir {} cannot be reached (is the drive mounted?)", dataDir),
                     Error::Sys("stat", parent, errno));
   }
-  if (::mkdir(dataDir.c_str(), 0700) != 0 && errno != EEXIST) {
-    return FailWrap("data dir", Error::Sys("mkdir", dataDir, errno));
+  if (Status made = env.makeDir(dataDir, 0700); !made && !made.error().Is(std::errc::file_exists)) {
+    return FailWrap("data dir", std::move(made).error());
   }
   return {};
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/env.h"
 #include "common/error.h"
 #include "common/unique_fd.h"
 
@@ -19,12 +20,15 @@ namespace quorvel::reader {
 
 // Locks `dir` for this process. Fails with "<what> <dir> is in use by another
 // quorvel-reader" when another reader holds it; touches nothing in `dir`.
-Result<fs::UniqueFd> lockDirectory(const std::string& dir, const std::string& what);
+// The directory is opened and locked through `env`.
+Result<fs::UniqueFd> lockDirectory(const std::string& dir, const std::string& what,
+                                   Env& env = Env::Default());
 
 // Creates the data directory `dataDir` (mode 0700) unless it exists, but
 // never a chain of missing parents: a data directory on a drive that is not
 // mounted must not turn into a new key and identity on the host's disk.
-Status makeDataDir(const std::string& dataDir);
+// The directory is made through `env`.
+Status makeDataDir(const std::string& dataDir, Env& env = Env::Default());
 
 // The locks a running reader holds.
 using DirLocks = std::vector<fs::UniqueFd>;
@@ -35,6 +39,6 @@ using DirLocks = std::vector<fs::UniqueFd>;
 // identity when there is no data directory: one reader per key, whatever
 // the inbox.
 Result<DirLocks> lockReaderDirectories(const std::string& dataDir, const std::string& outDir,
-                                       const std::string& keyDir = "");
+                                       const std::string& keyDir = "", Env& env = Env::Default());
 
 }  // namespace quorvel::reader

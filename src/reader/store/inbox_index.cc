@@ -2,7 +2,6 @@
 #include "reader/store/inbox_index.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,12 +87,12 @@ Result<bool> endsWithLineFeed(int fd, const std::string& file) {
 // the old one: it then opens the file again, so that nothing is written to
 // an index that is no longer there. `flags` without O_CREAT: a missing index
 // gives -1 with errno ENOENT.
-Result<fs::UniqueFd> openLocked(const std::string& file, int flags) {
+Result<fs::UniqueFd> openLocked(Env& env, const std::string& file, int flags) {
   for (;;) {
-    fs::UniqueFd fd(::open(file.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.get() < 0) return Fail(Error::Sys("open", file, errno));
-    while (::flock(fd.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) return Fail(Error::Sys("lock", file, errno));
+    QV_ASSIGN_OR_RETURN(const int opened, env.open(file, flags | O_NOFOLLOW, 0600));
+    fs::UniqueFd fd(opened);
+    if (Status locked = env.lock(fd.get(), file, /*wait=*/true); !locked) {
+      return Fail(Error::Sys("lock", file, errnoOf(locked.error())));
     }
     struct stat held {
     }, named{};
@@ -156,27 +155,26 @@ Result<IndexEntry> parseIndexLine(std::string_view line) {
   return entry;
 }
 
-Status appendIndexEntry(const std::string& stateDir, const IndexEntry& entry) {
-  QV_RETURN_IF_ERROR_WRAP(fs::MkdirAll(stateDir, 0700), "index dir");
+Status appendIndexEntry(const std::string& stateDir, const IndexEntry& entry, Env& env) {
+  QV_RETURN_IF_ERROR_WRAP(env.makeDirs(stateDir, 0700), "index dir");
   const std::string file = path::Join({stateDir, kInboxIndexName});
-  QV_ASSIGN_OR_RETURN(fs::UniqueFd fd, openLocked(file, O_RDWR | O_APPEND | O_CREAT));
+  QV_ASSIGN_OR_RETURN(fs::UniqueFd fd, openLocked(env, file, O_RDWR | O_APPEND | O_CREAT));
   QV_ASSIGN_OR_RETURN(const bool whole, endsWithLineFeed(fd.get(), file));
   // A line torn by a crash is ended here, so that it stays one line of its
   // own that no reader takes for an entry.
   std::string line = whole ? "" : "\n";
   line += formatIndexLine(entry);
-  const ssize_t n = ::write(fd.get(), line.data(), line.size());
-  if (n < 0) return Fail(Error::Sys("write", file, errno));
-  if (static_cast<std::size_t>(n) != line.size()) return Fail(Error::Sys("write", file, ENOSPC));
+  // Under the lock, so a short write is simply carried on.
+  QV_RETURN_IF_ERROR(env.writeAll(fd.get(), line, file));
   // Not flushed: the files themselves are, and an entry lost in a crash only
   // leaves its files to be grouped by their time stamp. A flush here would
   // double the disk flushes of every submission.
   return {};
 }
 
-Status removeIndexEntries(const std::string& stateDir, std::string_view text) {
+Status removeIndexEntries(const std::string& stateDir, std::string_view text, Env& env) {
   const std::string file = path::Join({stateDir, kInboxIndexName});
-  Result<fs::UniqueFd> fd = openLocked(file, O_RDONLY);
+  Result<fs::UniqueFd> fd = openLocked(env, file, O_RDONLY);
   if (!fd) {
     if (fd.error().Is(std::errc::no_such_file_or_directory)) return {};
     return Fail(std::move(fd).error());
@@ -201,7 +199,7 @@ Status removeIndexEntries(const std::string& stateDir, std::string_view text) {
   if (!removed) return {};
   // Renamed over the index while the lock is held: a writer waiting for it
   // finds the index replaced and appends to the new one.
-  QV_RETURN_IF_ERROR_WRAP(fs::ReplaceFile(file, kept, 0600), "rewrite index");
+  QV_RETURN_IF_ERROR_WRAP(fs::ReplaceFile(env, file, kept, 0600), "rewrite index");
   return {};
 }
 

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/env.h"
 #include "common/error.h"
 
 namespace quorvel::reader {
@@ -41,13 +42,17 @@ struct IndexEntry {
 // Appends `entry` to the index in `stateDir` (created 0700 when missing; the
 // file 0600) with one write, left to the kernel to flush: a crash may lose
 // the last entries, never a stored file. A torn line left by an earlier
-// crash is closed first, in the same write.
-Status appendIndexEntry(const std::string& stateDir, const IndexEntry& entry);
+// crash is closed first, in the same write. The index is created, locked
+// and written through `env`.
+Status appendIndexEntry(const std::string& stateDir, const IndexEntry& entry,
+                        Env& env = Env::Default());
 
 // Takes every entry whose text file is `text` out of the index in
 // `stateDir`: the index is written anew without those lines (flushed, then
 // renamed over the old one). No index, or no such entry, changes nothing.
-Status removeIndexEntries(const std::string& stateDir, std::string_view text);
+// The index is opened, locked and written anew through `env`.
+Status removeIndexEntries(const std::string& stateDir, std::string_view text,
+                          Env& env = Env::Default());
 
 // Every whole entry of the index in `stateDir`, oldest first; none when the
 // index does not exist.
