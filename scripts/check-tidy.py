@@ -21,6 +21,7 @@ import hashlib
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -88,6 +89,18 @@ class Portable:
         return self.seen[path]
 
 
+def output(entry):
+    """The object a compile command makes, as ninja names it: from its own
+    field where CMake writes one (Debian 12's 3.25 does not), else from -o."""
+    if "output" in entry:
+        return entry["output"]
+    args = shlex.split(entry["command"])
+    for i, arg in enumerate(args[:-1]):
+        if arg == "-o":
+            return args[i + 1]
+    return None
+
+
 def configs(source):
     """The .clang-tidy files that may apply to a source: its directory's and
     each one above it up to the top of the checkout."""
@@ -126,7 +139,7 @@ def main():
     own = re.compile(OWN)
 
     def key(entry, source):
-        inputs = deps.get(entry.get("output", ""))
+        inputs = deps.get(output(entry))
         if not inputs:
             return None
         h = hashlib.sha256()
