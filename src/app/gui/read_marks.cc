@@ -8,7 +8,7 @@
 
 namespace quorvel::app {
 
-ReadMarks::ReadMarks(std::string stateDir, const FileReader& read)
+ReadMarks::ReadMarks(const std::string& stateDir, const FileReader& read)
     : file_(stateDir.empty() ? "" : path::Join({stateDir, kReadMarksName})) {
   if (file_.empty()) return;
   Result<std::string> text = read(file_);

@@ -28,7 +28,7 @@ class ReadMarks {
 
   // Marks kept in `stateDir`, read with `read`; an empty `stateDir` keeps
   // them for this run only. A missing or unreadable file reads as no marks.
-  explicit ReadMarks(std::string stateDir, const FileReader& read = fs::ReadFile);
+  explicit ReadMarks(const std::string& stateDir, const FileReader& read = fs::ReadFile);
 
   bool isRead(const std::string& key) const { return read_.contains(key); }
   // Changes one mark and saves the list; the mark holds for this run even
