@@ -322,7 +322,7 @@ TEST(QuerySelfAddressOverWS, AnswerAfterEarlyReceivedMessages) {
   auto conn = dial(server);
   ASSERT_TRUE(conn);
   std::vector<std::string> handed;
-  std::string addr = querySelfAddress(*conn, RecordingHooks(rec), [&](std::string frame) {
+  std::string addr = querySelfAddress(*conn, RecordingHooks(rec), [&](const std::string& frame) {
     handed.push_back(frame);
     return TakenAs(frame);
   });
@@ -341,7 +341,7 @@ TEST(QuerySelfAddressOverWS, NoAnswerEndsTheWait) {
   auto conn = dial(server);
   ASSERT_TRUE(conn);
   EXPECT_EQ(querySelfAddress(
-                *conn, env.hooks, [](std::string f) { return TakenAs(f); }, 200ms),
+                *conn, env.hooks, [](const std::string& f) { return TakenAs(f); }, 200ms),
             "");
   EXPECT_THAT(env.rec->Errors(), ElementsAre("selfAddress recv: no answer within 200 ms"));
   EXPECT_EQ(env.Run(*conn), "nym-client connection closed: connection given up after a timeout");
@@ -357,8 +357,9 @@ TEST(QuerySelfAddressOverWS, OtherFrameIsADecodeFailure) {
   auto rec = std::make_shared<Recorded>();
   auto conn = dial(server);
   ASSERT_TRUE(conn);
-  EXPECT_EQ(querySelfAddress(*conn, RecordingHooks(rec), [](std::string f) { return TakenAs(f); }),
-            "");
+  EXPECT_EQ(
+      querySelfAddress(*conn, RecordingHooks(rec), [](const std::string& f) { return TakenAs(f); }),
+      "");
   EXPECT_THAT(rec->Errors(),
               ElementsAre("selfAddress decode: not a self-address response (30 bytes, tag 0x00)"));
 }

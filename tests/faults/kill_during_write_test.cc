@@ -39,7 +39,7 @@ std::uint64_t seed() {
   static const std::uint64_t s = [] {
     const char* fixed = std::getenv("QUORVEL_FAULT_SEED");
     std::uint64_t v = fixed != nullptr ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
-    std::cout << "QUORVEL_FAULT_SEED=" << v << std::endl;
+    std::cout << "QUORVEL_FAULT_SEED=" << v << '\n' << std::flush;
     ::testing::Test::RecordProperty("seed", std::to_string(v));
     return v;
   }();
@@ -59,7 +59,7 @@ struct Sent {
   std::string beta;   // beta.bin
 
   Sent(std::mt19937_64& rng, std::size_t alphaBytes, std::size_t betaBytes)
-      : body(fmt::format("kill test {}\n{}", rng(), std::string(64 * 1024, 'm'))),
+      : body(fmt::format("kill test {}\n{}", rng(), std::string(std::size_t{64} * 1024, 'm'))),
         alpha(randomBytes(rng, alphaBytes)),
         beta(randomBytes(rng, betaBytes)) {}
 
@@ -73,7 +73,7 @@ struct Sent {
   int ExpectComplete(const std::string& dir) const {
     InboxListing l = ListInbox(dir);
     for (const std::string& name : l.finals) {
-      std::string got = fs::ReadFile(dir + "/" + name).value_or("<unreadable>");
+      std::string got = fs::ReadFile(fmt::format("{}/{}", dir, name)).value_or("<unreadable>");
       const std::string* want = name.ends_with(".txt")        ? &body
                                 : name.find("-alpha") != npos ? &alpha
                                 : name.find("-beta") != npos  ? &beta
@@ -168,7 +168,7 @@ TEST(KillDuringWrite, HundredKillsLeaveOnlyCompleteFiles) {
   ASSERT_TRUE(full.done);
   ASSERT_EQ(sent.ExpectComplete(outDir), 3);
   for (const std::string& name : e2e::ListDir(outDir))
-    ASSERT_TRUE(fs::RemoveAll(outDir + "/" + name));
+    ASSERT_TRUE(fs::RemoveAll(fmt::format("{}/{}", outDir, name)));
 
   int midWrite = 0, finished = 0, completeFiles = 0;
   std::uniform_int_distribution<std::int64_t> moment(0, full.storeTime.count());
@@ -182,7 +182,8 @@ TEST(KillDuringWrite, HundredKillsLeaveOnlyCompleteFiles) {
     reader::removeStaleTemporaries(outDir);
     InboxListing left = ListInbox(outDir);
     ASSERT_THAT(left.temporaries, IsEmpty());
-    for (const std::string& name : left.finals) ASSERT_TRUE(fs::RemoveAll(outDir + "/" + name));
+    for (const std::string& name : left.finals)
+      ASSERT_TRUE(fs::RemoveAll(fmt::format("{}/{}", outDir, name)));
   }
   std::cout << fmt::format(
                    "uninterrupted store {} ms; 100 kills: {} before the store finished, {} of them "
