@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -327,7 +328,7 @@ std::string seal(std::string_view text) {
 
 double quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+  return v[static_cast<std::size_t>(std::lround(q * static_cast<double>(v.size() - 1)))];
 }
 
 // The machine's floor for `n` submissions: one X25519 derive plus writing
@@ -371,6 +372,7 @@ void BM_EndToEnd(benchmark::State& state) {
   auto n = static_cast<std::size_t>(state.range(0));
   std::string text(kSmallText, 'q');
   std::vector<std::string> envelopes;
+  envelopes.reserve(n);
   for (std::size_t i = 0; i < n; ++i) envelopes.push_back(seal(text));
   double floorRate = 0, e2eRate = 0, readerCpu = 0, clientCpu = 0;
   std::vector<double> latencies;
@@ -490,6 +492,7 @@ void BM_WaitingAtStart(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   // Each its own envelope: the same one again would be stored once.
   std::vector<std::string> envelopes;
+  envelopes.reserve(n);
   for (std::size_t i = 0; i < n; ++i) envelopes.push_back(sealWithAttachment(30u << 20));
   for (auto _ : state) {
     gSession->reader->Stop();

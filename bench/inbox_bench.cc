@@ -100,9 +100,10 @@ std::unique_ptr<quorvel::app::ReaderWindow> openWindow(const std::string& dir,
                                                        const std::string& stateDir,
                                                        bool withRows = true) {
   auto window = std::make_unique<quorvel::app::ReaderWindow>();
-  window->startWith([&](quorvel::reader::Hooks) -> quorvel::Result<quorvel::app::RunningReader> {
-    return quorvel::app::RunningReader{.outDir = dir, .stateDir = stateDir};
-  });
+  window->startWith(
+      [&](const quorvel::reader::Hooks&) -> quorvel::Result<quorvel::app::RunningReader> {
+        return quorvel::app::RunningReader{.outDir = dir, .stateDir = stateDir};
+      });
   auto* list = window->findChild<QAbstractItemView*>("list");
   PaintWatch watch;
   list->viewport()->installEventFilter(&watch);
@@ -124,7 +125,9 @@ void runUntil(Pred done) {
 double cpuMs() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
-  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+  };
   return ms(ru.ru_utime) + ms(ru.ru_stime);
 }
 
@@ -163,7 +166,7 @@ struct HugeMessage {
     root = scratchDir();
     dir = root + "/inbox";
     (void)quorvel::fs::MkdirAll(dir, 0700);
-    std::string text(24 * 1000 * 1000, 'w');
+    std::string text(std::size_t{24} * 1000 * 1000, 'w');
     for (std::size_t i = 5; i < text.size(); i += 6) text[i] = ' ';
     (void)quorvel::fs::WriteNewFile(dir + "/20250101-000000.txt", text, 0600);
   }
@@ -279,7 +282,7 @@ BENCHMARK(BM_ArrivalIntoLargeInbox)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_SearchHostileInbox(benchmark::State& state) {
   static ManyFiles inbox;
   static const bool huge = [] {
-    std::string text(24 * 1000 * 1000, 'w');
+    std::string text(std::size_t{24} * 1000 * 1000, 'w');
     text += " needle";
     putUnflushed(quorvel::path::Join({inbox.dir, "20270101-000000.txt"}), text);
     return true;

@@ -87,7 +87,7 @@ namespace {
 
 namespace qr = quorvel::reader;
 
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kMiB = std::size_t{1024} * 1024;
 constexpr std::size_t kInputSize = 24 * kMiB;
 
 std::string randomBytes(std::size_t n, std::uint64_t seed) {

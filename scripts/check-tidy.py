@@ -9,8 +9,11 @@ A full run parses every source again, as long as a build does; so, as
 ccache does for objects, a source found clean is not checked again while its
 compile command, its text and every header the build last saw it include are
 unchanged, nor the checks or clang-tidy itself. The record of clean sources
-lives in $QUORVEL_TIDY_CACHE (default ~/.cache/quorvel-reader/tidy).
+lives in $QUORVEL_TIDY_CACHE (default ~/.cache/quorvel-reader/tidy). It
+names the checkout and the build tree by their place, not by where they lie,
+so that a fresh clone elsewhere (as CI makes) finds what another checked.
 TIDY_JOBS sets how many run at once (default: the number of processors).
+Without clang-tidy-19 nothing is checked and the exit status is 77 (skipped).
 """
 
 import concurrent.futures
@@ -18,6 +21,7 @@ import hashlib
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -55,18 +59,59 @@ def header_deps(build):
     return deps
 
 
-class Hasher:
-    def __init__(self):
+class Portable:
+    """Paths and texts with the checkout and build tree named by role: the
+    same sources checked out elsewhere give the same cache keys."""
+
+    def __init__(self, build):
+        # The build tree usually lies inside the checkout: it goes first.
+        self.names = [(build, "<build>"), (ROOT, "<root>")]
         self.seen = {}
 
+    def text(self, s):
+        for path, name in self.names:
+            s = s.replace(path, name)
+        return s
+
+    def data(self, b):
+        for path, name in self.names:
+            b = b.replace(path.encode(), name.encode())
+        return b
+
     def file(self, path):
+        """A digest of the file's text, or None when it cannot be read."""
         if path not in self.seen:
             try:
                 with open(path, "rb") as f:
-                    self.seen[path] = hashlib.sha256(f.read()).hexdigest()
+                    self.seen[path] = hashlib.sha256(self.data(f.read())).hexdigest()
             except OSError:
                 self.seen[path] = None
         return self.seen[path]
+
+
+def output(entry):
+    """The object a compile command makes, as ninja names it: from its own
+    field where CMake writes one (Debian 12's 3.25 does not), else from -o."""
+    if "output" in entry:
+        return entry["output"]
+    args = shlex.split(entry["command"])
+    for i, arg in enumerate(args[:-1]):
+        if arg == "-o":
+            return args[i + 1]
+    return None
+
+
+def configs(source):
+    """The .clang-tidy files that may apply to a source: its directory's and
+    each one above it up to the top of the checkout."""
+    found, d = [], os.path.dirname(source)
+    while True:
+        path = os.path.join(d, ".clang-tidy")
+        if os.path.exists(path):
+            found.append(path)
+        if d == ROOT or os.path.dirname(d) == d:
+            return found
+        d = os.path.dirname(d)
 
 
 def main():
@@ -75,7 +120,9 @@ def main():
     build = os.path.abspath(sys.argv[1])
     tidy = shutil.which(os.environ.get("CLANG_TIDY", "clang-tidy-19"))
     if tidy is None:
-        sys.exit("check-tidy: clang-tidy-19 is missing; scripts/install-deps.sh test installs it")
+        print("check-tidy: skipped: clang-tidy-19 is missing; scripts/install-deps.sh test "
+              "installs it", flush=True)
+        return 77
     try:
         with open(os.path.join(build, "compile_commands.json")) as f:
             commands = json.load(f)
@@ -83,28 +130,26 @@ def main():
         sys.exit(f"check-tidy: {e}")
 
     version = subprocess.run([tidy, "--version"], capture_output=True, text=True).stdout
-    with open(os.path.join(ROOT, ".clang-tidy"), "rb") as f:
-        config = f.read()
     cache = os.environ.get("QUORVEL_TIDY_CACHE") or os.path.join(
         os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "quorvel-reader",
         "tidy")
     os.makedirs(cache, exist_ok=True)
     deps = header_deps(build)
-    hasher = Hasher()
+    portable = Portable(build)
     own = re.compile(OWN)
 
-    def key(entry):
-        inputs = deps.get(entry.get("output", ""))
+    def key(entry, source):
+        inputs = deps.get(output(entry))
         if not inputs:
             return None
         h = hashlib.sha256()
-        for part in (version.encode(), config, entry["command"].encode()):
-            h.update(hashlib.sha256(part).digest())
-        for path in sorted(set(inputs)):
-            digest = hasher.file(path)
+        for part in (version, entry["directory"], entry["command"]):
+            h.update(hashlib.sha256(portable.text(part).encode()).digest())
+        for path in sorted(set(inputs) | set(configs(source)), key=portable.text):
+            digest = portable.file(path)
             if digest is None:
                 return None
-            h.update(f"{path}\0{digest}\0".encode())
+            h.update(f"{portable.text(path)}\0{digest}\0".encode())
         return h.hexdigest()
 
     todo, cached = [], 0
@@ -112,7 +157,7 @@ def main():
         source = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
         if not own.match(source) or not source.endswith(".cc"):
             continue
-        k = key(entry)
+        k = key(entry, source)
         if k and os.path.exists(os.path.join(cache, k)):
             cached += 1
         else:

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "app/receive_wire.h"
+#include "common/signal_text.h"
 #include "reader/instance.h"
 
 namespace quorvel::app {
@@ -64,7 +65,7 @@ Result<pid_t> spawnReceiveSide(int eventsWrite, int controlRead) {
     ::close_range(kControlFd + 1, ~0U, 0);
     sigset_t none;
     sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
     ::execve("/proc/self/exe", argv, environ);
     ::_exit(127);
   }
@@ -114,19 +115,20 @@ Result<std::shared_ptr<ReceiveSide>> ReceiveSide::Start(const reader::Config& cf
     const int ready = ::poll(&pfd, 1, kStopPollMs);
     if (ready < 0 && errno != EINTR) return Fail(Error::Sys("poll", "receive side", errno));
     if (ready <= 0) continue;
-    auto m = wire::Read(side->events_.get());
-    if (!m || !*m) {
-      std::string how = side->reap();
-      if (!m) return Fail(Error::Wrap("receive side", std::move(m).error()));
-      return Fail(fmt::format("the receive side {} during the start", how));
+    auto read = wire::Read(side->events_.get());
+    if (!read) {
+      side->reap();
+      return Fail(Error::Wrap("receive side", std::move(read).error()));
     }
-    switch (side->dispatch(**m)) {
+    const std::optional<wire::Message>& m = *read;
+    if (!m) return Fail(fmt::format("the receive side {} during the start", side->reap()));
+    switch (side->dispatch(*m)) {
       case Step::kStarted:
         return side;
       case Step::kStartFailed:
       case Step::kEnded:
         side->reap();
-        return Fail(wire::ErrorFrom(**m));
+        return Fail(wire::ErrorFrom(*m));
       case Step::kEvent:
         break;
     }
@@ -164,23 +166,24 @@ std::string ReceiveSide::reap() {
   }
   if (WIFSIGNALED(status)) {
     return fmt::format("was killed by signal {} ({})", WTERMSIG(status),
-                       ::strsignal(WTERMSIG(status)));
+                       SignalText(WTERMSIG(status)));
   }
   return fmt::format("exited with status {}", WEXITSTATUS(status));
 }
 
 Status ReceiveSide::ReceiveLoop() {
   for (;;) {
-    auto m = wire::Read(events_.get());
-    if (!m || !*m) {
-      std::string how = reap();
-      if (!m) return Fail(Error::Wrap("receive side", std::move(m).error()));
-      return Fail(fmt::format("the receive side {} unexpectedly", how));
+    auto read = wire::Read(events_.get());
+    if (!read) {
+      reap();
+      return Fail(Error::Wrap("receive side", std::move(read).error()));
     }
-    if (dispatch(**m) == Step::kEvent) continue;
+    const std::optional<wire::Message>& m = *read;
+    if (!m) return Fail(fmt::format("the receive side {} unexpectedly", reap()));
+    if (dispatch(*m) == Step::kEvent) continue;
     reap();
-    if ((*m)->fields.empty()) return {};
-    return Fail(wire::ErrorFrom(**m));
+    if (m->fields.empty()) return {};
+    return Fail(wire::ErrorFrom(*m));
   }
 }
 

@@ -100,9 +100,9 @@ int RunReceiveSide(const ReceiveProbe& probe) {
   // Not passed on to nym-client.
   ::fcntl(kEventsFd, F_SETFD, FD_CLOEXEC);
   ::fcntl(kControlFd, F_SETFD, FD_CLOEXEC);
-  auto settings = wire::Read(kControlFd);
-  if (!settings || !*settings) return 1;
-  auto cfg = wire::ToConfig(**settings);
+  const std::optional<wire::Message> settings = wire::Read(kControlFd).value_or(std::nullopt);
+  if (!settings) return 1;
+  auto cfg = wire::ToConfig(*settings);
   if (!cfg) return 1;
 
   // Lives to the process's end: the watcher may outlast this function.

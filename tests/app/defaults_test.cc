@@ -14,6 +14,7 @@ namespace quorvel::reader {
 namespace {
 
 // Sets or unsets HOME for one test and puts it back afterwards.
+// NOLINTBEGIN(concurrency-mt-unsafe): on the test's own thread, none other running
 class HomeEnv {
  public:
   explicit HomeEnv(std::optional<std::string> home) {
@@ -35,6 +36,7 @@ class HomeEnv {
  private:
   std::optional<std::string> saved_;
 };
+// NOLINTEND(concurrency-mt-unsafe)
 
 bool exists(const std::string& p) {
   struct stat st;
@@ -108,7 +110,7 @@ TEST(ResolveDefaults, FillsEmptyFields) {
 }
 
 TEST(ResolveDefaults, HomeLookedUpEvenWhenPathsGiven) {
-  for (std::optional<std::string> home :
+  for (const std::optional<std::string>& home :
        {std::optional<std::string>(), std::optional(std::string())}) {
     HomeEnv env(home);
     Config cfg;

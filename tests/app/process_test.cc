@@ -175,7 +175,7 @@ TEST(Process, ParseErrorsExitTwo) {
 // Without HOME or -data-dir the console mode fails its start; that shows the
 // options were taken as console mode and that the failure is reported.
 TEST(Process, FailedStartExitsOneWithReason) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"extra", "-gui"}, {"-gui=false"}, {"--", "-nope"}, {"-out", "-gui", "-", "-h"}}) {
     Program r(args, "");
     ASSERT_TRUE(r.started());

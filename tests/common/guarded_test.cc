@@ -46,6 +46,7 @@ TEST(Guarded, MoveTransfersOwnership) {
   const std::size_t before = LiveCount();
   Buffer a = std::move(Buffer::FromBytes(src)).value();
   Buffer b = std::move(a);
+  // NOLINTNEXTLINE(bugprone-use-after-move): the moved-from state is what is checked
   EXPECT_EQ(a.size(), 0u);
   EXPECT_EQ(b.bytes()[1], 8);
   a.Destroy();  // the moved-from buffer owns nothing

@@ -13,6 +13,7 @@ using ::testing::ElementsAre;
 TEST(Backoff, DoublesUpToTheCapAndResets) {
   Backoff b(500ms, 30s);
   std::vector<std::chrono::milliseconds> pauses;
+  pauses.reserve(9);
   for (int i = 0; i < 9; ++i) pauses.push_back(b.Next());
   EXPECT_THAT(pauses, ElementsAre(500ms, 1s, 2s, 4s, 8s, 16s, 30s, 30s, 30s));
   b.Reset();

@@ -312,7 +312,7 @@ TEST(QuerySelfAddressOverWS, AnswerAfterEarlyReceivedMessages) {
   auto conn = dial(server);
   ASSERT_TRUE(conn);
   std::vector<std::string> handed;
-  Result<std::string> addr = querySelfAddress(*conn, [&](std::string frame) {
+  Result<std::string> addr = querySelfAddress(*conn, [&](const std::string& frame) {
     handed.push_back(frame);
     return TakenAs(frame);
   });
@@ -331,7 +331,7 @@ TEST(QuerySelfAddressOverWS, NoAnswerEndsTheWait) {
   auto conn = dial(server);
   ASSERT_TRUE(conn);
   Result<std::string> addr = querySelfAddress(
-      *conn, [](std::string f) { return TakenAs(f); }, 200ms);
+      *conn, [](const std::string& f) { return TakenAs(f); }, 200ms);
   ASSERT_FALSE(addr);
   EXPECT_EQ(addr.error().message(), "selfAddress recv: no answer within 200 ms");
   EXPECT_EQ(env.Run(*conn), "nym-client connection closed: connection given up after a timeout");
@@ -346,7 +346,8 @@ TEST(QuerySelfAddressOverWS, OtherFrameIsADecodeFailure) {
   });
   auto conn = dial(server);
   ASSERT_TRUE(conn);
-  Result<std::string> addr = querySelfAddress(*conn, [](std::string f) { return TakenAs(f); });
+  Result<std::string> addr =
+      querySelfAddress(*conn, [](const std::string& f) { return TakenAs(f); });
   ASSERT_FALSE(addr);
   EXPECT_EQ(addr.error().message(),
             "selfAddress decode: not a self-address response (30 bytes, tag 0x00)");

@@ -57,6 +57,7 @@ void TestWsServer::serve() {
       Stream ws(std::move(sock));
       ws.accept(req);
       script_(ws);
+      // NOLINTNEXTLINE(bugprone-empty-catch): a client gone is no fault of the server's
     } catch (const std::exception&) {
       // The client went away; take the next connection.
     }

@@ -95,6 +95,7 @@ TEST_F(MimeApps, DefaultsAssociationsAndTheCacheInOrder) {
 
 // The window moves its own toolkit's state into the data directory by
 // pointing the XDG variables there; the user's applications stay found.
+// NOLINTBEGIN(concurrency-mt-unsafe): on the test's own thread, before what it tests starts any
 TEST(MimeAppsEnvironment, KeptVariablesOutliveTheWindowsOwnChange) {
   ::setenv("XDG_CONFIG_HOME", "/home/jo/.config", 1);
   ::unsetenv("XDG_DATA_HOME");
@@ -109,6 +110,7 @@ TEST(MimeAppsEnvironment, KeptVariablesOutliveTheWindowsOwnChange) {
   ::unsetenv("XDG_CONFIG_HOME");
   ::unsetenv("XDG_DATA_HOME");
 }
+// NOLINTEND(concurrency-mt-unsafe)
 
 }  // namespace
 }  // namespace quorvel::desk

@@ -42,6 +42,7 @@ std::vector<std::string> lines(const std::string& text, char sep = '\n') {
 }
 
 // Sets an environment variable for one test and restores it afterwards.
+// NOLINTBEGIN(concurrency-mt-unsafe): on the test's own thread, before what it tests starts any
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
@@ -64,6 +65,7 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
+// NOLINTEND(concurrency-mt-unsafe)
 
 TEST(ChildEnv, Table) {
   struct Case {

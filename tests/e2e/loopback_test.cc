@@ -86,9 +86,11 @@ class Loopback : public ::testing::Test {
   mailbox::Mailbox Box(const std::string& recipient) {
     // The mailbox follows XDG_RUNTIME_DIR, here the test's own.
     std::string old = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    // NOLINTBEGIN(concurrency-mt-unsafe): on the test's own thread, before what it tests starts any
     ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     auto box = mailbox::Mailbox::Open(mailbox::IdentityText(recipient));
     ::setenv("XDG_RUNTIME_DIR", old.c_str(), 1);
+    // NOLINTEND(concurrency-mt-unsafe)
     EXPECT_TRUE(box) << box.error().message();
     return std::move(*box);
   }
@@ -117,11 +119,11 @@ class Loopback : public ::testing::Test {
 std::map<std::string, std::string> snapshot(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const std::string& name : ListDir(dir)) {
-    std::string p = dir + "/" + name;
+    std::string p = fmt::format("{}/{}", dir, name);
     struct stat st {};
     ::lstat(p.c_str(), &st);
     if (S_ISDIR(st.st_mode)) {
-      for (auto& [k, v] : snapshot(p)) files[name + "/" + k] = v;
+      for (auto& [k, v] : snapshot(p)) files[fmt::format("{}/{}", name, k)] = v;
     } else {
       files[name] = fmt::format("{:o}:", st.st_mode & 07777) + ReadText(p);
     }

@@ -56,6 +56,7 @@ TEST(ParseRecipient, Forms) {
   }
 }
 
+// NOLINTBEGIN(concurrency-mt-unsafe): on the test's own thread, before what it tests starts any
 class MailboxTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,6 +70,7 @@ class MailboxTest : public ::testing::Test {
       ::unsetenv("XDG_RUNTIME_DIR");
     }
   }
+  // NOLINTEND(concurrency-mt-unsafe)
   std::string root() const {
     return scratch_.path() + "/quorvel-loopback-" + std::to_string(::geteuid());
   }

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
@@ -77,6 +78,7 @@ Env& Env::Set(std::string_view name, std::string_view value) {
 Process::Process(const std::vector<std::string>& argv, const Env& env,
                  const std::string& stdoutPath, const std::string& stderrPath, bool ownGroup) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   std::vector<char*> envp;
@@ -211,7 +213,7 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   std::vector<pid_t> children;
   for (const std::string& task : ListDir(tasks)) {
-    std::ifstream list(tasks + "/" + task + "/children");
+    std::ifstream list(fmt::format("{}/{}/children", tasks, task));
     for (pid_t child; list >> child;) children.push_back(child);
   }
   return children;
@@ -220,7 +222,7 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
 bool HasThread(pid_t pid, std::string_view name) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   for (const std::string& tid : ListDir(tasks)) {
-    if (ReadText(tasks + "/" + tid + "/comm") == std::string(name) + "\n") return true;
+    if (ReadText(fmt::format("{}/{}/comm", tasks, tid)) == fmt::format("{}\n", name)) return true;
   }
   return false;
 }

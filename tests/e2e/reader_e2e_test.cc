@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
+#include "common/signal_text.h"
 #include "common/unique_fd.h"
 #include "mailbox/recipient_text.h"
 #include "process_helpers.h"
@@ -396,7 +397,7 @@ TEST_F(ReaderE2E, ShutdownSignalDuringStart) {
   // its connection attempts with the child running.
   env_.Set("QUORVEL_LOOPBACK_PORT_DELAY_MS", "600000");
   for (int sig : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(strsignal(sig));
+    SCOPED_TRACE(SignalText(sig));
     StartReader();
     ASSERT_TRUE(WaitForText(out(), "Connecting to Nym mixnet\n", kStartTimeout)) << ReadText(err());
     for (int i = 0; i < 500 && ProcessesWith("run --id " + id_).empty(); ++i) {

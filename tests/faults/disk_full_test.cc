@@ -28,8 +28,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-constexpr std::size_t kFsBytes = 256 * 1024;
-constexpr std::size_t kFillerBytes = 224 * 1024;  // leaves 32 KiB
+constexpr std::size_t kFsBytes = std::size_t{256} * 1024;
+constexpr std::size_t kFillerBytes = std::size_t{224} * 1024;  // leaves 32 KiB
 const std::string kTs = "20240102-030405";
 
 std::string pattern(std::size_t n, char seed) {
@@ -88,8 +88,8 @@ class DiskFull : public ::testing::Test {
 TEST_F(DiskFull, ReportedOnceLeavesNothingAndRecoversWhenFreed) {
   const std::string noSpace = Error::FromErrno(ENOSPC).message();
   const std::string filler = pattern(kFillerBytes, 'f');
-  const std::string bigBody = pattern(64 * 1024, 'b');
-  const std::string bigFile = pattern(64 * 1024, 'a');
+  const std::string bigBody = pattern(std::size_t{64} * 1024, 'b');
+  const std::string bigFile = pattern(std::size_t{64} * 1024, 'a');
   ASSERT_TRUE(fs::WriteNewFile(inbox_ + "/filler", filler, 0600));
 
   // The message text itself does not fit: nothing of it stays.

@@ -44,7 +44,7 @@ std::uint64_t seed() {
   static const std::uint64_t s = [] {
     const char* fixed = std::getenv("QUORVEL_FAULT_SEED");
     std::uint64_t v = fixed != nullptr ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
-    std::cout << "QUORVEL_FAULT_SEED=" << v << std::endl;
+    std::cout << "QUORVEL_FAULT_SEED=" << v << '\n' << std::flush;
     ::testing::Test::RecordProperty("seed", std::to_string(v));
     return v;
   }();
@@ -64,7 +64,7 @@ struct Sent {
   std::string beta;   // beta.bin
 
   Sent(std::mt19937_64& rng, std::size_t alphaBytes, std::size_t betaBytes)
-      : body(fmt::format("kill test {}\n{}", rng(), std::string(64 * 1024, 'm'))),
+      : body(fmt::format("kill test {}\n{}", rng(), std::string(std::size_t{64} * 1024, 'm'))),
         alpha(randomBytes(rng, alphaBytes)),
         beta(randomBytes(rng, betaBytes)) {}
 
@@ -78,7 +78,7 @@ struct Sent {
   int ExpectComplete(const std::string& dir) const {
     InboxListing l = ListInbox(dir);
     for (const std::string& name : l.finals) {
-      std::string got = fs::ReadFile(dir + "/" + name).value_or("<unreadable>");
+      std::string got = fs::ReadFile(fmt::format("{}/{}", dir, name)).value_or("<unreadable>");
       const std::string* want = name.ends_with(".txt")        ? &body
                                 : name.find("-alpha") != npos ? &alpha
                                 : name.find("-beta") != npos  ? &beta
@@ -227,7 +227,7 @@ TEST(KillDuringWrite, HundredKillsLeaveOnlyCompleteFiles) {
   ASSERT_TRUE(runDriver(outDir, input, std::nullopt));
   ASSERT_EQ(sent.ExpectComplete(outDir), 3);
   for (const std::string& name : e2e::ListDir(outDir))
-    ASSERT_TRUE(fs::RemoveAll(outDir + "/" + name));
+    ASSERT_TRUE(fs::RemoveAll(fmt::format("{}/{}", outDir, name)));
 
   // The kills step through the whole write, one percent of its bytes apart.
   const auto total =
@@ -243,7 +243,8 @@ TEST(KillDuringWrite, HundredKillsLeaveOnlyCompleteFiles) {
     reader::removeStaleTemporaries(outDir);
     InboxListing left = ListInbox(outDir);
     ASSERT_THAT(left.temporaries, IsEmpty());
-    for (const std::string& name : left.finals) ASSERT_TRUE(fs::RemoveAll(outDir + "/" + name));
+    for (const std::string& name : left.finals)
+      ASSERT_TRUE(fs::RemoveAll(fmt::format("{}/{}", outDir, name)));
   }
   std::cout << fmt::format(
                    "100 kills: {} before the store finished, {} of them leaving a temporary; "

@@ -52,7 +52,7 @@ bool enterNamespace(char* why, std::size_t size) {
   gid_t gid = ::getgid();
   if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
     std::snprintf(why, size, "unshare(CLONE_NEWNS): %s; unshare(CLONE_NEWUSER|CLONE_NEWNS): %s",
-                  std::strerror(rootErr), std::strerror(errno));
+                  ::strerrordesc_np(rootErr), ::strerrordesc_np(errno));
     return false;
   }
   char map[64];
@@ -60,7 +60,7 @@ bool enterNamespace(char* why, std::size_t size) {
   bool mapped = writeProc("/proc/self/setgroups", "deny") && writeProc("/proc/self/uid_map", map);
   std::snprintf(map, sizeof map, "0 %u 1", static_cast<unsigned>(gid));
   if (!mapped || !writeProc("/proc/self/gid_map", map)) {
-    std::snprintf(why, size, "user namespace id maps: %s", std::strerror(errno));
+    std::snprintf(why, size, "user namespace id maps: %s", ::strerrordesc_np(errno));
     return false;
   }
   return true;
@@ -75,20 +75,20 @@ bool enterNamespace(char* why, std::size_t size) {
   // Private first: a shared root would carry the new mount out to the
   // machine's namespace.
   if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    std::snprintf(why, sizeof why, "make mounts private: %s", std::strerror(errno));
+    std::snprintf(why, sizeof why, "make mounts private: %s", ::strerrordesc_np(errno));
     reply(sock, why, -1);
     ::_exit(1);
   }
   char options[64];
   std::snprintf(options, sizeof options, "size=%zu,mode=0700", bytes);
   if (::mount("tmpfs", mountPoint, "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) {
-    std::snprintf(why, sizeof why, "mount tmpfs: %s", std::strerror(errno));
+    std::snprintf(why, sizeof why, "mount tmpfs: %s", ::strerrordesc_np(errno));
     reply(sock, why, -1);
     ::_exit(1);
   }
   int fd = ::open(mountPoint, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    std::snprintf(why, sizeof why, "open %s: %s", mountPoint, std::strerror(errno));
+    std::snprintf(why, sizeof why, "open %s: %s", mountPoint, ::strerrordesc_np(errno));
     reply(sock, why, -1);
     ::_exit(1);
   }
@@ -101,14 +101,14 @@ bool enterNamespace(char* why, std::size_t size) {
 SmallTmpfs::SmallTmpfs(const std::string& mountPoint, std::size_t bytes) {
   int sv[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-    why_ = std::string("socketpair: ") + std::strerror(errno);
+    why_ = std::string("socketpair: ") + ::strerrordesc_np(errno);
     return;
   }
   // Namespaces are changed in a child: a mount namespace cannot be entered by
   // a process with threads, and the test's own view stays untouched.
   pid_t pid = ::fork();
   if (pid < 0) {
-    why_ = std::string("fork: ") + std::strerror(errno);
+    why_ = std::string("fork: ") + ::strerrordesc_np(errno);
     ::close(sv[0]);
     ::close(sv[1]);
     return;

@@ -78,6 +78,7 @@ TEST_F(FaultReader, SecondReaderOnTheSameKeyRefused) {
   StartReader();
   ASSERT_FALSE(WaitForStart().empty());
   const std::string otherErr = scratch_.Sub("second.err");
+  // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one path, the build directory's
   e2e::Process second({QUORVEL_BINARY_DIR "/src/app/quorvel-reader", "-id", id_ + "-2", "-ws-port",
                        std::to_string(e2e::FreePort()), "-out", scratch_.Sub("other-inbox")},
                       env_, scratch_.Sub("second.out"), otherErr);

@@ -234,6 +234,7 @@ const std::vector<std::string>& receivedFrames() {
       return R"({"type":"received","message":")" + base64::Encode(sealed.value_or("")) + R"("})";
     };
     std::vector<std::string> out;
+    out.reserve(8);
     for (int i = 0; i < 8; ++i) out.push_back(frame(fmt::format("message {}\nline two", i)));
     for (int i = 0; i < 2; ++i) {
       const reader::Attachment files[] = {{"notes.txt", fmt::format("file {}", i)}};
@@ -251,7 +252,7 @@ const std::vector<std::string>& receivedFrames() {
 // scripted connection.
 struct StartedWindow {
   explicit StartedWindow(SentLog& sent) {
-    window->startWith([&](reader::Hooks hooks) -> Result<RunningReader> {
+    window->startWith([&](const reader::Hooks& hooks) -> Result<RunningReader> {
       env.hooks = noting(hooks, sent, 0);
       return RunningReader{.outDir = env.cfg.OutDir,
                            .receiveLoop =

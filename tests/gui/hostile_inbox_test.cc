@@ -53,7 +53,7 @@ TEST_F(ReaderWindowTest, MessageOfOneLongLineShowsItsStartOnly) {
   // 24 MB on one line, with a two-byte character across the cut.
   std::string big(256 * 1024 - 1, 'a');
   big += "\xc3\xa9";
-  big.resize(24 * 1000 * 1000, 'b');
+  big.resize(std::size_t{24} * 1000 * 1000, 'b');
   put("20250101-090000.txt", big);
   startOK();
   showAndWait();

@@ -123,7 +123,7 @@ TEST_F(InboxModelTest, ChangedSecondsAreTakenInInPlace) {
   InboxModel m(inbox(), state());
   ASSERT_TRUE(m.rescan());
   ASSERT_EQ(m.rowCount(), InboxModel::kBatch);
-  const auto sub = [](std::string ts, Names attachments = {}, std::string whole = {}) {
+  const auto sub = [](const std::string& ts, Names attachments = {}, std::string whole = {}) {
     return StoredSubmission{ts + ".txt",     ts, 0, ts + ".txt", std::move(attachments),
                             std::move(whole)};
   };

@@ -391,7 +391,7 @@ TEST_F(ReaderWindowTest, HooksFromAnotherThreadArePostedInOrder) {
 TEST_F(ReaderWindowTest, HiddenUntilStartReturns) {
   bool visibleDuringStart = true;
   std::promise<void> looped;
-  window_.startWith([&](reader::Hooks hooks) -> Result<RunningReader> {
+  window_.startWith([&](const reader::Hooks& hooks) -> Result<RunningReader> {
     visibleDuringStart = window_.isVisible();
     hooks.Log("Connecting to Nym mixnet");  // applies at once, before any event loop
     EXPECT_EQ(events(), QStringList({"Connecting to Nym mixnet"}));
@@ -407,7 +407,7 @@ TEST_F(ReaderWindowTest, HiddenUntilStartReturns) {
 }
 
 TEST_F(ReaderWindowTest, FailedStartStillShowsWindow) {
-  window_.startWith([&](reader::Hooks) -> Result<RunningReader> {
+  window_.startWith([&](const reader::Hooks&) -> Result<RunningReader> {
     return FailWrap("mkdir outDir", Error("mkdir /x: permission denied"));
   });
   EXPECT_TRUE(window_.isVisible());

@@ -163,6 +163,7 @@ class SandboxE2E : public ::testing::Test {
               "XDG_DATA_HOME",
               "XDG_CONFIG_HOME",
               "XDG_CURRENT_DESKTOP"};
+    // NOLINTBEGIN(concurrency-mt-unsafe): on the test's own thread, before what it tests starts any
     for (const std::string& name : saved_) {
       const char* v = ::getenv(name.c_str());
       if (v != nullptr) old_.emplace_back(name, v);
@@ -179,6 +180,7 @@ class SandboxE2E : public ::testing::Test {
     for (const std::string& name : saved_) ::unsetenv(name.c_str());
     for (const auto& [name, value] : old_) ::setenv(name.c_str(), value.c_str(), 1);
   }
+  // NOLINTEND(concurrency-mt-unsafe)
 
   // Opens the report in the sandbox through the panel, as the window does.
   DesktopViewer* openReport(AttachmentPanel& panel, QStringList& events, QStringList& alerts) {

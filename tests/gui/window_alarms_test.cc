@@ -24,7 +24,7 @@ class WindowAlarmsTest : public ReaderWindowTest {
   // A start that counts its calls and the closes of what it started; the
   // second and later calls fail while `failAgain` is set.
   void startCounting() {
-    window_.startWith([this](reader::Hooks hooks) -> Result<RunningReader> {
+    window_.startWith([this](const reader::Hooks& hooks) -> Result<RunningReader> {
       const int n = ++starts_;
       startThreads_.push_back(std::this_thread::get_id());
       if (n > 1 && failAgain_) return Fail(Error("nym-client did not start"));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <QFont>
 #include <QLabel>
@@ -174,17 +175,18 @@ class ReaderWindowTest : public ::testing::Test {
   }
   // A stored submission: its files, then the hooks the reader calls.
   void submit(const std::string& name, const std::string& text, const std::string& ts = {},
-              std::vector<std::string> files = {}) {
+              const std::vector<std::string>& files = {}) {
     put(name, text);
     hooks_.Submission(path::Join({dir_, name}), text);
     for (const std::string& f : files) {
-      put(ts + "-" + f, "data of " + f);
-      hooks_.Attachment(path::Join({dir_, ts + "-" + f}), 8 + static_cast<std::int64_t>(f.size()));
+      put(fmt::format("{}-{}", ts, f), "data of " + f);
+      hooks_.Attachment(path::Join({dir_, fmt::format("{}-{}", ts, f)}),
+                        8 + static_cast<std::int64_t>(f.size()));
     }
   }
   void startOK(
       std::function<void()> close = nullptr, std::function<void()> loop = [] {}) {
-    window_.startWith([&](reader::Hooks) -> Result<RunningReader> {
+    window_.startWith([&](const reader::Hooks&) -> Result<RunningReader> {
       return RunningReader{.outDir = dir_,
                            .stateDir = state_,
                            .keyFile = state_ + "/privkey.hex",

@@ -144,6 +144,7 @@ TEST_F(InboxIndexTest, RemovalTakesOutThatEntryAndKeepsEveryOtherLine) {
 TEST_F(InboxIndexTest, AppendsDuringRemovalsAreNeverLost) {
   constexpr int kAppends = 300;
   std::vector<IndexEntry> appended;
+  appended.reserve(kAppends);
   for (int i = 0; i < kAppends; ++i) appended.push_back({"kept-" + std::to_string(i), {}, ""});
   std::thread remover([this] {
     for (int i = 0; i < kAppends; ++i) {
@@ -157,6 +158,7 @@ TEST_F(InboxIndexTest, AppendsDuringRemovalsAreNeverLost) {
   std::vector<std::string> texts;
   for (const IndexEntry& e : read()) texts.push_back(e.text);
   std::vector<std::string> want;
+  want.reserve(appended.size());
   for (const IndexEntry& e : appended) want.push_back(e.text);
   EXPECT_EQ(texts, want);
 }

@@ -130,6 +130,7 @@ TEST_F(StorageTest, StoredSubmissionsReadBackWithAndWithoutTheirIndexLines) {
       "an attachment that looks like a whole text\n---FILE:1.complete.txt---\nYQ==\n",
   };
   std::vector<IndexEntry> index;
+  index.reserve(texts.size());
   for (const std::string& t : texts) {
     index.push_back(entryOf(save(t, env())));
   }

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <ctime>
 
+#include <fmt/format.h>
+
 #include "fault_fs.h"
 #include "storage_fixture.h"
 
@@ -68,7 +70,7 @@ TEST_F(StorageTest, CounterKeepsTheExtension) {
     SCOPED_TRACE(c.name);
     resetInbox();
     std::string block = std::string("\n---FILE:") + c.name + "---\nYQ==";
-    save("m" + block + block);
+    save(fmt::format("m{}{}", block, block));
     ASSERT_EQ(events_.size(), 3u);
     EXPECT_EQ(events_[2], expand(std::string("attachment ") + c.second + "|1"));
     EXPECT_EQ(files()[expand(c.second)], "a");
@@ -155,6 +157,7 @@ TEST_F(StorageTest, EntryCreatedBetweenQueryAndWriteIsKept) {
   EXPECT_EQ(events_, expand(Events{"submission {T}-1.txt|m", "attachment {T}-a-1.txt|1"}));
 }
 
+// NOLINTBEGIN(concurrency-mt-unsafe): on the test's own thread, before what it tests starts any
 TEST_F(StorageTest, TimeStampIsUtcWhateverTheZone) {
   const char* old = std::getenv("TZ");
   std::string saved = old ? old : "";
@@ -168,6 +171,7 @@ TEST_F(StorageTest, TimeStampIsUtcWhateverTheZone) {
   ::tzset();
   EXPECT_EQ(files(), expand(Files{{"{T}.txt", "x"}}));
 }
+// NOLINTEND(concurrency-mt-unsafe)
 
 TEST_F(StorageTest, DefaultClockStampsTheCurrentUtcSecond) {
   const auto stamp = [] {

@@ -42,6 +42,7 @@ inline std::map<std::string, std::string> expand(const std::map<std::string, std
 
 inline std::vector<std::string> expand(const std::vector<std::string>& v) {
   std::vector<std::string> out;
+  out.reserve(v.size());
   for (const auto& s : v) out.push_back(expand(s));
   return out;
 }

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <fmt/format.h>
+
 #include "common/fs.h"
 #include "common/unique_fd.h"
 
@@ -75,8 +77,8 @@ Result<std::string> CopyNoOverwrite(const std::string& from, const std::string& 
   std::string base = name;
   bool retriedSafe = false;
   for (int n = 1; n <= 1000; ++n) {
-    const std::string candidate = n == 1 ? base : numbered(base, n);
-    Status copied = CopyFile(from, destDir + "/" + candidate, progress);
+    std::string candidate = n == 1 ? base : numbered(base, n);
+    Status copied = CopyFile(from, fmt::format("{}/{}", destDir, candidate), progress);
     if (copied) return candidate;
     if (copied.error().Is(std::errc::file_exists)) continue;
     const bool refused = copied.error().Is(std::errc::invalid_argument) ||

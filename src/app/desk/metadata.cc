@@ -73,7 +73,7 @@ Result<MetadataReport> ShowMetadata(const Mat2& mat2, const std::string& file) {
 
 Result<std::string> CleanCopy(const Mat2& mat2, const std::string& file, const std::string& workDir,
                               const std::string& name) {
-  const std::string copy = workDir + "/" + name;
+  std::string copy = workDir + "/" + name;
   QV_RETURN_IF_ERROR(CopyFile(file, copy));
   Result<ProgramResult> run = runMat2(mat2, {"--inplace", "--", copy}, {}, {workDir});
   // mat2 names a file it cannot clean on a "[-]" line, sometimes with

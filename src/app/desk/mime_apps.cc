@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 
+#include <fmt/format.h>
+
 #include "app/desk/program.h"
 #include "common/fs.h"
 
@@ -90,7 +92,7 @@ std::optional<DesktopEntry> installed(const XdgDirs& dirs, const std::string& id
   }
   for (const std::string& dir : applicationDirs(dirs)) {
     for (const std::string& rel : relative) {
-      const std::string file = dir + "/" + rel;
+      const std::string file = fmt::format("{}/{}", dir, rel);
       Result<std::string> text = fs::ReadFile(file);
       if (!text) continue;
       DesktopEntry entry = ParseDesktopEntry(*text, file);
@@ -159,9 +161,9 @@ void KeepOriginalXdgEnvironment() {
 }
 
 std::string OriginalXdgVariable(const std::string& name) {
-  if (kept()) {
-    auto it = kept()->find(name);
-    if (it != kept()->end()) return it->second;
+  if (const auto& values = kept()) {
+    auto it = values->find(name);
+    if (it != values->end()) return it->second;
   }
   return env(name.c_str());
 }
@@ -192,7 +194,7 @@ std::vector<std::string> MimeAppsLists(const XdgDirs& dirs) {
   auto add = [&](const std::string& dir) {
     if (dir.empty()) return;
     for (const std::string& desktop : dirs.desktops)
-      out.push_back(dir + "/" + desktop + "-mimeapps.list");
+      out.push_back(fmt::format("{}/{}-mimeapps.list", dir, desktop));
     out.push_back(dir + "/mimeapps.list");
   };
   add(dirs.configHome);

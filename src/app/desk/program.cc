@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <fmt/format.h>
+
 #include "common/unique_fd.h"
 
 extern char** environ;
@@ -20,7 +22,7 @@ namespace {
 
 // What a helper may print before the rest is dropped: its last line names
 // the problem, and a hostile document must not fill the reader's memory.
-constexpr std::size_t kOutputCap = 256 * 1024;
+constexpr std::size_t kOutputCap = std::size_t{256} * 1024;
 
 std::vector<char*> pointers(const std::vector<std::string>& strings) {
   std::vector<char*> out;
@@ -44,7 +46,7 @@ std::string FindProgram(const std::string& name, const std::string& path) {
     const std::string dir = path.substr(start, end - start);
     // An empty or relative element would look in the working directory.
     if (!dir.empty() && dir.front() == '/') {
-      const std::string candidate = dir + "/" + name;
+      const std::string candidate = fmt::format("{}/{}", dir, name);
       if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     start = end + 1;

@@ -28,7 +28,7 @@
 namespace quorvel::app {
 namespace {
 
-constexpr qsizetype kOutputCap = 64 * 1024;
+constexpr qsizetype kOutputCap = qsizetype{64} * 1024;
 
 QStringList toQt(const std::vector<std::string>& v) {
   QStringList out;
@@ -125,7 +125,7 @@ Result<QString> DesktopViewer::open(const std::string& file, bool sandboxed) {
   const desk::XdgDirs dirs = desk::XdgDirsFromEnvironment();
   QV_ASSIGN_OR_RETURN(const desk::DesktopEntry app,
                       desk::DefaultApplication(dirs, mimeTypes(file)));
-  const QString name = fromBytes(app.name.empty() ? path::Base(app.path) : app.name);
+  QString name = fromBytes(app.name.empty() ? path::Base(app.path) : app.name);
 
   if (!sandboxed) {
     QV_ASSIGN_OR_RETURN(std::vector<std::string> command, desk::ExecArguments(app, file));

@@ -34,8 +34,8 @@ QString joinNames(const QStringList& names) { return names.join(QStringLiteral("
 
 }  // namespace
 
-ExportDialog::ExportDialog(std::string dir, std::vector<std::string> files, ExportTools tools,
-                           QWidget* parent)
+ExportDialog::ExportDialog(std::string dir, const std::vector<std::string>& files,
+                           ExportTools tools, QWidget* parent)
     : QDialog(parent),
       dir_(std::move(dir)),
       tools_(std::move(tools)),
@@ -160,6 +160,7 @@ void ExportDialog::inspectAll() {
   if (mat2_.program.empty() || rows_.empty()) return;
   busy_ = true;
   std::vector<std::string> files;
+  files.reserve(rows_.size());
   for (const Row& r : rows_) files.push_back(path::Join({dir_, r.name}));
   worker_ = std::thread([this, files, mat2 = mat2_] {
     for (std::size_t i = 0; i < files.size() && !cancel_; ++i) {
@@ -235,11 +236,11 @@ std::vector<ExportDialog::Plan> ExportDialog::plan() const {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const Row& r = rows_[i];
     if (r.state == State::kExported) continue;
-    if (!clean) {
-      out.push_back({static_cast<int>(i), false});
-    } else if (r.state == State::kListed) {
+    // Cleaned where mat2 listed the file; as it is when no cleaning was
+    // asked for, or when the operator ticked a file mat2 cannot clean.
+    if (clean && r.state == State::kListed) {
       out.push_back({static_cast<int>(i), true});
-    } else if (r.state == State::kUnclean && r.item->checkState(0) == Qt::Checked) {
+    } else if (!clean || (r.state == State::kUnclean && r.item->checkState(0) == Qt::Checked)) {
       out.push_back({static_cast<int>(i), false});
     }
   }

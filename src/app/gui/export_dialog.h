@@ -43,7 +43,7 @@ class ExportDialog : public QDialog {
 
  public:
   // The files `files` of the inbox `dir`.
-  ExportDialog(std::string dir, std::vector<std::string> files, ExportTools tools,
+  ExportDialog(std::string dir, const std::vector<std::string>& files, ExportTools tools,
                QWidget* parent = nullptr);
   ~ExportDialog() override;
 

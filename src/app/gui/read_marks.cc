@@ -8,7 +8,7 @@
 
 namespace quorvel::app {
 
-ReadMarks::ReadMarks(std::string stateDir, const FileReader& read, Env& env)
+ReadMarks::ReadMarks(const std::string& stateDir, const FileReader& read, Env& env)
     : env_(env), file_(stateDir.empty() ? "" : path::Join({stateDir, kReadMarksName})) {
   if (file_.empty()) return;
   Result<std::string> text = read(file_);

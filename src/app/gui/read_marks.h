@@ -30,7 +30,7 @@ class ReadMarks {
   // Marks kept in `stateDir`, read with `read` and written through `env`;
   // an empty `stateDir` keeps them for this run only. A missing or
   // unreadable file reads as no marks.
-  explicit ReadMarks(std::string stateDir, const FileReader& read = fs::ReadFile,
+  explicit ReadMarks(const std::string& stateDir, const FileReader& read = fs::ReadFile,
                      Env& env = Env::Default());
 
   bool isRead(const std::string& key) const { return read_.contains(key); }

@@ -44,7 +44,7 @@ namespace {
 
 // The start of a message the content pane shows: enough for any letter,
 // and laid out in a moment however the source shaped it.
-constexpr std::size_t kShownBytes = 256 * 1024;
+constexpr std::size_t kShownBytes = std::size_t{256} * 1024;
 // Events kept in the list; older ones go, so that a flood of them costs a
 // bounded amount of memory and layout.
 constexpr int kMaxEvents = 1000;
@@ -70,7 +70,7 @@ QString linkText(reader::LinkState state, const std::string& detail) {
 // than a stall may last; it lays out only the paragraphs in view. So a
 // line longer than kBlockChars becomes paragraphs: at its next space, where
 // it would wrap anyway, or at twice the length when it has no space.
-constexpr qsizetype kBlockChars = 8 * 1024;
+constexpr qsizetype kBlockChars = qsizetype{8} * 1024;
 QString inBlocks(QString text) {
   qsizetype run = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {

@@ -60,6 +60,7 @@ void keepDesktopStateIn(const reader::Config& cfg, const std::string& stateDir) 
                                  {"XDG_STATE_HOME", "state"}}) {
     const std::string dir = path::Join({base, sub});
     if (made) (void)fs::MkdirAll(dir, 0700);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): before the window starts any thread
     ::setenv(var, dir.c_str(), 1);
   }
 }
@@ -76,6 +77,7 @@ void forbidBusAutolaunch() {
       ::access((std::string(runtime) + "/bus").c_str(), W_OK) == 0) {
     return;
   }
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): before the window starts any thread
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 

@@ -41,7 +41,8 @@ TextMatcher::~TextMatcher() = default;
 bool TextMatcher::feed(std::string_view piece) {
   if (found_) return true;
   // The decoder keeps a character cut at the end of a piece for the next.
-  QString text = tail_ + decoder_->utf8(QByteArrayView(piece.data(), piece.size()));
+  QString text =
+      tail_ + decoder_->utf8(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
   found_ = text.contains(query_, Qt::CaseInsensitive);
   const qsizetype keep = std::min<qsizetype>(text.size(), query_.size() - 1);
   tail_ = text.right(keep);

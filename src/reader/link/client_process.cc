@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "common/path.h"
+#include "common/signal_text.h"
 #include "common/unique_fd.h"
 #include "reader/link/emergency_cleanup.h"
 #include "reader/link/nym_client_blob.h"
@@ -79,7 +80,7 @@ void reap(pid_t pid) {
   }
   sigset_t none;
   sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
 
   // Last, so that nothing above needs a right the confinement takes away.
   const int failed = prepared != nullptr ? confine::ApplyInChild(*prepared) : 0;
@@ -273,7 +274,7 @@ std::optional<std::string> ChildProcess::Ended() const {
   if (info.si_code == CLD_EXITED) {
     return fmt::format("exited with status {}{}", info.si_status, lastWords(tail_.get()));
   }
-  return fmt::format("was killed by signal {} ({})", info.si_status, ::strsignal(info.si_status));
+  return fmt::format("was killed by signal {} ({})", info.si_status, SignalText(info.si_status));
 }
 
 void ChildProcess::Kill() {

@@ -46,7 +46,7 @@ Result<LinkLimits> parseLinkLimits(std::string_view text) {
     std::int64_t value = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || value < 0 ||
-        value > 24 * 3'600'000) {
+        value > std::int64_t{24} * 3'600'000) {
       return Fail(fmt::format("link limits: bad number in {}", item));
     }
     const std::chrono::milliseconds ms(value);

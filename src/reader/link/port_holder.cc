@@ -78,7 +78,7 @@ std::optional<pid_t> findHolder(std::uint64_t inode) {
   while (const dirent* e = ::readdir(proc)) {
     auto pid = parseNumber<pid_t>(e->d_name, 10);
     if (pid && processHoldsSocket(*pid, inode)) {
-      found = *pid;
+      found = pid;
       break;
     }
   }

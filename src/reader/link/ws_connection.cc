@@ -202,13 +202,14 @@ class BeastConnection final : public WsConnection {
       // A Close that came after the last operation finished has only posted
       // its work: carry it out here, where the stream's owner runs. The only
       // work posted is closeSocket, which reports nothing; should the
-      // io_context itself fail, the socket stays open until the connection
-      // is destroyed, which closes it, and a destructor must not throw.
+      // io_context itself fail, the socket is closed here all the same, as a
+      // destructor must not throw.
       if (c_.busy_ && c_.closeRequested_.load()) {
         try {
           c_.ioc_.restart();
           c_.ioc_.poll();
         } catch (...) {
+          c_.closeSocket();
         }
       }
       c_.busy_ = false;
