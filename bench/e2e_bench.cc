@@ -49,6 +49,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -70,9 +71,12 @@ constexpr std::size_t kSmallText = 1024;
 constexpr std::size_t kFrameLimit = 33554432;  // the reader's limit on one frame
 constexpr std::size_t kFrameHeader = 10;       // tag, sender-tag flag, u64 length
 
+// Ends the bench at once, from any thread: the reader's line thread may be
+// the one that finds the fault.
 [[noreturn]] void die(const std::string& why) {
   std::fprintf(stderr, "e2e_bench: %s\n", why.c_str());
-  std::exit(1);
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 int freePort() {
@@ -154,6 +158,24 @@ pid_t receiveSidePid(pid_t reader) {
   return reader;
 }
 
+// This program's environment with HOME, TMPDIR and XDG_RUNTIME_DIR set to
+// `dir` and without QUORVEL_DEBUG.
+std::vector<std::string> readerEnvironment(const std::string& dir) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view var(*e);
+    std::string_view name = var.substr(0, var.find('='));
+    if (name == "HOME" || name == "TMPDIR" || name == "XDG_RUNTIME_DIR" ||
+        name == "QUORVEL_DEBUG") {
+      continue;
+    }
+    env.emplace_back(var);
+  }
+  for (const char* name : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR"})
+    env.push_back(fmt::format("{}={}", name, dir));
+  return env;
+}
+
 // The reader as a child process, its standard output read line by line on a
 // thread of our own.
 class Reader {
@@ -164,18 +186,23 @@ class Reader {
     std::string port = std::to_string(freePort());
     std::string data = dir + "/data";
     std::string err = dir + "/reader.stderr";
+    // Everything the child needs is made before the fork: between fork and
+    // exec it only calls what is safe there.
+    std::vector<std::string> env = readerEnvironment(dir);
+    std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string dataFlag = "-data-dir", portFlag = "-ws-port", exeArg = exe;
+    std::vector<char*> argv{exeArg.data(),   dataFlag.data(), data.data(),
+                            portFlag.data(), port.data(),     nullptr};
     pid_ = ::fork();
     if (pid_ < 0) die("fork");
     if (pid_ == 0) {
-      ::setenv("HOME", dir.c_str(), 1);
-      ::setenv("TMPDIR", dir.c_str(), 1);
-      ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-      ::unsetenv("QUORVEL_DEBUG");
       ::dup2(fds[1], 1);
       int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (e >= 0) ::dup2(e, 2);
-      ::execl(exe.c_str(), exe.c_str(), "-data-dir", data.c_str(), "-ws-port", port.c_str(),
-              static_cast<char*>(nullptr));
+      ::execve(exe.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(fds[1]);
@@ -288,6 +315,15 @@ struct Session {
   std::optional<Reader> reader;
   std::vector<std::uint8_t> pub;
   std::optional<mailbox::Mailbox> box;
+
+  Reader& running() {
+    if (!reader) die("no reader runs");
+    return *reader;
+  }
+  mailbox::Mailbox& mailbox() {
+    if (!box) die("no mailbox");
+    return *box;
+  }
 };
 
 Session* gSession = nullptr;
@@ -298,11 +334,12 @@ void startSession(const std::string& exe) {
   if (::mkdtemp(tmpl.data()) == nullptr) die("mkdtemp");
   gSession = new Session{exe, tmpl, {}, {}, {}};
   // The mailbox root follows XDG_RUNTIME_DIR; ours lives in the session dir.
-  ::setenv("XDG_RUNTIME_DIR", tmpl.c_str(), 1);
+  // Set before this program starts a thread of its own.
+  ::setenv("XDG_RUNTIME_DIR", tmpl.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
   gSession->reader.emplace(exe, tmpl);
-  std::string hex = gSession->reader->WaitLine("Public key (deploy in quorvel-server): ");
-  std::string addr = gSession->reader->WaitLine("Nym inbox address: ");
-  gSession->reader->WaitLine("Press Ctrl+C to quit.");
+  std::string hex = gSession->running().WaitLine("Public key (deploy in quorvel-server): ");
+  std::string addr = gSession->running().WaitLine("Nym inbox address: ");
+  gSession->running().WaitLine("Press Ctrl+C to quit.");
   auto pub = reader::decodeHex(hex);
   auto recipient = mailbox::ParseRecipient(addr);
   if (!pub || !recipient) die("cannot read the reader's key or address");
@@ -314,7 +351,7 @@ void startSession(const std::string& exe) {
 
 void endSession() {
   if (gSession == nullptr) return;
-  gSession->reader->Stop();
+  gSession->running().Stop();
   std::filesystem::remove_all(gSession->dir);
   delete gSession;
   gSession = nullptr;
@@ -378,16 +415,17 @@ void BM_EndToEnd(benchmark::State& state) {
   std::vector<double> latencies;
   for (auto _ : state) {
     double floor = floorSeconds(n, text);
-    pid_t pid = gSession->reader->pid();
+    pid_t pid = gSession->running().pid();
     const TreeCpu cpu0 = treeCpuMs(pid);
-    std::size_t from = gSession->reader->StoredCount();
+    std::size_t from = gSession->running().StoredCount();
     std::vector<Clock::time_point> posted;
     auto t0 = Clock::now();
     for (const std::string& env : envelopes) {
-      if (auto e = gSession->box->Post(env, mailbox::Kind::kMessage); !e) die(e.error().message());
+      if (auto e = gSession->mailbox().Post(env, mailbox::Kind::kMessage); !e)
+        die(e.error().message());
       posted.push_back(Clock::now());
     }
-    std::vector<Clock::time_point> stored = gSession->reader->WaitSubmissions(from, n);
+    std::vector<Clock::time_point> stored = gSession->running().WaitSubmissions(from, n);
     double total = std::chrono::duration<double>(stored.back() - t0).count();
     state.SetIterationTime(total);
     const TreeCpu cpu1 = treeCpuMs(pid);
@@ -416,10 +454,11 @@ void BM_Latency(benchmark::State& state) {
   std::vector<double> latencies;
   for (auto _ : state) {
     std::string env = seal(std::string(kSmallText, 'q'));
-    std::size_t from = gSession->reader->StoredCount();
-    if (auto e = gSession->box->Post(env, mailbox::Kind::kMessage); !e) die(e.error().message());
+    std::size_t from = gSession->running().StoredCount();
+    if (auto e = gSession->mailbox().Post(env, mailbox::Kind::kMessage); !e)
+      die(e.error().message());
     auto posted = Clock::now();
-    auto stored = gSession->reader->WaitSubmissions(from, 1);
+    auto stored = gSession->running().WaitSubmissions(from, 1);
     double s = std::chrono::duration<double>(stored[0] - posted).count();
     state.SetIterationTime(s);
     latencies.push_back(1000.0 * s);
@@ -433,16 +472,17 @@ BENCHMARK(BM_Latency)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillis
 // memory while it is stored: VmHWM reset before, read once the line that
 // ends it is out (its attachment's, when it has one).
 void peakOfOne(benchmark::State& state, const std::string& env, bool attachment, double budget) {
-  pid_t pid = receiveSidePid(gSession->reader->pid());
+  pid_t pid = receiveSidePid(gSession->running().pid());
   for (auto _ : state) {
     long hwmBefore = procStatusKiB(pid, "VmHWM");
     long rssBefore = procStatusKiB(pid, "VmRSS");
     // Reset the high-water mark so that the peak of this one message shows.
     std::ofstream(fmt::format("/proc/{}/clear_refs", pid)) << "5";
-    Reader& r = *gSession->reader;
+    Reader& r = gSession->running();
     std::size_t from = attachment ? r.AttachmentCount() : r.StoredCount();
     auto t0 = Clock::now();
-    if (auto e = gSession->box->Post(env, mailbox::Kind::kMessage); !e) die(e.error().message());
+    if (auto e = gSession->mailbox().Post(env, mailbox::Kind::kMessage); !e)
+      die(e.error().message());
     auto stored = attachment ? r.WaitAttachments(from, 1) : r.WaitSubmissions(from, 1);
     state.SetIterationTime(std::chrono::duration<double>(stored[0] - t0).count());
     long hwmAfter = procStatusKiB(pid, "VmHWM");
@@ -495,20 +535,21 @@ void BM_WaitingAtStart(benchmark::State& state) {
   envelopes.reserve(n);
   for (std::size_t i = 0; i < n; ++i) envelopes.push_back(sealWithAttachment(30u << 20));
   for (auto _ : state) {
-    gSession->reader->Stop();
+    gSession->running().Stop();
     gSession->reader.reset();
     for (const std::string& env : envelopes) {
-      if (auto e = gSession->box->Post(env, mailbox::Kind::kMessage); !e) die(e.error().message());
+      if (auto e = gSession->mailbox().Post(env, mailbox::Kind::kMessage); !e)
+        die(e.error().message());
     }
     auto t0 = Clock::now();
     gSession->reader.emplace(gSession->exe, gSession->dir);
-    gSession->reader->WaitAttachments(0, n);
+    gSession->running().WaitAttachments(0, n);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-    gSession->reader->WaitLine("Press Ctrl+C to quit.");
+    gSession->running().WaitLine("Press Ctrl+C to quit.");
     const double message = static_cast<double>(envelopes[0].size() + kFrameHeader);
     state.counters["frame_MiB"] = message / 1048576.0;
     state.counters["hwm_MiB"] =
-        static_cast<double>(procStatusKiB(receiveSidePid(gSession->reader->pid()), "VmHWM")) /
+        static_cast<double>(procStatusKiB(receiveSidePid(gSession->running().pid()), "VmHWM")) /
         1024.0;
     state.counters["budget_MiB"] = budgetMiB(message);
   }
