@@ -18,30 +18,15 @@ FrameReports::FrameReports(const Config& cfg, const Hooks& hooks, Env& env, bool
 
 Env& FrameReports::StoreEnv() { return held_ ? flushes_ : flushes_.target(); }
 
-void FrameReports::Log(std::string line) {
-  if (held_) {
-    items_.emplace_back(LogLine{std::move(line)});
-  } else if (hooks_.Log) {
-    hooks_.Log(line);
-  }
-}
+void FrameReports::Log(std::string line) { add(LogLine{std::move(line)}); }
 
-void FrameReports::Failure(Error err) { Note(std::move(err)); }
+void FrameReports::Note(StoreNote note) { add(std::move(note)); }
 
-void FrameReports::Note(StoreNote note) {
-  if (held_) {
-    items_.emplace_back(std::move(note));
-  } else {
-    report(std::move(note), std::nullopt);
-  }
-}
+void FrameReports::Stored(StoredFiles files) { add(std::move(files)); }
 
-void FrameReports::Stored(StoredFiles files) {
-  if (held_) {
-    items_.emplace_back(std::move(files));
-  } else {
-    report(std::move(files), std::nullopt);
-  }
+void FrameReports::add(Item item) {
+  items_.push_back(std::move(item));
+  if (!held_) Release();
 }
 
 void FrameReports::Release() {

@@ -37,15 +37,16 @@ class FrameReports {
   Env& StoreEnv();
 
   void Log(std::string line);
-  void Failure(Error err);
   void Note(StoreNote note);
   // Everything of a submission is in place: it goes into the index of what
   // was stored together, and then the front end hears of it.
   void Stored(StoredFiles files);
 
   // Flushes the directories whose flushes were left, then reports what was
-  // held, in order. Its owner calls it before the frame leaves its hand; a file whose directory
-  // could not be flushed is followed by a failure that says so, as when it is stored alone.
+  // held, in order; a file whose directory could not be flushed is followed
+  // by a failure that says so, as when it is stored alone. Its owner calls
+  // it before the frame leaves its hand, and may call it earlier: what comes
+  // after is held again.
   void Release();
 
  private:
@@ -62,6 +63,8 @@ class FrameReports {
     std::set<std::string> dirs;
   };
 
+  // Holds `item`, or reports it at once when reports are not held.
+  void add(Item item);
   void report(Item item, const std::optional<Error>& notDurable);
   void notDurable(const std::string& path, const std::optional<Error>& cause,
                   std::string_view quietWhat = {}) const;

@@ -29,6 +29,10 @@ constexpr std::size_t kDebugPreview = 200;
 constexpr std::size_t kRunFrameLimit = 64 << 10;
 constexpr int kRunLength = 64;
 constexpr auto kRunTime = std::chrono::milliseconds(50);
+// A message whose bytes have begun to arrive is whole well within this; what
+// does not come by then (the bytes were a ping) does not hold the run's
+// reports back.
+constexpr auto kRunQuiet = std::chrono::milliseconds(5);
 
 // Reports a skipped message and returns true: the loop goes on. Otherwise
 // the loop ends, with `lost` set to the cause unless Close ended it.
@@ -72,7 +76,7 @@ bool handleFrame(const ReceiveContext& ctx, std::string frame, FrameReports& rep
   }
   auto plaintext = openEnvelopeInPlace(envelope, ctx.privKey);
   if (!plaintext) {
-    reports.Failure(Error::Wrap("decrypt failed", std::move(plaintext).error()));
+    reports.Note(Error::Wrap("decrypt failed", std::move(plaintext).error()));
     return true;
   }
   // The key and nonce that name the envelope lie before its text, untouched.
@@ -121,7 +125,7 @@ std::optional<WsConnection::ReadError> handleRun(const ReceiveContext& ctx, std:
           !ctx.ws.MessageWaiting()) {
         break;
       }
-      auto next = ctx.ws.Read();
+      auto next = ctx.ws.ReadOrQuiet(kRunQuiet, [&run] { run.Release(); });
       if (!next) {
         failure = std::move(next).error();
         break;

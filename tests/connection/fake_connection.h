@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,9 +61,25 @@ class FakeConnection : public WsConnection {
     }
     return next();
   }
+  // From now on, MessageWaiting answers true even with nothing scripted, as
+  // a socket with only a ping in it would.
+  void ClaimWaiting() {
+    std::lock_guard lock(mu_);
+    claimWaiting_ = true;
+  }
   bool MessageWaiting() override {
     std::lock_guard lock(mu_);
-    return tellWaiting_ && !script_.empty();
+    return claimWaiting_ || (tellWaiting_ && !script_.empty());
+  }
+  // A scripted result is whole at once; otherwise `quiet` is called before
+  // the wait, as no message will come in within any time.
+  Item ReadOrQuiet(std::chrono::milliseconds, const std::function<void()>& quiet) override {
+    {
+      std::lock_guard lock(mu_);
+      if (closed_ || !script_.empty()) return next();
+    }
+    quiet();
+    return Read();
   }
   Status Write(std::string_view binary) override {
     std::lock_guard lock(mu_);
@@ -97,6 +114,7 @@ class FakeConnection : public WsConnection {
   std::string writeError_;
   bool closed_ = false;
   bool tellWaiting_ = false;
+  bool claimWaiting_ = false;
   int waitingReads_ = 0;
 };
 

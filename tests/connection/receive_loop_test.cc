@@ -379,5 +379,24 @@ TEST_F(ReceiveBurst, CloseDuringARunReportsWhatItStored) {
   EXPECT_EQ(files, 2u);
 }
 
+// Bytes that make no message (a ping) while a run waits for its next
+// message must not hold the run's reports back until a later submission.
+TEST_F(ReceiveBurst, BytesThatMakeNoMessageDoNotHoldTheRunBack) {
+  PushSealed("one");
+  PushSealed("two");
+  ws.ClaimWaiting();
+  std::string cause = "not returned";
+  std::thread loop([&] { cause = Run(); });
+  ws.WaitForIdleRead();  // the run waits for a message that does not come
+  const std::vector<std::string> whileWaiting = events;
+  env.Close(ws);
+  loop.join();
+  EXPECT_EQ(cause, "");
+  const std::vector<std::string> t = Texts();
+  ASSERT_EQ(t.size(), 2u) << ::testing::PrintToString(events);
+  EXPECT_THAT(whileWaiting, ElementsAre("flush", "text " + t[0], "stored " + t[0], "text " + t[1],
+                                        "stored " + t[1]));
+}
+
 }  // namespace
 }  // namespace quorvel::reader::testing

@@ -46,8 +46,13 @@ class WsConnection {
   virtual std::expected<std::string, ReadError> ReadWithin(std::chrono::milliseconds limit) = 0;
   // Whether bytes of a next message have already arrived, so that a Read
   // now would hardly wait. Never waits itself; may answer false while a
-  // message is in fact at hand.
+  // message is in fact at hand, and true for bytes that make no message
+  // (a ping).
   virtual bool MessageWaiting() { return false; }
+  // Read, calling `quiet` once, on this thread, when no message has come in
+  // whole `quietAfter` after the call; the read then goes on waiting.
+  virtual std::expected<std::string, ReadError> ReadOrQuiet(std::chrono::milliseconds quietAfter,
+                                                            const std::function<void()>& quiet) = 0;
   // Sends `binary` as one binary message.
   virtual Status Write(std::string_view binary) = 0;
   // Ends the connection; idempotent, safe from any thread.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -112,6 +113,15 @@ class BeastConnection final : public WsConnection {
   bool TimedOut() const { return timedOut_; }
 
   std::expected<std::string, ReadError> Read() override { return read(std::nullopt); }
+
+  std::expected<std::string, ReadError> ReadOrQuiet(std::chrono::milliseconds quietAfter,
+                                                    const std::function<void()>& quiet) override {
+    quiet_ = quiet;
+    quietAt_ = Clock::now() + quietAfter;
+    auto got = read(std::nullopt);
+    quiet_ = nullptr;
+    return got;
+  }
 
   std::expected<std::string, ReadError> ReadWithin(std::chrono::milliseconds limit) override {
     return read(limit);
@@ -245,7 +255,15 @@ class BeastConnection final : public WsConnection {
         closeSocket();
       });
     }
-    initiate(Completion{&result, &transferred, &done, &timer});
+    net::steady_timer quietTimer(ioc_);
+    if (quiet_) {
+      quietTimer.expires_at(quietAt_);
+      quietTimer.async_wait([this, &done](const beast::error_code& ec) {
+        if (ec || done) return;
+        std::exchange(quiet_, nullptr)();
+      });
+    }
+    initiate(Completion{&result, &transferred, &done, &timer, &quietTimer});
     ioc_.restart();
     ioc_.run();
     return {result, transferred};
@@ -257,11 +275,13 @@ class BeastConnection final : public WsConnection {
     std::size_t* transferred;
     bool* done;
     net::steady_timer* timer;
+    net::steady_timer* quietTimer;
 
     void operator()(beast::error_code ec) const {
       *result = ec;
       *done = true;
       timer->cancel();
+      quietTimer->cancel();
     }
     void operator()(beast::error_code ec, std::size_t n) const {
       *transferred = n;
@@ -315,6 +335,9 @@ class BeastConnection final : public WsConnection {
 
   net::io_context ioc_;  // declared first: destroyed after the stream
   websocket::stream<tcp::socket> ws_;
+  // What ReadOrQuiet calls once, from its read's io_context, at quietAt_.
+  std::function<void()> quiet_;
+  Clock::time_point quietAt_;
   std::mutex mu_;  // orders Close against the start and end of Read and Write
   bool busy_ = false;
   std::atomic<bool> closeRequested_{false};
