@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,8 +14,9 @@
 #include <fmt/format.h>
 
 #include "app/receive_wire.h"
-#include "common/signal_text.h"
+#include "common/subprocess.h"
 #include "reader/instance.h"
+#include "reader/link/client_process.h"
 
 namespace quorvel::app {
 namespace {
@@ -26,53 +26,23 @@ using wire::Kind;
 
 constexpr int kStopPollMs = 100;
 
-// Moves `fd` to `target` in the child, keeping it open across exec.
-void placeFd(int fd, int target) {
-  if (fd == target) {
-    ::fcntl(fd, F_SETFD, 0);
-  } else {
-    ::dup2(fd, target);
-  }
-}
-
 // Runs this program again as a receive side, its events pipe and control
-// pipe at kEventsFd and kControlFd. The process it forks may have threads,
-// so the child makes only async-signal-safe calls before exec.
+// pipe at kEventsFd and kControlFd, in a session of its own with /dev/null
+// on 0-2: nothing else of the front end's (the terminal, the window's
+// display connection, its files) reaches it, and the environment keeps
+// only what the reader and nym-client need.
 Result<pid_t> spawnReceiveSide(int eventsWrite, int controlRead) {
-  char program[] = "quorvel-reader";
-  std::string arg(kReceiveSideArg);
-  char* const argv[] = {program, arg.data(), nullptr};
-  sigset_t all, old;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &old);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    // Stop signals reach the front end, which asks for the end over the
-    // pipe; ignored dispositions last across exec, so the receive side is
-    // never killed by the terminal's Ctrl+C before it could ignore it.
-    struct sigaction sa {};
-    for (int sig = 1; sig < NSIG; ++sig) {
-      sa.sa_handler =
-          (sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGPIPE) ? SIG_IGN : SIG_DFL;
-      if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &sa, nullptr);
-    }
-    // The events end may sit where the control end goes: move it out first.
-    int events = eventsWrite == kControlFd ? ::dup(eventsWrite) : eventsWrite;
-    placeFd(controlRead, kControlFd);
-    placeFd(events, kEventsFd);
-    // Nothing else of the front end's (the window's display connection, its
-    // files) reaches the receive side.
-    ::close_range(kControlFd + 1, ~0U, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
-    ::execve("/proc/self/exe", argv, environ);
-    ::_exit(127);
-  }
-  const int err = errno;
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  if (pid < 0) return Fail(Error::Sys("fork", "receive side", err));
-  return pid;
+  proc::Spec spec;
+  spec.path = "/proc/self/exe";
+  spec.argv = {"quorvel-reader", std::string(kReceiveSideArg)};
+  spec.env = reader::childBaseEnv(proc::CurrentEnv());
+  spec.handOn = {{eventsWrite, kEventsFd}, {controlRead, kControlFd}};
+  // Stop signals reach the front end, which asks for the end over the
+  // pipe; ignored dispositions last across exec, so the receive side is
+  // never ended by a stop signal before it could ignore it.
+  spec.ignore = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  QV_ASSIGN_OR_RETURN(const proc::Started started, proc::Spawn(spec));
+  return started.pid;
 }
 
 bool inDir(const std::string& path, const std::string& dir) {
@@ -161,14 +131,8 @@ std::string ReceiveSide::reap() {
   if (reaped_) return "ended";
   reaped_ = true;
   events_.Close();  // a receive side stuck writing an event is let go
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFSIGNALED(status)) {
-    return fmt::format("was killed by signal {} ({})", WTERMSIG(status),
-                       SignalText(WTERMSIG(status)));
-  }
-  return fmt::format("exited with status {}", WEXITSTATUS(status));
+  auto ended = proc::Wait(pid_);
+  return ended ? ended->Text() : "ended";
 }
 
 Status ReceiveSide::ReceiveLoop() {

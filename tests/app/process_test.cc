@@ -4,16 +4,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "expected_usage.h"
 
 #include "common/fs.h"
+#include "common/unique_fd.h"
 #include "process_helpers.h"
 
 extern char** environ;
@@ -309,7 +313,7 @@ class Running : public ::testing::Test {
          {std::string("-data-dir"), data_, std::string("-ws-port"), std::to_string(freePort())}) {
       args.push_back(a);
     }
-    reader_.emplace(args, data_);
+    reader_.emplace(args, data_, environment());
     ASSERT_TRUE(reader_->started());
     banner_ = "quorvel-reader listening -- submissions saved to " + data_ +
               "/quorvel-inbox\nPress Ctrl+C to quit.\n";
@@ -339,6 +343,8 @@ class Running : public ::testing::Test {
 
   // The options before the data directory and port.
   virtual std::vector<std::string> arguments() { return {}; }
+  // Set in the reader's environment besides HOME.
+  virtual std::vector<std::string> environment() { return {}; }
 
   template <class Done>
   bool waitFor(Done done) {
@@ -511,6 +517,106 @@ TEST_F(RunningAsService, JournalHoldsNothingTheSenderWrote) {
     closedir(d);
   }
   EXPECT_TRUE(stored) << "the attachment was not stored under its name";
+}
+
+// The children of process `pid`, started by any of its threads.
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::vector<pid_t> out;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* d = opendir(tasks.c_str());
+  if (d == nullptr) return out;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::istringstream list(readFile(tasks + "/" + e->d_name + "/children"));
+    for (pid_t child = 0; list >> child;) out.push_back(child);
+  }
+  closedir(d);
+  return out;
+}
+
+// Field `n` (1-based, as proc(5) counts) of /proc/<pid>/stat.
+long statField(pid_t pid, int n) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= n && rest >> field; ++i) {
+  }
+  return std::stol(field);
+}
+
+std::vector<std::string> environOf(pid_t pid) {
+  const std::string text = readFile("/proc/" + std::to_string(pid) + "/environ");
+  std::vector<std::string> out;
+  for (std::size_t b = 0, e; b < text.size(); b = e + 1) {
+    e = text.find('\0', b);
+    if (e == std::string::npos) e = text.size();
+    out.push_back(text.substr(b, e - b));
+  }
+  return out;
+}
+
+// A reader whose environment names every kind of socket, agent and display,
+// with a temporary directory of its own.
+class RunningWithSockets : public Running {
+ protected:
+  void SetUp() override {
+    std::string tmpl = ::testing::TempDir() + "quorvel-tmp-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    tmp_ = tmpl;
+    Running::SetUp();
+  }
+  void TearDown() override {
+    Running::TearDown();
+    (void)quorvel::fs::RemoveAll(tmp_);
+  }
+  std::vector<std::string> environment() override {
+    return {"TMPDIR=" + tmp_,
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=/nowhere/bus",
+            "SSH_AUTH_SOCK=/nowhere/agent",
+            "GPG_AGENT_INFO=/nowhere/gpg",
+            "DISPLAY=:99",
+            "XAUTHORITY=/nowhere/Xauthority",
+            "WAYLAND_DISPLAY=wayland-99",
+            "LANG=C.UTF-8"};
+  }
+  // The receive side, and the nym-client it runs.
+  std::pair<pid_t, pid_t> children() {
+    const std::vector<pid_t> sides = childrenOf(reader_->pid());
+    EXPECT_EQ(sides.size(), 1u);
+    if (sides.size() != 1) return {-1, -1};
+    const std::vector<pid_t> clients = childrenOf(sides[0]);
+    EXPECT_EQ(clients.size(), 1u);
+    return {sides[0], clients.size() == 1 ? clients[0] : -1};
+  }
+
+  std::string tmp_;
+};
+
+// Neither child can reach the user's terminal, session bus, agents or
+// display: each leads a session of its own without a controlling terminal,
+// the receive side's standard streams are /dev/null, and no variable naming
+// a socket, an agent or a display reaches either.
+TEST_F(RunningWithSockets, ChildrenStartClean) {
+  const auto [side, client] = children();
+  ASSERT_GT(side, 0);
+  ASSERT_GT(client, 0);
+  for (pid_t pid : {side, client}) {
+    SCOPED_TRACE(pid == side ? "receive side" : "nym-client");
+    EXPECT_EQ(statField(pid, 6), pid) << "not its own session";
+    EXPECT_EQ(statField(pid, 7), 0) << "a controlling terminal";
+    const std::vector<std::string> env = environOf(pid);
+    EXPECT_THAT(env, ::testing::Contains("LANG=C.UTF-8"));
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS=", "SSH_AUTH_SOCK=", "GPG_AGENT_INFO=",
+                             "DISPLAY=", "XAUTHORITY=", "WAYLAND_DISPLAY="}) {
+      EXPECT_THAT(env, ::testing::Not(::testing::Contains(::testing::StartsWith(name))));
+    }
+  }
+  for (int fd = 0; fd <= 2; ++fd) {
+    char target[64] = {};
+    const std::string link = "/proc/" + std::to_string(side) + "/fd/" + std::to_string(fd);
+    ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0) << link;
+    EXPECT_STREQ(target, "/dev/null") << fd;
+  }
 }
 
 }  // namespace

@@ -72,41 +72,63 @@ TEST(ChildEnv, Table) {
     const char* name;
     std::string nymHome;
     std::vector<std::string> readerEnv;
-    std::optional<std::vector<std::string>> want;
+    std::vector<std::string> want;
   };
   const Case cases[] = {
-      {"no data directory inherits", "", {"HOME=/home/u", "PATH=/bin"}, std::nullopt},
+      {"no data directory keeps the homes",
+       "",
+       {"HOME=/home/u", "PATH=/bin", "NYM_HOME_DIR=/n", "USERPROFILE=/u"},
+       {"HOME=/home/u", "PATH=/bin", "NYM_HOME_DIR=/n", "USERPROFILE=/u"}},
       {"every HOME= goes, order kept",
        "/media/usb/q",
        {"HOME=/home/u", "PATH=/bin", "HOME=/x"},
-       std::vector<std::string>{"PATH=/bin", "HOME=/media/usb/q", "USERPROFILE=/media/usb/q"}},
+       {"PATH=/bin", "HOME=/media/usb/q", "USERPROFILE=/media/usb/q"}},
       {"USERPROFILE= and NYM_HOME_DIR= go",
        "/d",
-       {"USERPROFILE=C:\\u", "NYM_HOME_DIR=/elsewhere", "A=1"},
-       std::vector<std::string>{"A=1", "HOME=/d", "USERPROFILE=/d"}},
-      {"only exact byte prefixes go",
+       {"USERPROFILE=C:\\u", "NYM_HOME_DIR=/elsewhere", "LANG=C"},
+       {"LANG=C", "HOME=/d", "USERPROFILE=/d"}},
+      {"sockets, agents and displays never pass",
+       "",
+       {"DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1/bus", "SSH_AUTH_SOCK=/run/ssh",
+        "GPG_AGENT_INFO=/run/gpg", "DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0",
+        "XAUTHORITY=/home/u/.Xauthority", "LC_ALL=C.UTF-8", "SSL_CERT_FILE=/etc/ca.pem",
+        "RUST_LOG=info", "QUORVEL_LOOPBACK_FORM=json", "EDITOR=vi"},
+       {"LC_ALL=C.UTF-8", "SSL_CERT_FILE=/etc/ca.pem", "RUST_LOG=info",
+        "QUORVEL_LOOPBACK_FORM=json"}},
+      {"only exact names pass",
        "/d",
-       {"HOMEDIR=x", "home=x", "HOME", "NYM_HOME_DIRX=y", "XHOME=z", "USERPROFILE"},
-       std::vector<std::string>{"HOMEDIR=x", "home=x", "HOME", "NYM_HOME_DIRX=y", "XHOME=z",
-                                "USERPROFILE", "HOME=/d", "USERPROFILE=/d"}},
-      {"empty environment", "/d", {}, std::vector<std::string>{"HOME=/d", "USERPROFILE=/d"}},
+       {"HOMEDIR=x", "home=x", "HOME", "PATHX=y", "XPATH=z", "LC=1"},
+       {"HOME=/d", "USERPROFILE=/d"}},
+      {"empty environment", "/d", {}, {"HOME=/d", "USERPROFILE=/d"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(childEnvFrom(c.nymHome, c.readerEnv), c.want) << c.name;
   }
 }
 
+// Only a build that carries the loopback stand-in passes XDG_RUNTIME_DIR
+// on: the stand-in keeps its mailboxes there.
+TEST(ChildEnv, RuntimeDirectoryOnlyForTheStandIn) {
+  const std::vector<std::string> env = childBaseEnv({"XDG_RUNTIME_DIR=/run/user/1"});
+  if (carriesLoopbackClient()) {
+    EXPECT_THAT(env, ElementsAre("XDG_RUNTIME_DIR=/run/user/1"));
+  } else {
+    EXPECT_THAT(env, ::testing::IsEmpty());
+  }
+}
+
 TEST(ChildEnv, ReadsTheCurrentEnvironment) {
-  ScopedEnv marker("QUORVEL_CHILD_ENV_MARKER", "m1");
+  ScopedEnv marker("RUST_LOG", "m1");
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nowhere");
   ScopedEnv nymHome("NYM_HOME_DIR", "/somewhere");
-  EXPECT_EQ(childEnv(""), std::nullopt);
+  EXPECT_THAT(childEnv(""), ::testing::Contains("NYM_HOME_DIR=/somewhere"));
   auto env = childEnv("/data");
-  ASSERT_TRUE(env);
-  EXPECT_THAT(*env, ::testing::Contains("QUORVEL_CHILD_ENV_MARKER=m1"));
-  EXPECT_THAT(*env, ::testing::Not(::testing::Contains("NYM_HOME_DIR=/somewhere")));
-  ASSERT_GE(env->size(), 2u);
-  EXPECT_EQ((*env)[env->size() - 2], "HOME=/data");
-  EXPECT_EQ((*env)[env->size() - 1], "USERPROFILE=/data");
+  EXPECT_THAT(env, ::testing::Contains("RUST_LOG=m1"));
+  EXPECT_THAT(env, ::testing::Not(::testing::Contains("NYM_HOME_DIR=/somewhere")));
+  EXPECT_THAT(env, ::testing::Not(::testing::Contains(StartsWith("DBUS_SESSION_BUS_ADDRESS="))));
+  ASSERT_GE(env.size(), 2u);
+  EXPECT_EQ(env[env.size() - 2], "HOME=/data");
+  EXPECT_EQ(env[env.size() - 1], "USERPROFILE=/data");
 }
 
 mode_t modeOf(const std::string& p) {
@@ -256,8 +278,9 @@ class FakeClient : public ::testing::Test {
   std::string script_;
 };
 
-TEST_F(FakeClient, InitCommandLineAndInheritedEnvironment) {
-  ScopedEnv marker("QUORVEL_FAKE_MARKER", "kept");
+TEST_F(FakeClient, InitCommandLineAndAllowedEnvironment) {
+  ScopedEnv marker("RUST_LOG", "kept");
+  ScopedEnv agent("SSH_AUTH_SOCK", "/run/agent");
   // The fake's init ends with status 3, and says nothing on stderr.
   Status init = initNymClient(script_, "my-inbox", "", std::nullopt);
   ASSERT_FALSE(init);
@@ -266,9 +289,9 @@ TEST_F(FakeClient, InitCommandLineAndInheritedEnvironment) {
   EXPECT_THAT(lines(e2e::ReadText(scratch_.Sub("init.args"))),
               ElementsAre("init", "--id", "my-inbox"));
   std::vector<std::string> env = lines(e2e::ReadText(scratch_.Sub("init.env")), '\0');
-  std::vector<std::string> own;
-  for (char** e = environ; *e != nullptr; ++e) own.emplace_back(*e);
-  EXPECT_EQ(env, own);
+  EXPECT_EQ(env, childEnv(""));
+  EXPECT_THAT(env, ::testing::Contains("RUST_LOG=kept"));
+  EXPECT_THAT(env, ::testing::Not(::testing::Contains(StartsWith("SSH_AUTH_SOCK="))));
   // stderr goes to the reader, which keeps its last lines for its reports.
   EXPECT_THAT(lines(e2e::ReadText(scratch_.Sub("init.streams"))),
               ElementsAre("/dev/null", StartsWith("pipe:")));
@@ -286,7 +309,7 @@ TEST_F(FakeClient, RunCommandLineWithDataDirectory) {
   EXPECT_THAT(lines(recorded("run.args")),
               ElementsAre("run", "--id", "quorvel-inbox", "--port", "1977"));
   std::vector<std::string> env = lines(recorded("run.env"), '\0');
-  EXPECT_EQ(std::optional(env), childEnv("/media/usb/q"));
+  EXPECT_EQ(env, childEnv("/media/usb/q"));
   EXPECT_THAT(env, ::testing::Not(::testing::Contains(HasSubstr("/home/someone"))));
 
   // Still running: not waited for. Kill ends and reaps it.

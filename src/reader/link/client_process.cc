@@ -5,9 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,78 +17,15 @@
 #include <fmt/format.h>
 
 #include "common/path.h"
-#include "common/signal_text.h"
+#include "common/subprocess.h"
 #include "common/unique_fd.h"
 #include "reader/link/emergency_cleanup.h"
 #include "reader/link/nym_client_blob.h"
 
-extern char** environ;
-
 namespace quorvel::reader {
 namespace {
 
-// A NULL-terminated array of C strings, built before fork: between fork and
-// exec the child may only make async-signal-safe calls, so no allocation.
-class CStringArray {
- public:
-  explicit CStringArray(std::vector<std::string> items) : items_(std::move(items)) {
-    ptrs_.reserve(items_.size() + 1);
-    for (std::string& s : items_) ptrs_.push_back(s.data());
-    ptrs_.push_back(nullptr);
-  }
-  char* const* get() const { return ptrs_.data(); }
-
- private:
-  std::vector<std::string> items_;
-  std::vector<char*> ptrs_;
-};
-
 using Fd = fs::UniqueFd;
-
-void reap(pid_t pid) {
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
-
-// Runs in the forked child: async-signal-safe calls only, then exec. The
-// steps of the confinement the kernel refused go to `errFd` first, as an
-// int; on failure the exec errno follows and the child exits.
-[[noreturn]] void execChild(pid_t parent, int nullFd, int stderrFd, int errFd, const char* bin,
-                            char* const* argv, char* const* envp,
-                            const confine::Prepared* prepared) {
-  // Tie the child to the reader: it gets SIGKILL when the reader goes. The
-  // reader may already have gone before the request took effect.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != parent) ::_exit(127);
-  // A process group of its own: a terminal's Ctrl+C reaches the reader
-  // alone, and the reader decides when its child stops.
-  ::setpgid(0, 0);
-
-  ::dup2(nullFd, STDIN_FILENO);
-  ::dup2(nullFd, STDOUT_FILENO);
-  ::dup2(stderrFd, STDERR_FILENO);
-
-  // Handlers vanish at exec but ignored signals and the mask would carry
-  // over; the reader's handlers must not run here before exec either, so
-  // dispositions are reset while everything is still blocked.
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &dfl, nullptr);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
-
-  // Last, so that nothing above needs a right the confinement takes away.
-  const int failed = prepared != nullptr ? confine::ApplyInChild(*prepared) : 0;
-  (void)!::write(errFd, &failed, sizeof failed);
-
-  ::execve(bin, argv, envp);
-  int err = errno;
-  (void)!::write(errFd, &err, sizeof err);
-  ::_exit(127);
-}
 
 struct Spawned {
   pid_t pid;
@@ -98,72 +33,42 @@ struct Spawned {
   confine::Report confinement;
 };
 
-// Reads one int from the child's error pipe; false at its end (a
-// successful exec closed it).
-bool readInt(int fd, int& out) {
-  ssize_t n;
-  do {
-    n = ::read(fd, &out, sizeof out);
-  } while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(sizeof out);
-}
-
 // Starts `binPath` with `args`, stdout discarded, stderr kept in a tail and
-// stdin empty, in the environment `env` (the reader's own when absent). The
-// program is run by its path, never looked up in PATH.
+// stdin empty, in the environment `env`. The program is run by its path,
+// never looked up in PATH.
 Result<Spawned> spawn(const std::string& binPath, const std::vector<std::string>& args,
-                      const std::optional<std::vector<std::string>>& env,
-                      const Confinement& confinement) {
+                      std::vector<std::string> env, const Confinement& confinement) {
   // Everything that allocates or opens happens here, before the fork.
   std::optional<confine::Prepared> prepared;
   if (confinement) prepared.emplace(confine::Prepare(*confinement));
-  std::vector<std::string> argvItems{binPath};
-  argvItems.insert(argvItems.end(), args.begin(), args.end());
-  CStringArray argv(std::move(argvItems));
-  std::optional<CStringArray> envItems;
-  if (env) envItems.emplace(*env);
-  char* const* envp = envItems ? envItems->get() : environ;
-
-  Fd nullFd(::open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (nullFd.get() < 0) return Fail(Error::Sys("open", "/dev/null", errno));
-  // Closed by a successful exec; a failed one writes its errno here.
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return Fail(Error::Sys("pipe", "", errno));
-  Fd errRead(pipeFds[0]);
-  Fd errWrite(pipeFds[1]);
   int outFds[2];
   if (::pipe2(outFds, O_CLOEXEC) != 0) return Fail(Error::Sys("pipe", "", errno));
   Fd stderrRead(outFds[0]);
   Fd stderrWrite(outFds[1]);
 
-  sigset_t all, old;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &old);
-  pid_t parent = ::getpid();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    execChild(parent, nullFd.get(), stderrWrite.get(), errWrite.get(), binPath.c_str(), argv.get(),
-              envp, prepared ? &*prepared : nullptr);
-  }
-  int forkErr = errno;
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  errWrite.Close();
+  proc::Spec spec;
+  spec.path = binPath;
+  spec.argv = {binPath};
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.env = std::move(env);
+  spec.handOn = {{stderrWrite.get(), STDERR_FILENO}};
+  // Tied to the thread that starts it: it gets SIGKILL when that thread,
+  // and so the reader, goes.
+  spec.deathSignal = SIGKILL;
+  // The steps of the confinement the kernel refused come back as the
+  // step's result.
+  spec.beforeExec = [&prepared] { return prepared ? confine::ApplyInChild(*prepared) : 0; };
+  QV_ASSIGN_OR_RETURN(const proc::Started started, proc::Spawn(spec));
   stderrWrite.Close();
-  if (pid < 0) return Fail(Error::Sys("fork/exec", binPath, forkErr));
 
-  int failed = 0;
-  int execErr = 0;
-  if (readInt(errRead.get(), failed) && readInt(errRead.get(), execErr)) {
-    reap(pid);
-    return Fail(Error::Sys("fork/exec", binPath, execErr));
-  }
   confine::Report report;
   if (prepared) {
-    report = confine::AfterApply(std::move(prepared->report), failed);
+    report = confine::AfterApply(std::move(prepared->report), started.stepResult);
   } else {
     report.landlockOff = report.seccompOff = "not asked for";
   }
-  return Spawned{pid, std::make_unique<OutputTail>(std::move(stderrRead)), std::move(report)};
+  return Spawned{started.pid, std::make_unique<OutputTail>(std::move(stderrRead)),
+                 std::move(report)};
 }
 
 // " (it said: <last output>)" when a child that exited had something to say.
@@ -174,12 +79,6 @@ std::string lastWords(const OutputTail* tail) {
   std::string text = tail->Text();
   if (text.empty()) return "";
   return fmt::format(" (it said: {})", text);
-}
-
-std::vector<std::string> currentEnv() {
-  std::vector<std::string> env;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
-  return env;
 }
 
 // Creates the executable without syncing it to disk: it lives for one run.
@@ -263,18 +162,12 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 
 std::optional<std::string> ChildProcess::Ended() const {
   if (pid_ <= 0) return std::nullopt;
-  siginfo_t info{};
-  int rc;
-  do {
-    rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0 || info.si_pid == 0) return std::nullopt;
+  auto ended = proc::Poll(pid_, proc::Reap::kNo);
+  if (!ended || !*ended) return std::nullopt;
   // A child killed by a signal did not choose to end: what it wrote before
   // says nothing about why.
-  if (info.si_code == CLD_EXITED) {
-    return fmt::format("exited with status {}{}", info.si_status, lastWords(tail_.get()));
-  }
-  return fmt::format("was killed by signal {} ({})", info.si_status, SignalText(info.si_status));
+  if (!(*ended)->killed) return (*ended)->Text() + lastWords(tail_.get());
+  return (*ended)->Text();
 }
 
 void ChildProcess::Kill() {
@@ -282,7 +175,7 @@ void ChildProcess::Kill() {
   unregisterChild(pid_);
   ::kill(pid_, SIGKILL);
   // Reaping also covers a child that had ended by itself.
-  reap(std::exchange(pid_, -1));
+  (void)proc::Wait(std::exchange(pid_, -1));
   tail_.reset();
 }
 
@@ -378,27 +271,48 @@ Result<ExtractedClient> extractNymClient(Env& env) {
   return out;
 }
 
-std::optional<std::vector<std::string>> childEnvFrom(const std::string& nymHome,
-                                                     const std::vector<std::string>& readerEnv) {
-  if (nymHome.empty()) return std::nullopt;
-  std::vector<std::string> env;
-  env.reserve(readerEnv.size() + 2);
-  for (const std::string& e : readerEnv) {
-    // NYM_HOME_DIR takes precedence over HOME in the official client, so it
-    // goes too: the state must land in the data directory.
-    if (e.starts_with("HOME=") || e.starts_with("USERPROFILE=") || e.starts_with("NYM_HOME_DIR=")) {
-      continue;
-    }
-    env.push_back(e);
+std::vector<std::string> childBaseEnv(const std::vector<std::string>& readerEnv) {
+  static constexpr std::string_view kNames[] = {
+      "PATH", "LANG", "LANGUAGE", "LC_*", "TZ", "TMPDIR",
+      // Where the reader's and the client's state live when no data
+      // directory says otherwise.
+      "HOME", "USERPROFILE", "NYM_HOME_DIR",
+      // The official client's TLS roots and logging.
+      "SSL_CERT_FILE", "SSL_CERT_DIR", "RUST_LOG", "RUST_BACKTRACE",
+      // The stand-ins' and the test build's own.
+      "QUORVEL_DEBUG", "QUORVEL_LOOPBACK_PORT_DELAY_MS", "QUORVEL_LOOPBACK_FORM",
+      "QUORVEL_LOOPBACK_SENDER_TAG", "QUORVEL_LOOPBACK_FRAGMENT_BYTES",
+      "QUORVEL_LOOPBACK_CLOSE_AFTER", "QUORVEL_LOOPBACK_STALL_BYTES",
+      "QUORVEL_LOOPBACK_STALLED_MARK", "QUORVEL_LOOPBACK_DROP_AFTER_ANSWER",
+      "QUORVEL_LOOPBACK_RUN_FAILS", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
+      "TSAN_OPTIONS"};
+  std::vector<std::string> env = proc::AllowedEnv(readerEnv, kNames);
+  // The loopback stand-in keeps its mailboxes under XDG_RUNTIME_DIR; a
+  // build that carries the official client passes nothing of it on.
+  if (carriesLoopbackClient()) {
+    static constexpr std::string_view kRuntime[] = {"XDG_RUNTIME_DIR"};
+    for (std::string& e : proc::AllowedEnv(readerEnv, kRuntime)) env.push_back(std::move(e));
   }
+  return env;
+}
+
+std::vector<std::string> childEnvFrom(const std::string& nymHome,
+                                      const std::vector<std::string>& readerEnv) {
+  std::vector<std::string> env = childBaseEnv(readerEnv);
+  if (nymHome.empty()) return env;
+  // NYM_HOME_DIR takes precedence over HOME in the official client, so it
+  // goes too: the state must land in the data directory.
+  std::erase_if(env, [](const std::string& e) {
+    return e.starts_with("HOME=") || e.starts_with("USERPROFILE=") ||
+           e.starts_with("NYM_HOME_DIR=");
+  });
   env.push_back("HOME=" + nymHome);
   env.push_back("USERPROFILE=" + nymHome);
   return env;
 }
 
-std::optional<std::vector<std::string>> childEnv(const std::string& nymHome) {
-  if (nymHome.empty()) return std::nullopt;
-  return childEnvFrom(nymHome, currentEnv());
+std::vector<std::string> childEnv(const std::string& nymHome) {
+  return childEnvFrom(nymHome, proc::CurrentEnv());
 }
 
 Status initNymClient(const std::string& binPath, const std::string& id, const std::string& nymHome,
@@ -406,13 +320,9 @@ Status initNymClient(const std::string& binPath, const std::string& id, const st
   QV_ASSIGN_OR_RETURN(Spawned init,
                       spawn(binPath, {"init", "--id", id}, childEnv(nymHome), confinement));
   ChildProcess child(init.pid, std::move(init.tail));
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOWAIT) < 0 &&
-         errno == EINTR) {
-  }
-  if (info.si_code == CLD_EXITED && info.si_status == 0) return {};
-  std::optional<std::string> ended = child.Ended();
-  return Fail(fmt::format("nym-client init {}", ended.value_or("failed")));
+  auto ended = proc::Wait(child.pid(), proc::Reap::kNo);
+  if (ended && ended->Success()) return {};
+  return Fail(fmt::format("nym-client init {}", child.Ended().value_or("failed")));
 }
 
 Result<ChildProcess> startNymClient(const std::string& binPath, const std::string& id,

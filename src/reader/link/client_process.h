@@ -6,9 +6,9 @@
 // the child should run (the reader's main thread, or the receive task for a
 // restarted child). A child is tied to the thread that started it: it gets
 // SIGKILL when that thread ends, so it can never outlive the reader; a
-// handle that goes kills and reaps its child. Each
-// child runs in a process group of its own, out of reach of the terminal's
-// signals.
+// handle that goes kills and reaps its child. Each child runs in a session
+// of its own (see common/subprocess.h), out of reach of the terminal and
+// its signals.
 #pragma once
 
 #include <sys/types.h>
@@ -116,14 +116,23 @@ Result<ExtractedClient> extractNymClient(Env& env = Env::Default());
 // killed. Opens, locks and removes through `env`; failures are ignored.
 void removeStaleExtractions(Env& env = Env::Default());
 
-// The child's environment: none (inherit) when `nymHome` is empty, else the
-// reader's environment without HOME=, USERPROFILE= and NYM_HOME_DIR=
+// What of the reader's environment its children (the receive side,
+// nym-client) may see: the entries of `readerEnv` named in an allow list
+// (the locale, PATH, TZ, TMPDIR, the homes, the client's TLS and log
+// settings, the stand-ins' and the test build's own), never one that names
+// a socket, an agent or a display (the session bus, ssh-agent, gpg-agent,
+// DISPLAY, XAUTHORITY, WAYLAND_DISPLAY). A build that carries the loopback
+// stand-in adds XDG_RUNTIME_DIR, where the stand-in keeps its mailboxes.
+std::vector<std::string> childBaseEnv(const std::vector<std::string>& readerEnv);
+
+// nym-client's environment: childBaseEnv of the reader's, and when
+// `nymHome` is given, without HOME=, USERPROFILE= and NYM_HOME_DIR=
 // entries, followed by HOME=<nymHome> and USERPROFILE=<nymHome>.
-std::optional<std::vector<std::string>> childEnv(const std::string& nymHome);
+std::vector<std::string> childEnv(const std::string& nymHome);
 
 // childEnv with `readerEnv` standing for the reader's environment.
-std::optional<std::vector<std::string>> childEnvFrom(const std::string& nymHome,
-                                                     const std::vector<std::string>& readerEnv);
+std::vector<std::string> childEnvFrom(const std::string& nymHome,
+                                      const std::vector<std::string>& readerEnv);
 
 // Each child is confined to `confinement` between fork and exec (its paths
 // opened and its filter built before the fork); nullopt runs it with all of
