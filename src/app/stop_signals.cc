@@ -9,8 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "reader/link/emergency_cleanup.h"
-
 namespace quorvel::app {
 namespace {
 
@@ -59,7 +57,6 @@ void watch() {
 }  // namespace
 
 void EndBySignal(int sig) noexcept {
-  reader::EmergencyCleanup();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   ::sigaction(sig, &dfl, nullptr);

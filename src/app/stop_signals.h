@@ -6,9 +6,13 @@
 // The first one asks for an orderly end: StopRequested() is requested,
 // which ends the dial and the storing of waiting messages during the start,
 // and the front end's callback runs. A second one, while that end runs (a
-// submission being stored, a stuck file system), ends the process at once:
-// it kills nym-client and removes its extraction directory first, then takes
-// the signal's default action.
+// submission being stored, a stuck file system), ends the front end at once
+// by the signal's default action. The front end holds no nym-client and no
+// extraction of its own: the receive side (app/receive_side.h) finds its
+// control pipe ended without the word to close, kills its nym-client,
+// removes the extraction directory and ends, as a killed reader would; a
+// submission it was storing leaves at most a temporary file, which the next
+// start removes.
 //
 // Thread safety: the signals may arrive on any thread; the callback runs on
 // a thread of this module.
@@ -43,8 +47,8 @@ void WaitForStop();
 // empty one stops that, waiting for a call in progress to return.
 void OnStop(std::function<void()> onStop);
 
-// Kills nym-client and removes its directory, then takes the default action
-// of `sig`, which ends the process. Async-signal-safe.
+// Takes the default action of `sig`, which ends the process.
+// Async-signal-safe.
 void EndBySignal(int sig) noexcept;
 
 }  // namespace quorvel::app

@@ -619,4 +619,34 @@ TEST_F(RunningWithSockets, ChildrenStartClean) {
   }
 }
 
+// A second stop signal ends the front end at once, by that signal; the
+// receive side then kills nym-client, removes its extraction directory and
+// ends too. The reader is stopped while both signals arrive, so that the
+// second cannot come after an orderly end has already finished.
+TEST_F(RunningWithSockets, SecondSignalEndsAtOnceAndLeavesNothing) {
+  const auto [side, client] = children();
+  ASSERT_GT(side, 0);
+  ASSERT_GT(client, 0);
+  std::vector<quorvel::fs::UniqueFd> ends;
+  for (pid_t pid : {side, client}) {
+    ends.emplace_back(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    ASSERT_GE(ends.back().get(), 0);
+  }
+  ASSERT_EQ(quorvel::e2e::ListDir(tmp_).size(), 1u) << "no extraction directory";
+
+  reader_->signal(SIGSTOP);
+  reader_->signal(SIGINT);
+  reader_->signal(SIGTERM);
+  reader_->signal(SIGCONT);
+  const int status = reader_->wait();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "no end at once: " << reader_->stdoutText();
+  EXPECT_THAT(WTERMSIG(status), ::testing::AnyOf(SIGINT, SIGTERM));
+
+  for (const quorvel::fs::UniqueFd& end : ends) {
+    pollfd p{end.get(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 60000), 1) << "a child outlived the reader";
+  }
+  EXPECT_THAT(quorvel::e2e::ListDir(tmp_), ::testing::IsEmpty());
+}
+
 }  // namespace

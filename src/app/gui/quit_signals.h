@@ -2,8 +2,8 @@
 // The window's stop signals (see app/stop_signals.h): the first SIGINT,
 // SIGTERM or SIGHUP reaches the event loop and closes the window, which
 // closes the reader as the close button does. A second one, while that
-// runs, ends the process at once after killing nym-client and removing its
-// directory.
+// runs, ends the process at once; the receive side then ends as
+// app/stop_signals.h says.
 //
 // Thread safety: made and destroyed on the event thread; the signals may
 // arrive on any thread.

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a reader that must end at once (a second stop signal) still owes:
-// its nym-client killed and the directory it was copied to removed. The
-// child and the extraction register themselves here while they exist, and
-// the handler of such a signal calls EmergencyCleanup before it ends the
-// process. One child and one extraction per process.
+// What a reader that must end at once still owes: its nym-client killed and
+// the directory it was copied to removed. The child and the extraction
+// register themselves here while they exist, and the receive side calls
+// EmergencyCleanup when its front end has gone without asking it to close
+// (a second stop signal ended the front end, or it was killed). One child
+// and one extraction per process.
 #pragma once
 
 #include <sys/types.h>
