@@ -123,14 +123,6 @@ void closeRange(int from, int to, int fdLimit) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (!isTarget(plan, fd) && ::dup2(nullFd, fd) < 0) fail(errno);
   }
-  // Nothing else of this process's reaches the program; the error pipe
-  // stays until the exec closes it.
-  for (int fd = 3; fd < floor; ++fd) {
-    if (!isTarget(plan, fd)) ::close(fd);
-  }
-  closeRange(floor, errFd - 1, plan.fdLimit);
-  closeRange(errFd + 1, INT_MAX, plan.fdLimit);
-
   // Handlers vanish at exec but ignored signals and the mask would carry
   // over; this process's handlers must not run here before exec either, so
   // dispositions are reset while everything is still blocked.
@@ -147,9 +139,19 @@ void closeRange(int from, int to, int fdLimit) {
   sigemptyset(&none);
   ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
 
-  // Last, so that nothing above needs a right a confinement takes away.
+  // Last but for the closing, so that nothing above needs a right a
+  // confinement takes away, while what it was prepared with (a ruleset's
+  // descriptor) is still open.
   writeInt(errFd, *plan.beforeExec ? (*plan.beforeExec)() : 0);
   stepWritten = true;
+
+  // Nothing else of this process's reaches the program; the error pipe
+  // stays until the exec closes it.
+  for (int fd = 3; fd < floor; ++fd) {
+    if (!isTarget(plan, fd)) ::close(fd);
+  }
+  closeRange(floor, errFd - 1, plan.fdLimit);
+  closeRange(errFd + 1, INT_MAX, plan.fdLimit);
 
   ::execve(plan.path, plan.argv, plan.envp);
   fail(errno);

@@ -50,9 +50,11 @@ struct Spec {
   // Sent to the child when the thread that started it ends (PR_SET_PDEATHSIG);
   // a child whose parent is already gone ends at once. 0: none.
   int deathSignal = 0;
-  // Runs in the child last before exec, with descriptors placed and
-  // signals reset: async-signal-safe calls only (a prebuilt confinement is
-  // applied here). What it returns comes back as Started::stepResult.
+  // Runs in the child just before exec, with descriptors placed and
+  // signals reset, and the descriptors that are not handed on still open (a
+  // prebuilt confinement's ruleset is applied here); they are closed after
+  // it. Async-signal-safe calls only. What it returns comes back as
+  // Started::stepResult.
   std::function<int()> beforeExec;
 };
 

@@ -140,14 +140,18 @@ TEST(ProcessSpawn, ChildStartsClean) {
   EXPECT_THAT(r["env"], ElementsAre("PATH=/usr/bin", "QUORVEL_MARK=1"));
 }
 
+// The step before exec still has what it was prepared with (a confinement's
+// ruleset): descriptors not handed on close after it, not before.
 TEST(ProcessSpawn, AskedForSignalsStayIgnoredAndTheStepReportsBack) {
   Pipe report = makePipe();
+  Pipe prepared = makePipe();
+  const int preparedFd = prepared.read.get();
   Spec spec;
   spec.path = kProbe;
   spec.argv = {kProbe, "3"};
   spec.handOn = {{report.write.get(), 3}};
   spec.ignore = {SIGINT, SIGPIPE};
-  spec.beforeExec = [] { return 42; };
+  spec.beforeExec = [preparedFd] { return ::fcntl(preparedFd, F_GETFD) >= 0 ? 42 : 0; };
   auto started = Spawn(spec);
   ASSERT_TRUE(started) << started.error().message();
   EXPECT_EQ(started->stepResult, 42);
@@ -155,6 +159,7 @@ TEST(ProcessSpawn, AskedForSignalsStayIgnoredAndTheStepReportsBack) {
   Report r = parse(readAll(report.read.get()));
   ASSERT_TRUE(Wait(started->pid));
   EXPECT_THAT(r["ignored"], ElementsAre("2 13"));
+  EXPECT_THAT(r["fds"], ElementsAre("0 1 2 3"));
 }
 
 // A source may sit where another one goes, and a standard stream handed on
