@@ -43,6 +43,9 @@ class CStringArray {
   std::vector<char*> ptrs_;
 };
 
+// Descriptors handed on at most: the child moves them through a fixed array.
+constexpr std::size_t kMaxHandOn = 16;
+
 // What the child needs, with every number and array ready: after the fork
 // it only reads this.
 struct ChildPlan {
@@ -109,8 +112,6 @@ void closeRange(int from, int to, int fdLimit) {
   }
   const int nullFd = ::fcntl(plan.nullFd, F_DUPFD_CLOEXEC, floor);
   if (nullFd < 0) fail(errno);
-  // At most a few: the moved copies live in a fixed array.
-  constexpr std::size_t kMaxHandOn = 16;
   int moved[kMaxHandOn];
   for (std::size_t i = 0; i < plan.handOnCount; ++i) {
     moved[i] = ::fcntl(plan.handOn[i].fd, F_DUPFD_CLOEXEC, floor);
@@ -167,8 +168,7 @@ bool readInt(int fd, int& out) {
   return n == static_cast<ssize_t>(sizeof out);
 }
 
-std::optional<ExitStatus> fromInfo(const siginfo_t& info) {
-  if (info.si_pid == 0) return std::nullopt;
+ExitStatus statusOf(const siginfo_t& info) {
   return ExitStatus{.killed = info.si_code != CLD_EXITED, .value = info.si_status};
 }
 
@@ -177,7 +177,9 @@ int waitOptions(Reap reap) { return WEXITED | (reap == Reap::kNo ? WNOWAIT : 0);
 }  // namespace
 
 Result<Started> Spawn(const Spec& spec) {
-  if (spec.handOn.size() > 16) return Fail(Error("fork/exec " + spec.path + ": too many fds"));
+  if (spec.handOn.size() > kMaxHandOn) {
+    return Fail(Error::Sys("fork/exec", spec.path, EMFILE));
+  }
   // Everything that allocates or opens happens here, before the fork.
   CStringArray argv(spec.argv);
   std::optional<CStringArray> envItems;
@@ -243,7 +245,7 @@ Result<ExitStatus> Wait(pid_t pid, Reap reap) {
   while (::waitid(P_PID, static_cast<id_t>(pid), &info, waitOptions(reap)) < 0) {
     if (errno != EINTR) return Fail(Error::Sys("wait for", std::to_string(pid), errno));
   }
-  return *fromInfo(info);
+  return statusOf(info);
 }
 
 Result<std::optional<ExitStatus>> Poll(pid_t pid, Reap reap) {
@@ -251,7 +253,8 @@ Result<std::optional<ExitStatus>> Poll(pid_t pid, Reap reap) {
   while (::waitid(P_PID, static_cast<id_t>(pid), &info, waitOptions(reap) | WNOHANG) < 0) {
     if (errno != EINTR) return Fail(Error::Sys("wait for", std::to_string(pid), errno));
   }
-  return fromInfo(info);
+  if (info.si_pid == 0) return std::optional<ExitStatus>();  // still running
+  return std::optional(statusOf(info));
 }
 
 Result<std::optional<ExitStatus>> WaitFor(pid_t pid, std::chrono::milliseconds limit, Reap reap) {

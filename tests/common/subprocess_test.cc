@@ -198,7 +198,9 @@ TEST(ProcessSpawn, NoTerminalToTypeInto) {
     GTEST_SKIP() << "no pseudo-terminal here";
   }
   UniqueFd masterFd(master);
-  const std::string slave = ::ptsname(master);
+  char slavePath[64] = {};
+  ASSERT_EQ(::ptsname_r(master, slavePath, sizeof slavePath), 0);
+  const std::string slave = slavePath;
   Pipe report = makePipe();
   const pid_t shell = ::fork();
   ASSERT_GE(shell, 0);

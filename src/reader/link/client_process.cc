@@ -162,12 +162,14 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 
 std::optional<std::string> ChildProcess::Ended() const {
   if (pid_ <= 0) return std::nullopt;
-  auto ended = proc::Poll(pid_, proc::Reap::kNo);
-  if (!ended || !*ended) return std::nullopt;
+  auto polled = proc::Poll(pid_, proc::Reap::kNo);
+  if (!polled) return std::nullopt;
+  const std::optional<proc::ExitStatus> ended = *polled;
+  if (!ended) return std::nullopt;
   // A child killed by a signal did not choose to end: what it wrote before
   // says nothing about why.
-  if (!(*ended)->killed) return (*ended)->Text() + lastWords(tail_.get());
-  return (*ended)->Text();
+  if (!ended->killed) return ended->Text() + lastWords(tail_.get());
+  return ended->Text();
 }
 
 void ChildProcess::Kill() {
