@@ -30,7 +30,7 @@ SandboxHost host() {
   h.uid = 1000;
   h.display = ":1";
   h.xauthority = "/run/user/1000/xauth_abc";
-  h.viewerXauthority = "/run/user/1000/quorvel-viewer-1/Xauthority";
+  h.viewerXauthority = "/run/user/1000/v1/Xauthority";
   h.runtimeDir = "/run/user/1000";
   h.passEnv = {"LANG=de_DE.UTF-8"};
   return h;
@@ -91,8 +91,7 @@ TEST(Sandbox, ArgumentsGiveNoNetworkNoBusNoFilesButTheDocumentAndTheDisplay) {
                            "--proc /proc",
                            "--dev /dev",
                            "--ro-bind /tmp/.X11-unix/X1 /tmp/.X11-unix/X1",
-                           "--ro-bind /run/user/1000/quorvel-viewer-1/Xauthority "
-                           "/home/jo/.Xauthority",
+                           "--ro-bind /run/user/1000/v1/Xauthority /home/jo/.Xauthority",
                            "--setenv XAUTHORITY /home/jo/.Xauthority",
                            "--setenv DISPLAY :1",
                            "--ro-bind /home/jo/inbox/x.pdf /tmp/attachment/x.pdf",
@@ -120,7 +119,7 @@ TEST(Sandbox, ArgumentsGiveNoNetworkNoBusNoFilesButTheDocumentAndTheDisplay) {
     return std::find(o.begin(), o.end(), line) - o.begin();
   };
   EXPECT_LT(at("--tmpfs /home/jo"),
-            at("--ro-bind /run/user/1000/quorvel-viewer-1/Xauthority /home/jo/.Xauthority"));
+            at("--ro-bind /run/user/1000/v1/Xauthority /home/jo/.Xauthority"));
   EXPECT_LT(at("--tmpfs /tmp"), at("--ro-bind /home/jo/inbox/x.pdf /tmp/attachment/x.pdf"));
   // The command follows "--" unchanged.
   auto dashes = std::find(args->begin(), args->end(), "--");
