@@ -278,12 +278,13 @@ std::string ViewerDisplayProblem(const SandboxHost& host) {
   Result<bool> admits = X11AdmitsWithoutKey(x11Socket(number));
   if (!admits) return admits.error().message();
   if (*admits) {
+    const std::string user = env("USER").empty() ? "<your user name>" : env("USER");
     return "the X server of the display :" + number +
            " lets every program of yours connect without a key (access control is off, or "
            "\"xhost\" lists an entry such as \"si:localuser\"), so a viewer in the sandbox "
            "could read the screen and type into your other windows. Log in to a Wayland "
            "session, or remove those entries with \"xhost -\" and \"xhost -si:localuser:" +
-           env("USER") + "\".";
+           user + "\".";
   }
   return {};
 }
