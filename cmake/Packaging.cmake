@@ -55,9 +55,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${description}")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window opens attachments in a bubblewrap sandbox and strips metadata
-# with mat2 on export; without them it says so and how to install them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bubblewrap, mat2")
+# The window opens attachments in a bubblewrap sandbox (under X11 with an
+# untrusted key that xauth makes) and strips metadata with mat2 on export;
+# without them it says so and how to install them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bubblewrap, mat2, xauth")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

@@ -41,7 +41,7 @@ dpkg-deb -f "$deb" Depends | grep -q libssl3 || {
 }
 # The sandbox and metadata removal are recommended, never required.
 recommends=$(dpkg-deb -f "$deb" Recommends)
-for p in bubblewrap mat2; do
+for p in bubblewrap mat2 xauth; do
   if ! grep -qw "$p" <<<"$recommends" || dpkg-deb -f "$deb" Depends | grep -qw "$p"; then
     echo "$p is not among the recommended packages (Recommends: $recommends)"
     exit 1

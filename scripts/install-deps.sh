@@ -16,14 +16,16 @@ run=(
   qt6-base-dev qt6-qpa-plugins
   # kernel confinement of the reader and nym-client
   libseccomp-dev
-  # recommended: attachments opened in a sandbox, metadata removed on export
-  bubblewrap mat2
+  # recommended: attachments opened in a sandbox (xauth makes the viewer's
+  # untrusted X key), metadata removed on export
+  bubblewrap xauth mat2
 )
 test=(
   "${run[@]}" git clang-format clang-tidy-19
   libgtest-dev libgmock-dev libbenchmark-dev
-  # runs of the window under a virtual X server
-  xvfb xauth
+  # runs of the window under a virtual X server; the sandbox's display test
+  # types (xdotool), grabs (xwd) and watches keys (xev)
+  xvfb xauth xdotool x11-apps x11-utils
   # the sandbox and export tests: a session bus, and an independent
   # metadata reader
   dbus-daemon dbus-bin libimage-exiftool-perl

@@ -1,13 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/desk/sandbox.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/desk/metadata.h"
+#include "common/unique_fd.h"
 #include "scratch.h"
 
 namespace quorvel::desk {
@@ -22,6 +30,7 @@ SandboxHost host() {
   h.uid = 1000;
   h.display = ":1";
   h.xauthority = "/run/user/1000/xauth_abc";
+  h.viewerXauthority = "/run/user/1000/v1/Xauthority";
   h.runtimeDir = "/run/user/1000";
   h.passEnv = {"LANG=de_DE.UTF-8"};
   return h;
@@ -82,7 +91,7 @@ TEST(Sandbox, ArgumentsGiveNoNetworkNoBusNoFilesButTheDocumentAndTheDisplay) {
                            "--proc /proc",
                            "--dev /dev",
                            "--ro-bind /tmp/.X11-unix/X1 /tmp/.X11-unix/X1",
-                           "--ro-bind /run/user/1000/xauth_abc /home/jo/.Xauthority",
+                           "--ro-bind /run/user/1000/v1/Xauthority /home/jo/.Xauthority",
                            "--setenv XAUTHORITY /home/jo/.Xauthority",
                            "--setenv DISPLAY :1",
                            "--ro-bind /home/jo/inbox/x.pdf /tmp/attachment/x.pdf",
@@ -101,13 +110,16 @@ TEST(Sandbox, ArgumentsGiveNoNetworkNoBusNoFilesButTheDocumentAndTheDisplay) {
     EXPECT_THAT(line, ::testing::Not(HasSubstr("bus"))) << line;
     EXPECT_THAT(line, ::testing::Not(HasSubstr("/home/jo/data"))) << line;
     EXPECT_NE(line, "--ro-bind /run/user/1000 /run/user/1000");
+    // The user's own X key would make the viewer a trusted client.
+    EXPECT_THAT(line, ::testing::Not(HasSubstr("xauth_abc"))) << line;
   }
   // The tmpfs over the home comes before the file bound into it, and /tmp
   // before the document and the X socket.
   auto at = [&](const std::string& line) {
     return std::find(o.begin(), o.end(), line) - o.begin();
   };
-  EXPECT_LT(at("--tmpfs /home/jo"), at("--ro-bind /run/user/1000/xauth_abc /home/jo/.Xauthority"));
+  EXPECT_LT(at("--tmpfs /home/jo"),
+            at("--ro-bind /run/user/1000/v1/Xauthority /home/jo/.Xauthority"));
   EXPECT_LT(at("--tmpfs /tmp"), at("--ro-bind /home/jo/inbox/x.pdf /tmp/attachment/x.pdf"));
   // The command follows "--" unchanged.
   auto dashes = std::find(args->begin(), args->end(), "--");
@@ -119,11 +131,14 @@ TEST(Sandbox, ArgumentsGiveNoNetworkNoBusNoFilesButTheDocumentAndTheDisplay) {
 TEST(Sandbox, OneDisplaySocketWaylandFirstNoneOverTheNetwork) {
   struct Case {
     std::string wayland, display, socketLine;  // empty socketLine: refused
+    bool untrustedKey = true;
   } cases[] = {
       {"wayland-1", ":0", "--ro-bind /run/user/1000/wayland-1 /run/user/1000/wayland-0"},
+      {"wayland-1", ":0", "--ro-bind /run/user/1000/wayland-1 /run/user/1000/wayland-0", false},
       {"/srv/wl", "", "--ro-bind /srv/wl /run/user/1000/wayland-0"},
       {"", ":0.0", "--ro-bind /tmp/.X11-unix/X0 /tmp/.X11-unix/X0"},
       {"", "unix:7", "--ro-bind /tmp/.X11-unix/X7 /tmp/.X11-unix/X7"},
+      {"", ":0", "", false},  // X11 without an untrusted key
       {"", "remote:10.0", ""},
       {"", "", ""},
   };
@@ -131,6 +146,7 @@ TEST(Sandbox, OneDisplaySocketWaylandFirstNoneOverTheNetwork) {
     SandboxHost h = host();
     h.waylandDisplay = c.wayland;
     h.display = c.display;
+    if (!c.untrustedKey) h.viewerXauthority.clear();
     Result<std::vector<std::string>> args = BwrapArguments(h, "/d", "/tmp/attachment/d", {"v"});
     if (c.socketLine.empty()) {
       EXPECT_FALSE(args) << c.display;
@@ -143,6 +159,52 @@ TEST(Sandbox, OneDisplaySocketWaylandFirstNoneOverTheNetwork) {
         o.begin(), o.end(), [](const std::string& l) { return l.find(".X11-unix") != l.npos; });
     EXPECT_EQ(x11, c.wayland.empty()) << "Wayland gives no X11 socket besides";
   }
+}
+
+// A server that answers the connection setup with `status` (0 Failed,
+// 1 Success, 2 Authenticate), or closes unanswered when it is negative.
+TEST(Sandbox, AnXServerThatAdmitsClientsWithoutAKeyIsTold) {
+  struct Case {
+    int status;
+    bool admits, fails;
+  } cases[] = {{1, true, false}, {0, false, false}, {2, false, false}, {-1, false, true}};
+  for (const Case& c : cases) {
+    Scratch s;
+    const std::string path = s.root() + "/X5";
+    fs::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener.get(), 1), 0);
+    // Answers every connection alike, until the listener shuts down.
+    std::string setup;
+    std::thread server([&] {
+      for (;;) {
+        fs::UniqueFd client(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (client.get() < 0) return;
+        std::array<char, 12> request{};
+        if (::recv(client.get(), request.data(), request.size(), MSG_WAITALL) == 12) {
+          setup.assign(request.data(), request.size());
+        }
+        const char reply = static_cast<char>(c.status);
+        if (c.status >= 0) (void)::write(client.get(), &reply, 1);
+      }
+    });
+    Result<bool> admits = X11AdmitsWithoutKey(path);
+    ::shutdown(listener.get(), SHUT_RDWR);
+    server.join();
+    // Byte order 'l', protocol 11.0, no authorization name or data.
+    EXPECT_EQ(setup, std::string("l\0\x0b\0\0\0\0\0\0\0\0\0", 12)) << c.status;
+    ASSERT_EQ(!admits, c.fails) << c.status;
+    if (admits) {
+      EXPECT_EQ(*admits, c.admits) << c.status;
+    }
+  }
+  Scratch s;
+  Result<bool> none = X11AdmitsWithoutKey(s.root() + "/X9");
+  ASSERT_FALSE(none);
+  EXPECT_THAT(none.error().message(), HasSubstr("connect to the X server at"));
 }
 
 TEST(Sandbox, MissingOrRefusedBubblewrapSaysWhyAndHowToFix) {

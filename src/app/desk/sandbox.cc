@@ -1,13 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/desk/sandbox.h"
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <thread>
 
 #include "app/desk/program.h"
+#include "common/fs.h"
 #include "common/path.h"
+#include "common/unique_fd.h"
 
 namespace quorvel::desk {
 namespace {
@@ -35,6 +46,8 @@ std::string localDisplayNumber(const std::string& display) {
   if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return {};
   return number;
 }
+
+std::string x11Socket(const std::string& number) { return "/tmp/.X11-unix/X" + number; }
 
 bool within(const std::string& dir, const std::string& root) {
   const std::string d = path::Clean(dir);
@@ -168,8 +181,8 @@ Result<std::vector<std::string>> BwrapArguments(const SandboxHost& host,
                                 "NO_AT_BRIDGE=1", "GTK_USE_PORTAL=0"};
   envs.insert(envs.end(), host.passEnv.begin(), host.passEnv.end());
 
-  // One display socket. Wayland, where there is one, keeps the viewer from
-  // reading other windows and keystrokes; X11 cannot.
+  // One display socket. Wayland keeps an ordinary client from reading
+  // other windows and keystrokes; under X11 the untrusted key does.
   if (!host.waylandDisplay.empty()) {
     std::string socket = host.waylandDisplay;
     if (socket.front() != '/') {
@@ -186,15 +199,16 @@ Result<std::vector<std::string>> BwrapArguments(const SandboxHost& host,
       return Fail("sandbox: the display " + host.display +
                   " is reached over the network, which the sandbox cuts off");
     }
-    const std::string socket = "/tmp/.X11-unix/X" + number;
-    add(a, {"--ro-bind", socket, socket});
-    envs.insert(envs.end(), {"DISPLAY=:" + number, "GDK_BACKEND=x11", "QT_QPA_PLATFORM=xcb",
-                             "XDG_SESSION_TYPE=x11"});
-    if (!host.xauthority.empty()) {
-      const std::string cookie = home + "/.Xauthority";
-      add(a, {"--ro-bind", host.xauthority, cookie});
-      envs.push_back("XAUTHORITY=" + cookie);
+    // The user's own key would make the viewer a trusted client, free to
+    // read the screen and type into every window: it gets the untrusted one.
+    if (host.viewerXauthority.empty()) {
+      return Fail("sandbox: the display :" + number + " has no untrusted key for the viewer");
     }
+    const std::string socket = x11Socket(number);
+    const std::string cookie = home + "/.Xauthority";
+    add(a, {"--ro-bind", socket, socket, "--ro-bind", host.viewerXauthority, cookie});
+    envs.insert(envs.end(), {"DISPLAY=:" + number, "XAUTHORITY=" + cookie, "GDK_BACKEND=x11",
+                             "QT_QPA_PLATFORM=xcb", "XDG_SESSION_TYPE=x11"});
   } else {
     return Fail("sandbox: there is no display (neither WAYLAND_DISPLAY nor DISPLAY is set)");
   }
@@ -204,6 +218,105 @@ Result<std::vector<std::string>> BwrapArguments(const SandboxHost& host,
   add(a, {"--chdir", home, "--"});
   a.insert(a.end(), command.begin(), command.end());
   return a;
+}
+
+namespace {
+
+// The first byte of the X server's answer to a connection setup without
+// any authorization (0 Failed, 1 Success, 2 Authenticate), or nullopt when
+// it closed the connection unanswered.
+Result<std::optional<char>> x11SetupStatus(const std::string& socket) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (socket.size() >= sizeof addr.sun_path) return Fail("X socket path too long: " + socket);
+  std::memcpy(addr.sun_path, socket.c_str(), socket.size() + 1);
+  fs::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return Fail(Error::Sys("socket for", socket, errno));
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    return Fail(Error::Sys("connect to the X server at", socket, errno));
+  }
+  // Little-endian, protocol 11.0, no authorization name or data.
+  const std::array<char, 12> setup{'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  if (Status sent = fs::WriteAll(fd.get(), {setup.data(), setup.size()}, "X connection setup");
+      !sent) {
+    return std::optional<char>();
+  }
+  pollfd p{.fd = fd.get(), .events = POLLIN, .revents = 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&p, 1, 10000);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return Fail("the X server at " + socket + " did not answer");
+  char status = 0;
+  ssize_t n = 0;
+  do {
+    n = ::read(fd.get(), &status, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n != 1) return std::optional<char>();
+  return std::optional<char>(status);
+}
+
+}  // namespace
+
+Result<bool> X11AdmitsWithoutKey(const std::string& socket) {
+  // An X server now and then drops a connection that follows closely on
+  // another one's abrupt end: a few more tries, a little apart.
+  for (int attempt = 1;; ++attempt) {
+    QV_ASSIGN_OR_RETURN(const std::optional<char> status, x11SetupStatus(socket));
+    if (status) return *status == 1;
+    if (attempt == 5) {
+      return Fail("the X server at " + socket + " closed the connection unanswered");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+  }
+}
+
+std::string ViewerDisplayProblem(const SandboxHost& host) {
+  if (!host.waylandDisplay.empty()) return {};
+  const std::string number = localDisplayNumber(host.display);
+  if (number.empty()) return {};  // BwrapArguments says why
+  Result<bool> admits = X11AdmitsWithoutKey(x11Socket(number));
+  if (!admits) return admits.error().message();
+  if (*admits) {
+    const std::string user = env("USER").empty() ? "<your user name>" : env("USER");
+    return "the X server of the display :" + number +
+           " lets every program of yours connect without a key (access control is off, or "
+           "\"xhost\" lists an entry such as \"si:localuser\"), so a viewer in the sandbox "
+           "could read the screen and type into your other windows. Log in to a Wayland "
+           "session, or remove those entries with \"xhost -\" and \"xhost -si:localuser:" +
+           user + "\".";
+  }
+  return {};
+}
+
+Status PrepareX11Display(SandboxHost& host, const std::string& dir) {
+  if (!host.waylandDisplay.empty() || host.display.empty()) return {};
+  const std::string number = localDisplayNumber(host.display);
+  if (number.empty()) return {};  // BwrapArguments refuses it
+  if (const std::string problem = ViewerDisplayProblem(host); !problem.empty()) {
+    return Fail(problem);
+  }
+  const std::string xauth = FindInPath("xauth");
+  if (xauth.empty()) {
+    return Fail(
+        "xauth is not installed, and under X11 a viewer opens in the sandbox only with an "
+        "untrusted key that it makes. Install it with \"apt install xauth\".");
+  }
+  const std::string file = dir + "/Xauthority";
+  Result<ProgramResult> run = RunProgram(
+      {xauth, "-q", "-f", file, "generate", ":" + number, ".", "untrusted", "timeout", "3600"});
+  if (!run) return FailWrap("cannot run xauth", run.error());
+  struct stat st {};
+  if (run->status != 0 || ::stat(file.c_str(), &st) != 0 || st.st_size == 0) {
+    std::string why = LastLine(run->output);
+    if (why.empty()) why = "xauth exited with status " + std::to_string(run->status);
+    return Fail("the X server of the display :" + number + " gave no untrusted key (" + why +
+                "); without its SECURITY extension a viewer in the sandbox could read the "
+                "screen and type into your other windows. Log in to a Wayland session to open "
+                "attachments in the sandbox.");
+  }
+  host.viewerXauthority = file;
+  return {};
 }
 
 Status CheckSandbox(const std::string& bwrap) {

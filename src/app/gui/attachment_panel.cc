@@ -52,8 +52,12 @@ QString openWarningDetail(const QString& sandboxProblem) {
       "A file from an unknown sender may attack the computer that opens it, and may tell its "
       "sender your address the moment it opens.\n\n"
       "In the sandbox, its application runs without network, without your files and without "
-      "the session bus, and ends when this window closes. It still sees the screen it draws "
-      "on. A computer that is offline, or a disposable virtual machine, is safer still.");
+      "the session bus, and ends when this window closes. It cannot read your screen or "
+      "other windows, nor type into them.\n\n"
+      "The sandbox cannot stop what the file shows you: distrust its links and "
+      "instructions. Its application still draws its own windows, and may read and change "
+      "what you copy while one of them has the focus. A computer that is offline, or a "
+      "disposable virtual machine, is safer still.");
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "app/desk/program.h"
 #include "app/desk/sandbox.h"
 #include "app/gui/window_parts.h"
+#include "common/fs.h"
 #include "common/path.h"
 
 namespace quorvel::app {
@@ -76,6 +78,30 @@ std::vector<pid_t> childrenOf(pid_t pid) {
   return out;
 }
 
+}  // namespace
+
+// A directory of this user's only, removed with what it holds.
+struct DesktopViewer::KeyDir {
+  std::string path;
+  KeyDir() = default;
+  KeyDir(const KeyDir&) = delete;
+  KeyDir& operator=(const KeyDir&) = delete;
+  ~KeyDir() {
+    if (!path.empty()) (void)fs::RemoveAll(path);
+  }
+  Status make(const std::string& runtimeDir) {
+    std::string tmpl =
+        (runtimeDir.empty() ? std::string("/tmp") : runtimeDir) + "/quorvel-viewer-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) {
+      return Fail(Error::Sys("make a private directory", tmpl, errno));
+    }
+    path = tmpl;
+    return {};
+  }
+};
+
+namespace {
+
 bool within(const std::string& file, const desk::SystemPath& p) {
   return p.linkTarget.empty() && (file == p.path || file.starts_with(p.path + "/"));
 }
@@ -113,7 +139,10 @@ QString DesktopViewer::sandboxProblem() {
     problem_ = ok ? QString() : fromBytes(ok.error().message());
     checked_ = true;
   }
-  return problem_;
+  if (!problem_.isEmpty()) return problem_;
+  // Asked each time: the display's access control may change while the
+  // window is open.
+  return fromBytes(desk::ViewerDisplayProblem(desk::SandboxHostFromEnvironment()));
 }
 
 Result<QString> DesktopViewer::open(const std::string& file, bool sandboxed) {
@@ -175,6 +204,10 @@ Result<QString> DesktopViewer::open(const std::string& file, bool sandboxed) {
   }
   host.hidden = privateDirs_;
   host.hidden.push_back(path::Dir(file));
+  // The viewer's untrusted X key lives as long as the viewer.
+  auto keyDir = std::make_shared<KeyDir>();
+  QV_RETURN_IF_ERROR(keyDir->make(host.runtimeDir));
+  QV_RETURN_IF_ERROR(desk::PrepareX11Display(host, keyDir->path));
   QV_ASSIGN_OR_RETURN(std::vector<std::string> args,
                       desk::BwrapArguments(host, file, inside, command));
   const std::string bwrap = desk::FindInPath(bwrap_);
@@ -191,17 +224,20 @@ Result<QString> DesktopViewer::open(const std::string& file, bool sandboxed) {
     output->append(chunk.left(std::max<qsizetype>(0, kOutputCap - output->size())));
   });
   const QString shownFile = fromBytes(file);
+  keyDirs_.emplace(p, keyDir);
   connect(p, &QProcess::finished, this,
           [this, p, output, shownFile](int code, QProcess::ExitStatus st) {
             output->append(p->readAllStandardOutput().left(
                 std::max<qsizetype>(0, kOutputCap - output->size())));
             viewers_.erase(std::remove(viewers_.begin(), viewers_.end(), p), viewers_.end());
+            keyDirs_.erase(p);
             p->deleteLater();
             emit viewerEnded(shownFile, st == QProcess::NormalExit ? code : 128 + 9, *output);
           });
   p->start();
   if (!p->waitForStarted(10000)) {
     const std::string why = p->errorString().toStdString();
+    keyDirs_.erase(p);
     delete p;
     return Fail("cannot start " + bwrap + ": " + why);
   }

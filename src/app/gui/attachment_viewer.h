@@ -12,6 +12,8 @@
 // Thread safety: event thread only.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,11 +62,15 @@ class DesktopViewer : public QObject, public AttachmentViewer {
   void viewerEnded(const QString& file, int exitCode, const QByteArray& output);
 
  private:
+  struct KeyDir;
+
   std::string bwrap_;
   std::vector<std::string> privateDirs_;
   bool checked_ = false;
   QString problem_;
   std::vector<QProcess*> viewers_;
+  // Each viewer's directory with its untrusted X key, removed when it ends.
+  std::map<QProcess*, std::shared_ptr<KeyDir>> keyDirs_;
 };
 
 }  // namespace quorvel::app
