@@ -9,4 +9,12 @@ namespace quorvel {
 // True for the characters of Unicode's general category Cf.
 bool IsFormatCharacter(char32_t r);
 
+// True for Unicode's Default_Ignorable_Code_Point characters: those that a
+// renderer shows as nothing at all where it has no use for them. Besides most
+// format characters these are the combining grapheme joiner, the Hangul
+// fillers, the Khmer inherent vowels, the Mongolian free variation selectors,
+// the variation selectors, and the code points kept unassigned for more of
+// the kind (U+2065, U+FFF0 to U+FFF8, U+E0000 to U+E0FFF).
+bool IsDefaultIgnorable(char32_t r);
+
 }  // namespace quorvel

@@ -29,8 +29,11 @@ bool notPrint(char32_t r) {
          (r >= 0x100000 && r <= 0x10FFFD);
 }
 
+// The variation selectors, the Mongolian free variation selectors among them
+// (U+180E between them is a vowel separator, no selector).
 bool isVariationSelector(char32_t r) {
-  return (r >= 0xFE00 && r <= 0xFE0F) || (r >= 0xE0100 && r <= 0xE01EF);
+  return (r >= 0xFE00 && r <= 0xFE0F) || (r >= 0xE0100 && r <= 0xE01EF) ||
+         (r >= 0x180B && r <= 0x180D) || r == 0x180F;
 }
 
 // The format characters that a font draws as a mark of their own, spanning
@@ -151,9 +154,7 @@ std::string Quote(std::string_view s) {
 }
 
 bool IsHiddenFormat(char32_t r) {
-  return IsFormatCharacter(r) || r == 0x2028 || r == 0x2029 || r == 0x115F || r == 0x1160 ||
-         r == 0x3164 || r == 0xFFA0 || r == 0x2800 || (r >= 0xE0000 && r <= 0xE007F) ||
-         isVariationSelector(r);
+  return IsFormatCharacter(r) || IsDefaultIgnorable(r) || r == 0x2028 || r == 0x2029 || r == 0x2800;
 }
 
 namespace {

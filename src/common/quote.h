@@ -19,27 +19,32 @@ std::string Quote(std::string_view s);
 // Every character that is invisible, reorders text or breaks a line becomes
 // "<U+XXXX>" (four to six upper-case hex digits): the format characters
 // (Unicode's category Cf: bidirectional controls, zero-width characters and
-// joiners, the soft hyphen, the byte order mark, the tag characters), the
-// line and paragraph separators U+2028 and U+2029, the blank fillers
-// U+115F, U+1160, U+3164, U+FFA0 and U+2800, the whole tag block U+E0000 to
-// U+E007F, and the variation selectors U+FE00 to U+FE0F and U+E0100 to
-// U+E01EF. So a name such as "invoice<U+202E>fdp.exe" cannot pass for a
-// PDF, and no name can hide its real ending or split its line. Everything
-// else passes unchanged, including the bytes outside valid UTF-8 other than
-// 0x80 to 0x9F (a terminal reads those alone as no control).
+// joiners, the soft hyphen, the byte order mark, the tag characters), every
+// default-ignorable code point (Unicode's Default_Ignorable_Code_Point:
+// besides most format characters the combining grapheme joiner U+034F, the
+// Hangul fillers U+115F, U+1160, U+3164 and U+FFA0, the Khmer inherent vowels
+// U+17B4 and U+17B5, the variation selectors U+FE00 to U+FE0F and U+E0100 to
+// U+E01EF, Mongolian's free variation selectors and vowel separator U+180B to
+// U+180F, and the whole block U+E0000 to U+E0FFF), the line and paragraph
+// separators U+2028 and U+2029, and the blank U+2800. So a name such as
+// "invoice<U+202E>fdp.exe" cannot pass for a PDF, and no name can hide its
+// real ending or split its line. Everything else passes unchanged, including
+// the bytes outside valid UTF-8 other than 0x80 to 0x9F (a terminal reads
+// those alone as no control).
 std::string TerminalSafe(std::string_view s);
 
 // True for the characters that TerminalSafe makes "<U+XXXX>".
 bool IsHiddenFormat(char32_t r);
 
-// A message text as the window shows it: as TerminalSafe, except that what
-// is ordinary text in a message stays as it is: the zero-width non-joiner and
+// A message text as the window shows it: as TerminalSafe, except that what is
+// ordinary text in a message stays as it is: the zero-width non-joiner and
 // joiner (U+200C, U+200D), which Persian, the Indic scripts and emoji
-// sequences need, the variation selectors, and the format characters that
-// show as marks of their own (the Arabic number signs U+0600 to U+0605, the
-// end of ayah U+06DD and their kin). Bidirectional controls and every other
-// invisible character still become "<U+XXXX>", so that they can neither
-// reorder nor hide any of the text.
+// sequences need, the variation selectors (Mongolian's free variation
+// selectors U+180B to U+180D and U+180F among them), and the format
+// characters that show as marks of their own (the Arabic number signs U+0600
+// to U+0605, the end of ayah U+06DD and their kin). Bidirectional controls
+// and every other invisible character still become "<U+XXXX>", so that they
+// can neither reorder nor hide any of the text.
 std::string MessageSafe(std::string_view s);
 
 // Decodes one UTF-8 sequence at the start of `s`. Returns the code point,

@@ -91,4 +91,16 @@ std::string_view TrimSpace(std::string_view s, bool skipLineFeeds) {
   return s.substr(b, e - b);
 }
 
+std::string_view CutBetweenCharacters(std::string_view s, std::size_t max) {
+  if (s.size() <= max) return s;
+  // Back over the continuation bytes (10xxxxxx) at the cut to the byte that
+  // starts their character.
+  std::size_t end = max;
+  for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80;
+       ++back) {
+    --end;
+  }
+  return s.substr(0, end);
+}
+
 }  // namespace quorvel

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Unicode white space in UTF-8 text, and hexadecimal digits.
+// Unicode white space in UTF-8 text, cuts between characters, and
+// hexadecimal digits.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace quorvel {
@@ -13,6 +15,13 @@ namespace quorvel {
 // bytes were broken over two lines is still recognised: the result then
 // equals trimming the joined lines, with the inner line feeds still in it.
 std::string_view TrimSpace(std::string_view s, bool skipLineFeeds = false);
+
+// The first `max` bytes of `s` (all of `s` when it is no longer), less the
+// start of a UTF-8 character that the cut would split: that character is left
+// out whole. Only the bytes at the cut are looked at (at most three
+// continuation bytes are stepped back over), so a cut inside bytes that are
+// not UTF-8 loses at most three of them.
+std::string_view CutBetweenCharacters(std::string_view s, std::size_t max);
 
 // The value of the hexadecimal digit `c` (either case), or -1.
 constexpr int HexDigitValue(char c) {

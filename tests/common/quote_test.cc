@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/quote.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "tests/common/default_ignorables.h"
 
 namespace quorvel {
 namespace {
@@ -83,9 +86,29 @@ TEST(TerminalSafe, EveryFormatCharacterIsShown) {
                      0x13430, 0x13438, 0x1D173, 0x1D17A, 0xE0001, 0xE0020, 0xE007F}) {
     EXPECT_TRUE(IsHiddenFormat(r)) << std::hex << static_cast<unsigned>(r);
   }
-  for (char32_t r : {0x00AC, 0x00AE, 0x0606, 0x200A, 0x2010, 0x2065, 0xFEFE, 0xFFFC, 0x1D172,
-                     0xE0080, 0xE01F0}) {
+  for (char32_t r : {0x00AC, 0x00AE, 0x0606, 0x200A, 0x2010, 0xFEFE, 0xFFFC, 0x1D172, 0xE1000}) {
     EXPECT_FALSE(IsHiddenFormat(r)) << std::hex << static_cast<unsigned>(r);
+  }
+}
+
+// Every character a renderer may draw as nothing (Default_Ignorable_Code_Point)
+// is shown as its code, in a name and in a message alike, except the joiners
+// and variation selectors that a message needs; the characters beside them stay.
+TEST(TerminalSafe, EveryDefaultIgnorableIsShown) {
+  const auto messageKeeps = [](char32_t r) {
+    return r == 0x200C || r == 0x200D || (r >= 0x180B && r <= 0x180D) || r == 0x180F ||
+           (r >= 0xFE00 && r <= 0xFE0F) || (r >= 0xE0100 && r <= 0xE01EF);
+  };
+  for (char32_t r : testing::DefaultIgnorableSamples()) {
+    const std::string in = "a" + testing::Utf8(r) + "b";
+    const std::string code = fmt::format("a<U+{:04X}>b", static_cast<unsigned>(r));
+    EXPECT_EQ(TerminalSafe(in), code);
+    EXPECT_EQ(MessageSafe(in), messageKeeps(r) ? in : code);
+  }
+  for (char32_t r : testing::kBesideDefaultIgnorables) {
+    const std::string in = "a" + testing::Utf8(r) + "b";
+    EXPECT_EQ(TerminalSafe(in), in) << std::hex << static_cast<unsigned>(r);
+    EXPECT_EQ(MessageSafe(in), in) << std::hex << static_cast<unsigned>(r);
   }
 }
 
@@ -110,6 +133,8 @@ TEST(MessageSafe, KeepsTheJoinersAMessageNeedsAndShowsWhatReordersOrHides) {
       {"a\u200Bb\uFEFF\u2060c\U000E0041\U000E0042\u2028d\u3164",
        "a<U+200B>b<U+FEFF><U+2060>c<U+E0041><U+E0042><U+2028>d<U+3164>"},
       {"line\n\tnext\x1b[2J\r", "line\n\tnext\\x1b[2J\\x0d"},
+      // Mongolian: a free variation selector shapes the letter before it.
+      {"\u1820\u180B\u1821", "\u1820\u180B\u1821"},
   };
   for (const auto& c : cases) EXPECT_EQ(MessageSafe(c.in), c.want) << c.want;
 }

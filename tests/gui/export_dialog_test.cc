@@ -4,7 +4,13 @@
 // with exiftool, which reads them independently of mat2.
 #include "app/gui/export_dialog.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <memory>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,11 +18,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeWidget>
 
 #include "common/fs.h"
 #include "process_helpers.h"
+#include "tests/desk/orphans.h"
 
 namespace quorvel::app {
 namespace {
@@ -25,6 +33,7 @@ using e2e::Env;
 using e2e::ScratchDir;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using namespace std::chrono_literals;
 
 constexpr const char* kTs = "20250101-090000";
 
@@ -115,6 +124,16 @@ class ExportDialogTest : public ::testing::Test {
     ADD_FAILURE() << "no row " << name;
     return nullptr;
   }
+  // A mat2 of the test's own: a shell script of `body`.
+  std::string fakeMat2(const std::string& body) {
+    const std::string mat2 = scratch_.Sub("mat2");
+    EXPECT_TRUE(fs::WriteNewFile(mat2, "#!/bin/sh\n" + body + "\n", 0700));
+    return mat2;
+  }
+  // Tools without a working sandbox, and with `mat2`.
+  ExportTools unconfined(const std::string& mat2, std::chrono::seconds deadline = 60s) {
+    return ExportTools{.mat2 = mat2, .bwrap = scratch_.Sub("no-bwrap"), .mat2Deadline = deadline};
+  }
   static bool waitFor(ExportDialog& d, void (ExportDialog::*signal)()) {
     QSignalSpy spy(&d, signal);
     return spy.wait(180000);
@@ -150,6 +169,7 @@ TEST_F(ExportDialogTest, ExportedCopiesCarryNoMetadataAndTheInboxStaysAsItWas) {
   ExportDialog dialog(inbox_, files_, ExportTools{.bwrap = bwrap}, nullptr);
   EXPECT_TRUE(dialog.findChild<QCheckBox*>("removeMetadata")->isChecked());
   EXPECT_TRUE(dialog.findChild<QLabel*>("mat2Note")->isHidden()) << "the sandbox works here";
+  EXPECT_TRUE(dialog.findChild<QPushButton*>("readUnconfined")->isHidden());
   ASSERT_TRUE(waitFor(dialog, &ExportDialog::inspected));
   EXPECT_THAT(row(dialog, photo)->text(1).toStdString(), HasSubstr("metadata entries"));
   EXPECT_THAT(row(dialog, pdf)->text(1).toStdString(), HasSubstr("metadata entries"));
@@ -214,6 +234,96 @@ TEST_F(ExportDialogTest, WithoutMat2TheDialogSaysHowToGetItAndCopiesAsTheyAre) {
   EXPECT_EQ(e2e::ReadText(dest_ + "/" + kTs + ".txt"), "theirs");
   EXPECT_EQ(e2e::ReadText(dest_ + "/" + kTs + " (2).txt"), "Here are the documents.\n");
   EXPECT_EQ(e2e::ReadText(dest_ + "/" + kTs + "-report.pdf"), pdfWithAuthor());
+}
+
+// Without a working sandbox, no mat2 reads a sender's file until the
+// operator has said to go on without one.
+TEST_F(ExportDialogTest, WithoutTheSandboxMat2RunsOnlyAfterConsent) {
+  const std::string log = scratch_.Sub("mat2.log");
+  const std::string pdf = std::string(kTs) + "-report.pdf";
+  const ExportTools tools = unconfined(
+      fakeMat2("echo \"$*\" >>'" + log +
+               "'\n[ \"$1\" = -s ] && printf '[+] Metadata for %s:\\n  Author: Jane\\n' \"$3\"\n"
+               "exit 0"));
+  {
+    ExportDialog dialog(inbox_, files_, tools, nullptr);
+    auto* note = dialog.findChild<QLabel*>("mat2Note");
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_THAT(note->text().toStdString(), HasSubstr("outside a sandbox"));
+    EXPECT_THAT(note->text().toStdString(), HasSubstr("has not read them"));
+    EXPECT_FALSE(dialog.findChild<QPushButton*>("readUnconfined")->isHidden());
+    EXPECT_FALSE(dialog.busy());
+    EXPECT_EQ(row(dialog, pdf)->text(1).toStdString(), "not examined");
+    dialog.setDestination(QString::fromStdString(dest_));
+    EXPECT_FALSE(dialog.findChild<QPushButton*>("exportStart")->isEnabled())
+        << "cleaning needs mat2 to read the files first";
+    // Exported as they are, the files pass through no mat2.
+    dialog.findChild<QCheckBox*>("removeMetadata")->setChecked(false);
+    dialog.startExport();
+    ASSERT_TRUE(waitFor(dialog, &ExportDialog::exported));
+    EXPECT_THAT(dialog.summary().toStdString(), HasSubstr("Exported 3 of 3 files"));
+  }
+  EXPECT_NE(::access(log.c_str(), F_OK), 0) << "mat2 ran unasked:\n" << e2e::ReadText(log);
+
+  // Once the operator goes on, mat2 lists the metadata and cleans the copies.
+  const std::string dest2 = scratch_.Sub("stick2", true);
+  ExportDialog dialog(inbox_, files_, tools, nullptr);
+  dialog.findChild<QPushButton*>("readUnconfined")->click();
+  ASSERT_TRUE(waitFor(dialog, &ExportDialog::inspected));
+  EXPECT_TRUE(dialog.findChild<QPushButton*>("readUnconfined")->isHidden());
+  EXPECT_THAT(row(dialog, pdf)->text(1).toStdString(), HasSubstr("1 metadata entries"));
+  EXPECT_THAT(e2e::ReadText(log), HasSubstr("-s -- " + inbox_ + "/" + pdf));
+  dialog.setDestination(QString::fromStdString(dest2));
+  dialog.startExport();
+  ASSERT_TRUE(waitFor(dialog, &ExportDialog::exported));
+  EXPECT_THAT(dialog.summary().toStdString(), HasSubstr("Exported 3 of 3 files"));
+  EXPECT_THAT(dialog.summary().toStdString(), Not(HasSubstr("Left uncleaned")));
+  EXPECT_THAT(e2e::ReadText(log), HasSubstr("--inplace -- "));
+}
+
+// A mat2 that hangs, and a helper it started, are killed at the deadline;
+// the file is held back and its row says why.
+TEST_F(ExportDialogTest, HangingMat2IsStoppedAtItsDeadline) {
+  const std::string pids = scratch_.Sub("pids");
+  const std::string mat2 = fakeMat2("sleep 100000 &\necho $! >>'" + pids + "'\nexec sleep 100000");
+  const quorvel::testing::OrphanAdopter adopter;
+  ExportDialog dialog(inbox_, files_, unconfined(mat2, 1s), nullptr);
+  dialog.readWithoutSandbox();
+  ASSERT_TRUE(waitFor(dialog, &ExportDialog::inspected));
+  for (const std::string& f : files_) {
+    EXPECT_THAT(row(dialog, f)->text(1).toStdString(),
+                HasSubstr("Cannot be cleaned: mat2 did not finish within 1 second and was "
+                          "stopped. Held back"))
+        << f;
+  }
+  // Each helper that got as far as starting was killed with its mat2.
+  for (pid_t helper : quorvel::testing::OrphanAdopter::Listed(pids)) {
+    EXPECT_TRUE(quorvel::testing::Killed(quorvel::testing::OrphanAdopter::Reap(helper)));
+  }
+}
+
+// Closing the dialog kills a mat2 still at work at once, its deadline
+// still an hour away.
+TEST_F(ExportDialogTest, ClosingTheDialogStopsMat2) {
+  const std::string pids = scratch_.Sub("pids");
+  const std::string fifo = scratch_.Sub("started");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int started = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(started, 0);
+  const std::string mat2 = fakeMat2("sleep 100000 &\necho $! >>'" + pids + "'\necho started >'" +
+                                    fifo + "'\nexec sleep 100000");
+  const quorvel::testing::OrphanAdopter adopter;
+  auto dialog = std::make_unique<ExportDialog>(inbox_, files_, unconfined(mat2, 3600s), nullptr);
+  dialog->readWithoutSandbox();
+  pollfd p{started, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 60 * 1000), 1) << "mat2 did not start";
+  ::close(started);
+  dialog->reject();
+  const std::vector<pid_t> helpers = quorvel::testing::OrphanAdopter::Listed(pids);
+  ASSERT_EQ(helpers.size(), 1U);
+  EXPECT_TRUE(quorvel::testing::Killed(quorvel::testing::OrphanAdopter::Reap(helpers[0])))
+      << "mat2 ran on after the dialog was closed";
+  dialog.reset();
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 // read marks across a restart.
 #include "app/gui/inbox_model.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -87,6 +91,50 @@ TEST_F(InboxModelTest, RowsShowPreviewAndAttachmentsSafely) {
   // The size counts the text and every attachment.
   EXPECT_EQ(m.index(0, InboxModel::kSize).data().toString(), "20 bytes");
   EXPECT_EQ(m.index(1, InboxModel::kSize).data().toString(), "100 bytes");
+}
+
+TEST_F(InboxModelTest, PreviewIsCutBetweenCharacters) {
+  const std::string e = "\u00e9", euro = "\u20ac", face = "\U0001F600";
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {std::string(80, 'a'), std::string(80, 'a')},
+      {std::string(78, 'a') + e + "x", std::string(78, 'a') + e + "..."},
+      {std::string(79, 'a') + e + "x", std::string(79, 'a') + "..."},
+      {std::string(78, 'a') + euro, std::string(78, 'a') + "..."},
+      {std::string(77, 'a') + face, std::string(77, 'a') + "..."},
+      {std::string(79, 'a') + face, std::string(79, 'a') + "..."},
+  };
+  for (const auto& c : cases) {
+    const std::string file = path::Join({inbox(), "cut.txt"});
+    (void)unlink(file.c_str());
+    ASSERT_TRUE(fs::WriteNewFile(file, c.text, 0600));
+    EXPECT_EQ(readPreview(file).toStdString(), c.shown) << c.text.size() << " bytes";
+  }
+}
+
+// A FIFO planted under a text file's name neither blocks the window nor has
+// its bytes shown.
+TEST_F(InboxModelTest, PreviewOfAFifoReturnsAtOnceAndIsEmpty) {
+  const std::string fifo = path::Join({inbox(), "20250101-000000.txt"});
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // No writer: a blocking open would wait for one.
+  auto preview = std::async(std::launch::async, [&] { return readPreview(fifo); });
+  if (preview.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "readPreview blocked on a FIFO without a writer";
+    // Let it go: a writer ends the open, and its byte the read.
+    const int w = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(w, 0);
+    EXPECT_EQ(write(w, "x", 1), 1);
+    close(w);
+  }
+  EXPECT_EQ(preview.get().toStdString(), "");
+  // A writer that has written: nothing of it is read.
+  const int w = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(w, 0);
+  EXPECT_EQ(write(w, "hello", 5), 5);
+  EXPECT_EQ(readPreview(fifo).toStdString(), "");
+  close(w);
 }
 
 TEST_F(InboxModelTest, FilesAddedAndDeletedByHandAreFollowed) {

@@ -10,7 +10,9 @@
 #include <fmt/format.h>
 
 #include "fault_fs.h"
+#include "reader/store/storage_names.h"
 #include "storage_fixture.h"
+#include "tests/common/default_ignorables.h"
 
 namespace quorvel::reader::testing {
 namespace {
@@ -90,8 +92,10 @@ TEST_F(StorageTest, HostileNamesAreStoredPlain) {
       {"x\u200B\u2066y\u2069\u061C\u00AD.pdf", "{T}-x__y___.pdf"},
       {"a\tb\x1b[0m\x7f\u0085.txt", "{T}-a_b_[0m__.txt"},
       {"cat\U000E0041\U000E007F.png", "{T}-cat__.png"},
-      {"r\u00E9sum\u00E9 \u6587\u4EF6 \U0001F642\u2764\uFE0F \u3164.pdf",
-       "{T}-r\u00E9sum\u00E9 \u6587\u4EF6 \U0001F642\u2764\uFE0F \u3164.pdf"},
+      {"r\u00E9sum\u00E9 \u6587\u4EF6 \U0001F642\u2764.pdf",
+       "{T}-r\u00E9sum\u00E9 \u6587\u4EF6 \U0001F642\u2764.pdf"},
+      // Blank fillers look like nothing in a file manager.
+      {"\u3164\u115F.exe", "{T}-__.exe"},
       {"\xff\xfe.bin", "{T}-\xff\xfe.bin"},
   };
   std::string text = "m";
@@ -103,6 +107,19 @@ TEST_F(StorageTest, HostileNamesAreStoredPlain) {
   save(text);
   EXPECT_EQ(files(), expand(want));
   EXPECT_TRUE(errors_.empty()) << errors_.front().message();
+}
+
+// Every character a renderer may draw as nothing is replaced, the visible
+// ones beside them stay.
+TEST(PlainName, DefaultIgnorablesAreReplaced) {
+  for (char32_t r : quorvel::testing::DefaultIgnorableSamples()) {
+    EXPECT_EQ(plainName("a" + quorvel::testing::Utf8(r) + "b"), "a_b")
+        << std::hex << static_cast<unsigned>(r);
+  }
+  for (char32_t r : quorvel::testing::kBesideDefaultIgnorables) {
+    const std::string name = "a" + quorvel::testing::Utf8(r) + "b";
+    EXPECT_EQ(plainName(name), name) << std::hex << static_cast<unsigned>(r);
+  }
 }
 
 // A name longer than the file system takes is stored all the same, cut

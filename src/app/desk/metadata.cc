@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/desk/metadata.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdint>
+
+#include <fmt/format.h>
 
 #include "app/desk/export_files.h"
 #include "app/desk/program.h"
@@ -10,14 +15,33 @@
 namespace quorvel::desk {
 namespace {
 
-// mat2 with `args`, confined when a sandbox is at hand: `readOnly` files and
-// `writable` directories are all it sees.
-Result<ProgramResult> runMat2(const Mat2& mat2, std::vector<std::string> args,
+// One more second of mat2's time for every this many bytes of the file.
+constexpr std::uint64_t kBytesPerExtraSecond = std::uint64_t{4} << 20;
+
+// mat2's deadline for `file`.
+std::chrono::seconds deadlineFor(const Mat2& mat2, const std::string& file) {
+  struct stat st {};
+  const std::uint64_t size =
+      ::stat(file.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return mat2.deadline + std::chrono::seconds(size / kBytesPerExtraSecond);
+}
+
+std::string timedOut(std::chrono::seconds deadline) {
+  const auto n = deadline.count();
+  return fmt::format("mat2 did not finish within {} second{} and was stopped", n,
+                     n == 1 ? "" : "s");
+}
+
+// mat2 with `args` on `file`, confined when a sandbox is at hand: `readOnly`
+// files and `writable` directories are all it sees.
+Result<ProgramResult> runMat2(const Mat2& mat2, const std::string& file,
+                              std::vector<std::string> args,
                               const std::vector<std::string>& readOnly,
-                              const std::vector<std::string>& writable) {
+                              const std::vector<std::string>& writable, std::stop_token stop) {
+  const ProgramOptions options{.deadline = deadlineFor(mat2, file), .stop = std::move(stop)};
   if (mat2.bwrap.empty()) {
     args.insert(args.begin(), mat2.program);
-    return RunProgram(args);
+    return RunProgram(args, options);
   }
   // No "--no-sandbox": in mat2 0.13 that option turns its own bwrap use on
   // (the flag is inverted), and bwrap inside this sandbox cannot make its
@@ -26,7 +50,7 @@ Result<ProgramResult> runMat2(const Mat2& mat2, std::vector<std::string> args,
   std::vector<std::string> command =
       ToolSandboxArguments(SandboxHostFromEnvironment(), readOnly, writable, args);
   command.insert(command.begin(), mat2.bwrap);
-  return RunProgram(command);
+  return RunProgram(command, options);
 }
 
 }  // namespace
@@ -43,10 +67,17 @@ Result<Mat2> FindMat2(const std::string& mat2, const std::string& bwrap) {
   return found;
 }
 
-Result<MetadataReport> ShowMetadata(const Mat2& mat2, const std::string& file) {
-  QV_ASSIGN_OR_RETURN_WRAP(ProgramResult run, runMat2(mat2, {"-s", "--", file}, {file}, {}),
+Result<MetadataReport> ShowMetadata(const Mat2& mat2, const std::string& file,
+                                    std::stop_token stop) {
+  QV_ASSIGN_OR_RETURN_WRAP(ProgramResult run,
+                           runMat2(mat2, file, {"-s", "--", file}, {file}, {}, std::move(stop)),
                            "mat2 -s");
   MetadataReport report;
+  if (run.stopped) return Fail("mat2 -s: stopped");
+  if (run.timedOut) {
+    report.problem = timedOut(deadlineFor(mat2, file));
+    return report;
+  }
   report.supported = true;
   std::size_t start = 0;
   while (start < run.output.size()) {
@@ -72,15 +103,18 @@ Result<MetadataReport> ShowMetadata(const Mat2& mat2, const std::string& file) {
 }
 
 Result<std::string> CleanCopy(const Mat2& mat2, const std::string& file, const std::string& workDir,
-                              const std::string& name) {
+                              const std::string& name, std::stop_token stop) {
   std::string copy = workDir + "/" + name;
   QV_RETURN_IF_ERROR(CopyFile(file, copy));
-  Result<ProgramResult> run = runMat2(mat2, {"--inplace", "--", copy}, {}, {workDir});
+  Result<ProgramResult> run =
+      runMat2(mat2, copy, {"--inplace", "--", copy}, {}, {workDir}, std::move(stop));
   // mat2 names a file it cannot clean on a "[-]" line, sometimes with
   // status 0.
   if (!run || run->status != 0 || run->output.find("[-]") != std::string::npos) {
     ::unlink(copy.c_str());
     if (!run) return FailWrap("mat2", run.error());
+    if (run->stopped) return Fail("mat2: stopped");
+    if (run->timedOut) return Fail(timedOut(deadlineFor(mat2, file)));
     const std::string last = LastLine(run->output);
     return Fail(last.find("is not supported") != std::string::npos
                     ? std::string("its format is not supported by mat2")

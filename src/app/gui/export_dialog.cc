@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -41,6 +43,7 @@ ExportDialog::ExportDialog(std::string dir, const std::vector<std::string>& file
       tools_(std::move(tools)),
       intro_(new QLabel(this)),
       mat2Note_(new QLabel(this)),
+      readUnconfined_(new QPushButton(QStringLiteral("&Read metadata without sandbox"), this)),
       removeMetadata_(new QCheckBox(QStringLiteral("&Remove metadata"), this)),
       list_(new QTreeWidget(this)),
       destination_(new QLineEdit(this)),
@@ -76,6 +79,8 @@ ExportDialog::ExportDialog(std::string dir, const std::vector<std::string>& file
           "each file is cleaned on its way out. The files in the inbox are not changed.")
           .arg(rows_.size()));
   mat2Note_->setObjectName("mat2Note");
+  readUnconfined_->setObjectName("readUnconfined");
+  readUnconfined_->setVisible(false);
   removeMetadata_->setObjectName("removeMetadata");
   list_->setObjectName("exportFiles");
   list_->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Metadata")});
@@ -96,14 +101,23 @@ ExportDialog::ExportDialog(std::string dir, const std::vector<std::string>& file
   exportButton_->setDefault(true);
 
   Result<desk::Mat2> mat2 = desk::FindMat2(tools_.mat2, tools_.bwrap);
+  const bool unconfined = mat2 && mat2->bwrap.empty();
   if (mat2) {
     mat2_ = *mat2;
+    mat2_.deadline = tools_.mat2Deadline;
     removeMetadata_->setChecked(true);
+    // Nothing reads a sender's file outside the sandbox before the
+    // operator says so.
     mat2Note_->setText(QStringLiteral(
-        "bubblewrap is not usable here, so mat2 reads the files outside a sandbox: a "
-        "booby-trapped file could attack this computer. Install it with \"apt install "
+        "bubblewrap is not usable here, so mat2 cannot read these files in a sandbox, and has "
+        "not read them. If you go on with \"Read metadata without sandbox\", mat2 reads each "
+        "file outside a sandbox, to list its metadata and again to remove it on export: a "
+        "booby-trapped file could then attack this computer. Untick \"Remove metadata\" to "
+        "export the files as they are instead, or install bubblewrap with \"apt install "
         "bubblewrap\"."));
-    mat2Note_->setVisible(mat2_.bwrap.empty());
+    mat2Note_->setVisible(unconfined);
+    awaitingConsent_ = unconfined && !rows_.empty();
+    readUnconfined_->setVisible(awaitingConsent_);
   } else {
     removeMetadata_->setChecked(false);
     removeMetadata_->setEnabled(false);
@@ -114,8 +128,8 @@ ExportDialog::ExportDialog(std::string dir, const std::vector<std::string>& file
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     auto* item = new QTreeWidgetItem(list_);
     item->setText(0, shown(rows_[i].name));
-    item->setText(
-        1, mat2_.program.empty() ? QStringLiteral("not examined") : QStringLiteral("examining..."));
+    item->setText(1, mat2_.program.empty() || unconfined ? QStringLiteral("not examined")
+                                                         : QStringLiteral("examining..."));
     rows_[i].item = item;
   }
 
@@ -131,6 +145,7 @@ ExportDialog::ExportDialog(std::string dir, const std::vector<std::string>& file
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(intro_);
   layout->addWidget(mat2Note_);
+  layout->addWidget(readUnconfined_, 0, Qt::AlignLeft);
   layout->addWidget(removeMetadata_);
   layout->addWidget(list_, 1);
   layout->addLayout(destRow);
@@ -143,13 +158,35 @@ ExportDialog::ExportDialog(std::string dir, const std::vector<std::string>& file
   connect(exportButton_, &QPushButton::clicked, this, &ExportDialog::startExport);
   connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
   connect(removeMetadata_, &QCheckBox::toggled, this, &ExportDialog::updateControls);
-  inspectAll();
+  connect(readUnconfined_, &QPushButton::clicked, this, &ExportDialog::readWithoutSandbox);
+  if (!unconfined) inspectAll();
   updateControls();
 }
 
 ExportDialog::~ExportDialog() {
-  cancel_ = true;
+  // mat2 is killed at once; a copy under way ends with its file.
+  stop_.request_stop();
   joinWorker();
+}
+
+void ExportDialog::done(int result) {
+  stop_.request_stop();
+  QDialog::done(result);
+}
+
+void ExportDialog::readWithoutSandbox() {
+  if (busy_ || !awaitingConsent_) return;
+  awaitingConsent_ = false;
+  readUnconfined_->setVisible(false);
+  mat2Note_->setText(
+      QStringLiteral("bubblewrap is not usable here, so mat2 reads the files outside a sandbox: a "
+                     "booby-trapped file could attack this computer. Install it with \"apt install "
+                     "bubblewrap\"."));
+  for (const Row& row : rows_) {
+    if (row.state == State::kWaiting) row.item->setText(1, QStringLiteral("examining..."));
+  }
+  inspectAll();
+  updateControls();
 }
 
 void ExportDialog::joinWorker() {
@@ -157,22 +194,27 @@ void ExportDialog::joinWorker() {
 }
 
 void ExportDialog::inspectAll() {
-  if (mat2_.program.empty() || rows_.empty()) return;
+  // The files not yet examined: one exported as it is stays exported.
+  std::vector<std::pair<int, std::string>> files;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].state == State::kWaiting) {
+      files.emplace_back(static_cast<int>(i), path::Join({dir_, rows_[i].name}));
+    }
+  }
+  if (mat2_.program.empty() || files.empty()) return;
+  joinWorker();
   busy_ = true;
-  std::vector<std::string> files;
-  files.reserve(rows_.size());
-  for (const Row& r : rows_) files.push_back(path::Join({dir_, r.name}));
-  worker_ = std::thread([this, files, mat2 = mat2_] {
-    for (std::size_t i = 0; i < files.size() && !cancel_; ++i) {
-      Result<desk::MetadataReport> report = desk::ShowMetadata(mat2, files[i]);
+  worker_ = std::thread([this, files, mat2 = mat2_, stop = stop_.get_token()] {
+    for (std::size_t k = 0; k < files.size() && !stop.stop_requested(); ++k) {
+      const int i = files[k].first;
+      Result<desk::MetadataReport> report = desk::ShowMetadata(mat2, files[k].second, stop);
       QMetaObject::invokeMethod(
           this,
           [this, i, report = std::move(report)] {
             if (report) {
-              showReport(static_cast<int>(i), *report, {});
+              showReport(i, *report, {});
             } else {
-              showReport(static_cast<int>(i), {},
-                         shown("mat2 cannot read it: " + report.error().message()));
+              showReport(i, {}, shown("mat2 cannot read it: " + report.error().message()));
             }
           },
           Qt::QueuedConnection);
@@ -252,6 +294,7 @@ void ExportDialog::updateControls() {
   exportButton_->setEnabled(dest && !busy_ && !plan().empty());
   choose_->setEnabled(!busy_);
   removeMetadata_->setEnabled(!busy_ && !mat2_.program.empty());
+  readUnconfined_->setEnabled(!busy_);
 }
 
 void ExportDialog::startExport() {
@@ -279,62 +322,63 @@ void ExportDialog::startExport() {
     total += r.size;
   }
   const std::string dest = destination_->text().toStdString();
-  worker_ = std::thread([this, jobs, total, dest, dir = dir_, mat2 = mat2_] {
-    std::vector<Outcome> outcomes;
-    std::uint64_t before = 0;
-    int lastShown = -1;
-    auto report = [&](std::uint64_t done, std::size_t index, const std::string& name) {
-      const int permille = total == 0 ? 1000 : static_cast<int>(done * 1000 / total);
-      if (permille == lastShown) return;
-      lastShown = permille;
-      QMetaObject::invokeMethod(
-          this,
-          [this, permille, index, n = jobs.size(), text = shown(name)] {
-            progress_->setValue(permille);
-            status_->setText(
-                QStringLiteral("Exporting %1 of %2: %3").arg(index + 1).arg(n).arg(text));
-          },
-          Qt::QueuedConnection);
-    };
-    Result<std::string> work = desk::MakePrivateDir("quorvel-export");
-    for (std::size_t i = 0; i < jobs.size() && !cancel_; ++i) {
-      const Job& job = jobs[i];
-      Outcome out{.row = job.row};
-      report(before, i, job.name);
-      std::string source = path::Join({dir, job.name});
-      std::string cleanedCopy;
-      if (job.clean) {
-        Result<std::string> cleaned =
-            work ? desk::CleanCopy(mat2, source, *work,
-                                   std::to_string(i) + "-" + desk::SafeFileName(job.name))
-                 : Result<std::string>(std::unexpected(work.error()));
-        if (!cleaned) {
-          out.cleanFailed = true;
-          out.why = cleaned.error().message();
-          outcomes.push_back(std::move(out));
+  worker_ =
+      std::thread([this, jobs, total, dest, dir = dir_, mat2 = mat2_, stop = stop_.get_token()] {
+        std::vector<Outcome> outcomes;
+        std::uint64_t before = 0;
+        int lastShown = -1;
+        auto report = [&](std::uint64_t done, std::size_t index, const std::string& name) {
+          const int permille = total == 0 ? 1000 : static_cast<int>(done * 1000 / total);
+          if (permille == lastShown) return;
+          lastShown = permille;
+          QMetaObject::invokeMethod(
+              this,
+              [this, permille, index, n = jobs.size(), text = shown(name)] {
+                progress_->setValue(permille);
+                status_->setText(
+                    QStringLiteral("Exporting %1 of %2: %3").arg(index + 1).arg(n).arg(text));
+              },
+              Qt::QueuedConnection);
+        };
+        Result<std::string> work = desk::MakePrivateDir("quorvel-export");
+        for (std::size_t i = 0; i < jobs.size() && !stop.stop_requested(); ++i) {
+          const Job& job = jobs[i];
+          Outcome out{.row = job.row};
+          report(before, i, job.name);
+          std::string source = path::Join({dir, job.name});
+          std::string cleanedCopy;
+          if (job.clean) {
+            Result<std::string> cleaned =
+                work ? desk::CleanCopy(mat2, source, *work,
+                                       std::to_string(i) + "-" + desk::SafeFileName(job.name), stop)
+                     : Result<std::string>(std::unexpected(work.error()));
+            if (!cleaned) {
+              out.cleanFailed = true;
+              out.why = cleaned.error().message();
+              outcomes.push_back(std::move(out));
+              before += job.size;
+              continue;
+            }
+            cleanedCopy = *cleaned;
+            source = cleanedCopy;
+            out.cleaned = true;
+          }
+          Result<std::string> saved = desk::CopyNoOverwrite(
+              source, dest, job.name, [&](std::uint64_t n) { report(before + n, i, job.name); });
+          if (!cleanedCopy.empty()) ::unlink(cleanedCopy.c_str());
+          if (saved) {
+            out.exported = true;
+            out.savedAs = *saved;
+          } else {
+            out.why = saved.error().message();
+          }
           before += job.size;
-          continue;
+          outcomes.push_back(std::move(out));
         }
-        cleanedCopy = *cleaned;
-        source = cleanedCopy;
-        out.cleaned = true;
-      }
-      Result<std::string> saved = desk::CopyNoOverwrite(
-          source, dest, job.name, [&](std::uint64_t n) { report(before + n, i, job.name); });
-      if (!cleanedCopy.empty()) ::unlink(cleanedCopy.c_str());
-      if (saved) {
-        out.exported = true;
-        out.savedAs = *saved;
-      } else {
-        out.why = saved.error().message();
-      }
-      before += job.size;
-      outcomes.push_back(std::move(out));
-    }
-    if (work) (void)fs::RemoveAll(*work);
-    QMetaObject::invokeMethod(
-        this, [this, outcomes] { finishExport(outcomes); }, Qt::QueuedConnection);
-  });
+        if (work) (void)fs::RemoveAll(*work);
+        QMetaObject::invokeMethod(
+            this, [this, outcomes] { finishExport(outcomes); }, Qt::QueuedConnection);
+      });
 }
 
 void ExportDialog::finishExport(const std::vector<Outcome>& outcomes) {

@@ -7,12 +7,19 @@
 // every file that left uncleaned. Nothing at the destination is ever
 // replaced, and the files in the inbox are only read.
 //
+// mat2 reads a sender's files, which may be made to attack it. Where the
+// sandbox works it reads them there as soon as the dialog opens; where it
+// does not, the dialog says so and runs mat2 only once the operator has
+// chosen to go on without it. Each run of mat2 has a deadline, and closing
+// the dialog kills a mat2 still running.
+//
 // Thread safety: event thread only. mat2 and the copies run on a worker
 // thread that the dialog joins before it goes.
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +43,7 @@ namespace quorvel::app {
 struct ExportTools {
   std::string mat2 = "mat2";
   std::string bwrap = "bwrap";
+  std::chrono::seconds mat2Deadline = desk::kMat2Deadline;  // for a small file
 };
 
 class ExportDialog : public QDialog {
@@ -52,8 +60,15 @@ class ExportDialog : public QDialog {
   void startExport();
   // mat2 or a copy is running.
   bool busy() const { return busy_; }
+  // Lets mat2 read the files outside a sandbox, where none is usable, and
+  // lists their metadata: what "Read metadata without sandbox" does.
+  void readWithoutSandbox();
   // What the last export did, file by file.
   QString summary() const;
+
+ protected:
+  // Closing the dialog stops a mat2 that is still running.
+  void done(int result) override;
 
  signals:
   void inspected();  // every file's metadata is listed
@@ -95,6 +110,7 @@ class ExportDialog : public QDialog {
   std::vector<Row> rows_;
   QLabel* intro_;
   QLabel* mat2Note_;
+  QPushButton* readUnconfined_;  // shown while awaitingConsent_
   QCheckBox* removeMetadata_;
   QTreeWidget* list_;
   QLineEdit* destination_;
@@ -105,8 +121,9 @@ class ExportDialog : public QDialog {
   QPushButton* exportButton_;
   QPushButton* closeButton_;
   std::thread worker_;
-  std::atomic<bool> cancel_{false};
+  std::stop_source stop_;  // asked when the dialog closes
   bool busy_ = false;
+  bool awaitingConsent_ = false;  // mat2 may not read a file before the operator says so
 };
 
 }  // namespace quorvel::app

@@ -2,9 +2,11 @@
 #include "app/gui/inbox_model.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_set>
 #include <utility>
 
@@ -13,6 +15,7 @@
 
 #include "common/path.h"
 #include "common/quote.h"
+#include "common/text.h"
 #include "common/unique_fd.h"
 #include "reader/store/inbox_index.h"
 
@@ -45,15 +48,22 @@ std::string readableTime(std::string_view ts) {
 }  // namespace
 
 QString readPreview(const std::string& file) {
-  fs::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  // A sender's files are in the inbox too: without O_NONBLOCK a FIFO under a
+  // text file's name would block the window in open() or read(), and only a
+  // regular file is read at all.
+  fs::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) return QStringLiteral("(text file deleted)");
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   char buf[kPreviewBytes + 1];
-  const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+  ssize_t n;
+  do {
+    n = ::read(fd.get(), buf, sizeof buf);
+  } while (n < 0 && errno == EINTR);
   std::string line(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
   std::replace(line.begin(), line.end(), '\n', ' ');
   if (line.size() > kPreviewBytes) {
-    line.resize(kPreviewBytes);
-    line += "...";
+    line = std::string(CutBetweenCharacters(line, kPreviewBytes)) + "...";
   }
   return fromBytes(TerminalSafe(line));
 }

@@ -93,8 +93,10 @@ class InboxModel : public QAbstractTableModel {
 };
 
 // The preview of a text file as a row shows it: its first line-worth of
-// text on one line, cut after 80 bytes with "...", control and hidden
-// characters made visible. Reads only the file's first bytes.
+// text on one line, cut after 80 bytes with "..." (a character the cut would
+// split is left out whole), control and hidden characters made visible.
+// Reads only the file's first bytes, and only from a regular file: anything
+// else (a FIFO, a device) shows no preview, and opening it never blocks.
 QString readPreview(const std::string& file);
 
 }  // namespace quorvel::app

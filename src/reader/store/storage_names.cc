@@ -76,7 +76,7 @@ std::string plainName(std::string_view name) {
     // Bytes that are not UTF-8 are no character a file manager could run
     // together with the rest; they stay as sent.
     const bool hidden = d.valid && (r < 0x20 || (r >= 0x7F && r <= 0x9F) || r == 0x2028 ||
-                                    r == 0x2029 || IsFormatCharacter(r));
+                                    r == 0x2029 || IsFormatCharacter(r) || IsDefaultIgnorable(r));
     if (hidden) {
       out += '_';
     } else {

@@ -36,7 +36,10 @@ std::string attachmentName(const std::string& ts, std::string_view safeName, std
 // `name` with every character that a file manager or a terminal would not
 // show as itself replaced by "_": control characters (C0, DEL, C1), format
 // characters (Unicode's Cf: bidirectional controls, zero-width characters,
-// the byte order mark, tags) and the line and paragraph separators. A name
+// the byte order mark, tags), the default-ignorable code points (Unicode's
+// Default_Ignorable_Code_Point: besides those, the Hangul fillers, the
+// combining grapheme joiner, the variation selectors and their kin, which a
+// renderer may draw as nothing) and the line and paragraph separators. A name
 // such as "evil<U+202E>fdp.exe" is then stored as "evil_fdp.exe" and shows
 // as the program it is. Every other character stays.
 std::string plainName(std::string_view name);

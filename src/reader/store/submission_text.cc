@@ -45,13 +45,8 @@ SubmissionParts splitSubmission(std::string_view plaintext) {
 
 std::string makePreview(std::string_view body) {
   if (body.size() <= kPreviewCut) return std::string(TrimSpace(body));
-  // A character the cut would split goes whole: back over its continuation
-  // bytes (10xxxxxx), at most three, to the byte that starts it.
-  std::size_t end = kPreviewCut;
-  for (int back = 0; back < 3 && (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80; ++back) {
-    --end;
-  }
-  std::string cut(body.substr(0, end));
+  // A character the cut would split goes whole.
+  std::string cut(CutBetweenCharacters(body, kPreviewCut));
   cut += "...";
   return std::string(TrimSpace(cut));
 }
