@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -39,10 +40,19 @@ class OrphanAdopter {
     const bool ended = ::poll(&p, 1, 60 * 1000) == 1;
     ::close(fd);
     if (!ended) ::kill(pid, SIGKILL);
+    // A process that has just ended may still be its own parent's until
+    // that parent is reaped too: only then is it adopted here.
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return std::nullopt;
+    for (int tries = 0; ::waitpid(pid, &status, 0) != pid; ++tries) {
+      if (errno == EINTR) continue;
+      if (errno != ECHILD || tries == kAdoptionTries) return std::nullopt;
+      ::usleep(kAdoptionPauseUs);
+    }
     return ended ? std::optional<int>(status) : std::nullopt;
   }
+
+  static constexpr int kAdoptionTries = 6000;
+  static constexpr useconds_t kAdoptionPauseUs = 10'000;
 
   // The process IDs that the file `file` lists, one a line.
   static std::vector<pid_t> Listed(const std::string& file) {
