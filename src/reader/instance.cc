@@ -74,7 +74,7 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
   // Before any clean-up: the temporaries may be another reader's.
   QV_ASSIGN_OR_RETURN(DirLocks locks, lockReaderDirectories(cfg.DataDir, cfg.OutDir, keyDir, sys));
   // A crash in the middle of a write leaves only a temporary file behind.
-  removeStaleTemporaries(cfg.OutDir);
+  removeStaleTemporaries(cfg.OutDir, sys);
   QV_ASSIGN_OR_RETURN(LoadedKey key, loadOrGenKey(cfg.KeyFile, sys));
   reportKey(hooks, key);
 

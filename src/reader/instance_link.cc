@@ -148,7 +148,7 @@ void Instance::noteAddress(const std::string& old, const std::string& addr) {
   const std::string stateDir = path::Dir(cfg_.KeyFile);
   std::string previous = old;
   if (previous.empty()) {
-    Result<std::string> last = readLastAddress(stateDir);
+    Result<std::string> last = readLastAddress(stateDir, env_);
     if (!last) {
       // Not written over either: the next run may still read it.
       hooks_.errorf(Error::Wrap("the last run's inbox address could not be compared",
@@ -159,7 +159,7 @@ void Instance::noteAddress(const std::string& old, const std::string& addr) {
     previous = std::move(*last);
   }
   if (!previous.empty() && hooks_.AddressChanged) hooks_.AddressChanged(previous, addr);
-  if (Status kept = keepLastAddress(stateDir, addr); !kept) {
+  if (Status kept = keepLastAddress(stateDir, addr, env_); !kept) {
     hooks_.errorf(Error::Wrap("keep the inbox address for the next run", std::move(kept).error()));
   }
 }
