@@ -107,7 +107,7 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
     return FailWrap(running.error().message(), Error(init.error().message()));
   };
   checks.peerTrusted = [&](std::uint16_t localPort) {
-    return checkPeerHeldBy(static_cast<std::uint16_t>(cfg.WSPort), localPort, child.pid());
+    return checkPeerHeldBy(static_cast<std::uint16_t>(cfg.WSPort), localPort, child.pid(), sys);
   };
   std::string wsURL = fmt::format("ws://127.0.0.1:{}", cfg.WSPort);
   hooks.logf("Connecting to Nym mixnet");

@@ -93,7 +93,7 @@ LinkEvent Instance::redial() {
   DialChecks checks;
   std::optional<Error> distrust;
   checks.peerTrusted = [&](std::uint16_t localPort) -> Status {
-    Status held = checkPeerHeldBy(port, localPort, pid);
+    Status held = checkPeerHeldBy(port, localPort, pid, env_);
     if (!held) distrust = held.error();
     return held;
   };
