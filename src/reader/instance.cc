@@ -121,17 +121,24 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
   inst->clientLimits_ = std::move(clientLimits);
   // Messages that waited for the reader come before the answer; each is
   // stored as it comes, so that none waits in memory for the others. A stop
-  // ends the submission at hand after its current file and leaves the rest
-  // with nym-client.
+  // ends the submission at hand after its current file; what nym-client
+  // has sent already is then stored, bounded, and what it still holds stays
+  // with it.
   ReceiveContext waiting = inst->receiveContext();
   waiting.startStop = env.stop;
   auto stopped = [&env] { return env.stop != nullptr && env.stop->Requested(); };
+  std::optional<Drained> drained;
+  const auto drain = [&](std::optional<std::string> first) {
+    drained = drainReceived(waiting, std::move(first), sys.now() + kDrainLimit);
+    return FrameTaken::kEnd;
+  };
   Result<std::string> asked = querySelfAddress(*inst->ws_, [&](std::string frame) {
-    if (stopped()) return FrameTaken::kEnd;
+    if (stopped()) return drain(std::move(frame));
     const bool message = handleReceivedFrame(waiting, std::move(frame));
-    if (stopped()) return FrameTaken::kEnd;
+    if (stopped()) return drain(std::nullopt);
     return message ? FrameTaken::kMessage : FrameTaken::kNotMessage;
   });
+  if (drained) reportDrained(inst->hooks_, *drained);
   if (!asked) inst->hooks_.errorf(asked.error());
   std::string addr = asked.value_or(std::string());
   if (!addr.empty()) inst->noteAddress("", addr);
