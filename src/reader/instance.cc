@@ -104,7 +104,7 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
   checks.listenerAlive = [&]() -> Status {
     Status running = stillRunning(child, cfg.WSPort);
     if (running || init) return running;
-    return FailWrap(running.error().message(), Error(init.error().message()));
+    return FailWrap(running.error().message(), init.error());
   };
   checks.peerTrusted = [&](std::uint16_t localPort) {
     return checkPeerHeldBy(static_cast<std::uint16_t>(cfg.WSPort), localPort, child.pid(), sys);
