@@ -286,10 +286,10 @@ std::optional<Error> receiveUntilLost(ReceiveContext ctx) {
   for (;;) {
     if (!failed && stopping()) drain(std::nullopt);
     if (failed) {
+      WsConnection::ReadError failure = std::move(*failed);
+      failed.reset();
       std::optional<Error> lost;
-      if (!onReadError(ctx, *std::exchange(failed, std::nullopt), lost)) {
-        return end(std::move(lost));
-      }
+      if (!onReadError(ctx, std::move(failure), lost)) return end(std::move(lost));
       continue;
     }
     // Close need not wait for a loop that only waits for frames to come.
