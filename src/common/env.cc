@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/env.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <system_error>
 
 #include "common/fs.h"
@@ -153,6 +155,74 @@ class RealEnv final : public Env {
     return {};
   }
 
+  Result<std::vector<DirEntry>> listDir(const std::string& dir) override {
+    if (hasNul(dir)) return Fail(Error::Sys("open", dir, EINVAL));
+    std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+    if (!d) return Fail(Error::Sys("open", dir, errno));
+    std::vector<DirEntry> entries;
+    for (;;) {
+      errno = 0;
+      const dirent* e = ::readdir(d.get());
+      if (e == nullptr) break;
+      const std::string_view name = e->d_name;
+      if (name == "." || name == "..") continue;
+      entries.push_back({std::string(name), e->d_type});
+    }
+    if (errno != 0) return Fail(Error::Sys("read", dir, errno));
+    return entries;
+  }
+
+  Result<struct stat> stat(const std::string& path) override {
+    if (hasNul(path)) return Fail(Error::Sys("stat", path, EINVAL));
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return Fail(Error::Sys("stat", path, errno));
+    return st;
+  }
+
+  Result<struct stat> lstat(const std::string& path) override {
+    if (hasNul(path)) return Fail(Error::Sys("stat", path, EINVAL));
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return Fail(Error::Sys("stat", path, errno));
+    return st;
+  }
+
+  Result<struct stat> fstat(int fd, const std::string& path) override {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return Fail(Error::Sys("stat", path, errno));
+    return st;
+  }
+
+  Result<struct stat> lstatAt(int dirFd, const std::string& name) override {
+    if (hasNul(name)) return Fail(Error::Sys("stat", name, EINVAL));
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return Fail(Error::Sys("stat", name, errno));
+    }
+    return st;
+  }
+
+  Status removeAt(int dirFd, const std::string& name) override {
+    if (hasNul(name)) return Fail(Error::Sys("remove", name, EINVAL));
+    if (::unlinkat(dirFd, name.c_str(), 0) != 0) {
+      return Fail(Error::Sys("remove", name, errno));
+    }
+    return {};
+  }
+
+  Result<std::string> readFile(const std::string& path) override {
+    if (hasNul(path)) return Fail(Error::Sys("open", path, EINVAL));
+    return fs::ReadFile(path);
+  }
+
+  Result<std::size_t> readAt(int fd, std::span<char> out, off_t offset,
+                             const std::string& path) override {
+    for (;;) {
+      const ssize_t n = ::pread(fd, out.data(), out.size(), offset);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) return Fail(Error::Sys("read", path, errno));
+    }
+  }
+
   Clock::time_point now() override { return Clock::now(); }
   std::chrono::system_clock::time_point wallNow() override {
     return std::chrono::system_clock::now();
@@ -172,6 +242,24 @@ int errnoOf(const Error& err) {
     if (e->code() && e->code().category() == std::generic_category()) return e->code().value();
   }
   return EIO;
+}
+
+Error restateSys(std::string_view op, std::string_view path, Error cause) {
+  const Error* coded = &cause;
+  while (coded != nullptr &&
+         !(coded->code() && coded->code().category() == std::generic_category())) {
+    coded = coded->cause();
+  }
+  std::string reason =
+      coded != nullptr ? Error::FromErrno(coded->code().value()).message() : cause.message();
+  std::string text(op);
+  if (!path.empty()) {
+    text += ' ';
+    text += path;
+  }
+  text += ": ";
+  text += reason;
+  return Error::Restate(std::move(text), std::move(cause));
 }
 
 Env& Env::Default() {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the reader asks of the operating system that a test may want to
-// steer: the file-system calls that create, write, make durable, rename,
-// lock and remove its files and directories, the clocks, and waiting. Every
+// steer: the file-system calls that create, read, write, make durable,
+// rename, list, stat, lock and remove its files and directories, the clocks,
+// and waiting. Every
 // part takes an Env, so that a test can make one call fail, stamp files with
 // a fixed time, or let backoff pauses pass without sleeping.
 //
@@ -9,6 +10,7 @@
 // wrapper is as safe as what it adds.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/error.h"
 
@@ -36,6 +39,16 @@ class Interrupt {
   mutable std::mutex mu_;
   mutable std::condition_variable cv_;
   bool requested_ = false;
+};
+
+// One entry of a directory as listed: its name and the kind the directory
+// reports for it (a DT_* value of dirent.h; DT_UNKNOWN where the file system
+// does not tell).
+struct DirEntry {
+  std::string name;
+  unsigned char type = 0;
+
+  bool operator==(const DirEntry&) const = default;
 };
 
 // Every file-system failure carries its errno value, so callers test codes
@@ -88,6 +101,27 @@ class Env {
   // Takes an exclusive flock on the file open at `fd`. Without `wait`, a
   // lock held by another descriptor fails at once with EWOULDBLOCK.
   virtual Status lock(int fd, const std::string& path, bool wait) = 0;
+  // The entries of the directory `dir`, "." and ".." left out, in the order
+  // the directory gives them.
+  virtual Result<std::vector<DirEntry>> listDir(const std::string& dir) = 0;
+  // stat(2), following a symbolic link; lstat(2), the entry itself.
+  virtual Result<struct stat> stat(const std::string& path) = 0;
+  virtual Result<struct stat> lstat(const std::string& path) = 0;
+  // fstat(2) of the file open at `fd`, named `path` in errors.
+  virtual Result<struct stat> fstat(int fd, const std::string& path) = 0;
+  // The entry `name` of the directory open at `dirFd`, links not followed.
+  // Errors name the entry as given.
+  virtual Result<struct stat> lstatAt(int dirFd, const std::string& name) = 0;
+  // Removes the entry `name` of the directory open at `dirFd` as the entry
+  // itself: a link goes as a link, a directory fails with EISDIR. Errors
+  // name the entry as given.
+  virtual Status removeAt(int dirFd, const std::string& name) = 0;
+  // The whole file.
+  virtual Result<std::string> readFile(const std::string& path) = 0;
+  // pread(2): up to out.size() bytes from `offset` of the file open at `fd`;
+  // 0 at its end.
+  virtual Result<std::size_t> readAt(int fd, std::span<char> out, off_t offset,
+                                     const std::string& path) = 0;
 
   // The monotonic clock that pauses and budgets are measured on.
   virtual Clock::time_point now() = 0;
@@ -105,6 +139,11 @@ class Env {
 // The errno value that `err` or one of its causes carries; EIO when none
 // does.
 int errnoOf(const Error& err);
+
+// "<op> <path>: <reason>" for a failure that `cause` reports in words of its
+// own: the reason is the text of the errno value it carries, or its message
+// when it carries none. The cause is kept, so that Is() finds its codes.
+Error restateSys(std::string_view op, std::string_view path, Error cause);
 
 // An Env that passes every call on to another: a test derives from it and
 // overrides only what it steers.
@@ -148,6 +187,25 @@ class EnvWrapper : public Env {
   Status removeAll(const std::string& path) override { return target_.removeAll(path); }
   Status lock(int fd, const std::string& path, bool wait) override {
     return target_.lock(fd, path, wait);
+  }
+  Result<std::vector<DirEntry>> listDir(const std::string& dir) override {
+    return target_.listDir(dir);
+  }
+  Result<struct stat> stat(const std::string& path) override { return target_.stat(path); }
+  Result<struct stat> lstat(const std::string& path) override { return target_.lstat(path); }
+  Result<struct stat> fstat(int fd, const std::string& path) override {
+    return target_.fstat(fd, path);
+  }
+  Result<struct stat> lstatAt(int dirFd, const std::string& name) override {
+    return target_.lstatAt(dirFd, name);
+  }
+  Status removeAt(int dirFd, const std::string& name) override {
+    return target_.removeAt(dirFd, name);
+  }
+  Result<std::string> readFile(const std::string& path) override { return target_.readFile(path); }
+  Result<std::size_t> readAt(int fd, std::span<char> out, off_t offset,
+                             const std::string& path) override {
+    return target_.readAt(fd, out, offset, path);
   }
   Clock::time_point now() override { return target_.now(); }
   std::chrono::system_clock::time_point wallNow() override { return target_.wallNow(); }

@@ -16,6 +16,12 @@ Error Error::Wrap(std::string_view prefix, Error cause) {
   return e;
 }
 
+Error Error::Restate(std::string message, Error cause) {
+  Error e(std::move(message));
+  e.cause_ = std::make_shared<const Error>(std::move(cause));
+  return e;
+}
+
 Error Error::WithQuietMessage(std::string quiet) && {
   quiet_ = std::move(quiet);
   return std::move(*this);

@@ -20,6 +20,11 @@ class [[nodiscard]] Error {
 
   // "prefix: <cause's message>", with the cause kept in the chain.
   static Error Wrap(std::string_view prefix, Error cause);
+  // `message`, which tells what `cause` says in words of its own, with the
+  // cause kept in the chain, so that Is() still finds its codes. Meant for
+  // causes that hold no text a sender chose: the message is its own quiet
+  // form.
+  static Error Restate(std::string message, Error cause);
   // The OS error `err` (an errno value) in lower case, as "no such file or directory".
   static Error FromErrno(int err);
   // "<op> <path>: <errno text>", the way file operations report a failure.

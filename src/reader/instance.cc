@@ -74,7 +74,7 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
   // Before any clean-up: the temporaries may be another reader's.
   QV_ASSIGN_OR_RETURN(DirLocks locks, lockReaderDirectories(cfg.DataDir, cfg.OutDir, keyDir, sys));
   // A crash in the middle of a write leaves only a temporary file behind.
-  removeStaleTemporaries(cfg.OutDir);
+  removeStaleTemporaries(cfg.OutDir, sys);
   QV_ASSIGN_OR_RETURN(LoadedKey key, loadOrGenKey(cfg.KeyFile, sys));
   reportKey(hooks, key);
 
@@ -104,10 +104,10 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
   checks.listenerAlive = [&]() -> Status {
     Status running = stillRunning(child, cfg.WSPort);
     if (running || init) return running;
-    return FailWrap(running.error().message(), Error(init.error().message()));
+    return FailWrap(running.error().message(), init.error());
   };
   checks.peerTrusted = [&](std::uint16_t localPort) {
-    return checkPeerHeldBy(static_cast<std::uint16_t>(cfg.WSPort), localPort, child.pid());
+    return checkPeerHeldBy(static_cast<std::uint16_t>(cfg.WSPort), localPort, child.pid(), sys);
   };
   std::string wsURL = fmt::format("ws://127.0.0.1:{}", cfg.WSPort);
   hooks.logf("Connecting to Nym mixnet");
@@ -121,17 +121,24 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
   inst->clientLimits_ = std::move(clientLimits);
   // Messages that waited for the reader come before the answer; each is
   // stored as it comes, so that none waits in memory for the others. A stop
-  // ends the submission at hand after its current file and leaves the rest
-  // with nym-client.
+  // ends the submission at hand after its current file; what nym-client
+  // has sent already is then stored, bounded, and what it still holds stays
+  // with it.
   ReceiveContext waiting = inst->receiveContext();
   waiting.startStop = env.stop;
   auto stopped = [&env] { return env.stop != nullptr && env.stop->Requested(); };
+  std::optional<Drained> drained;
+  const auto drain = [&](std::optional<std::string> first) {
+    drained = drainReceived(waiting, std::move(first), sys.now() + kDrainLimit);
+    return FrameTaken::kEnd;
+  };
   Result<std::string> asked = querySelfAddress(*inst->ws_, [&](std::string frame) {
-    if (stopped()) return FrameTaken::kEnd;
+    if (stopped()) return drain(std::move(frame));
     const bool message = handleReceivedFrame(waiting, std::move(frame));
-    if (stopped()) return FrameTaken::kEnd;
+    if (stopped()) return drain(std::nullopt);
     return message ? FrameTaken::kMessage : FrameTaken::kNotMessage;
   });
+  if (drained) reportDrained(inst->hooks_, *drained);
   if (!asked) inst->hooks_.errorf(asked.error());
   std::string addr = asked.value_or(std::string());
   if (!addr.empty()) inst->noteAddress("", addr);

@@ -26,14 +26,16 @@ using Do = LinkAction::Kind;
 Status Instance::ReceiveLoop() {
   for (;;) {
     std::optional<Error> lost = receiveUntilLost(receiveContext());
-    LinkEvent event = lost ? LinkEvent{Event::kLost, lost->message()} : LinkEvent{Event::kClose};
+    LinkEvent event = lost ? LinkEvent{Event::kLost, std::move(lost)} : LinkEvent{Event::kClose};
     for (bool receiving = false; !receiving;) {
       const LinkAction action = link_.Step(event, env_.now());
       // Errors and link states go unsaid once closing: the front end is
       // ending the run.
       if (!close_.Closing()) {
-        if (action.error) hooks_.errorf(Error(*action.error));
-        if (action.report) hooks_.linkf(*action.report, action.detail);
+        if (action.error) hooks_.errorf(*action.error);
+        if (action.report) {
+          hooks_.linkf(*action.report, action.detail ? action.detail->message() : std::string());
+        }
       }
       switch (action.kind) {
         case Do::kReceive:
@@ -54,7 +56,7 @@ Status Instance::ReceiveLoop() {
                                                            : LinkEvent{Event::kClose};
           break;
         case Do::kGiveUp:
-          return Fail(action.detail);
+          return Fail(action.detail.value_or(Error("receiving has stopped")));
         case Do::kEnd:
           return {};
       }
@@ -66,7 +68,8 @@ LinkEvent Instance::watchExit(std::chrono::milliseconds grace) {
   return reader::watchExit(env_, grace, close_.stop(), [this]() -> std::optional<LinkEvent> {
     std::lock_guard lock(linkMu_);
     if (close_.Closing()) return LinkEvent{Event::kClose};
-    if (auto ended = nymCmd_.Ended()) return LinkEvent{Event::kChildEnded, std::move(*ended)};
+    if (auto ended = nymCmd_.Ended())
+      return LinkEvent{Event::kChildEnded, Error(std::move(*ended))};
     return std::nullopt;
   });
 }
@@ -78,7 +81,7 @@ LinkEvent Instance::restartChild() {
   // Same executable, identity, port and environment as at the start.
   auto child =
       startNymClient(client_->binPath, cfg_.InboxID, cfg_.WSPort, cfg_.DataDir, clientLimits_);
-  if (!child) return {Event::kRestartFailed, child.error().message()};
+  if (!child) return {Event::kRestartFailed, std::move(child).error()};
   nymCmd_ = std::move(*child);
   return {Event::kRestarted};
 }
@@ -93,7 +96,7 @@ LinkEvent Instance::redial() {
   DialChecks checks;
   std::optional<Error> distrust;
   checks.peerTrusted = [&](std::uint16_t localPort) -> Status {
-    Status held = checkPeerHeldBy(port, localPort, pid);
+    Status held = checkPeerHeldBy(port, localPort, pid, env_);
     if (!held) distrust = held.error();
     return held;
   };
@@ -101,8 +104,8 @@ LinkEvent Instance::redial() {
   auto conn = dialWSWith(fmt::format("ws://127.0.0.1:{}", port),
                          DialPolicy{1, std::chrono::milliseconds(0)}, checks, env_, &close_.stop());
   if (!conn) {
-    if (distrust) return {Event::kDistrusted, distrust->message()};
-    return {Event::kDialFailed, conn.error().message()};
+    if (distrust) return {Event::kDistrusted, std::move(distrust)};
+    return {Event::kDialFailed, std::move(conn).error()};
   }
   std::unique_ptr<WsConnection> old;
   std::lock_guard lock(linkMu_);
@@ -148,7 +151,7 @@ void Instance::noteAddress(const std::string& old, const std::string& addr) {
   const std::string stateDir = path::Dir(cfg_.KeyFile);
   std::string previous = old;
   if (previous.empty()) {
-    Result<std::string> last = readLastAddress(stateDir);
+    Result<std::string> last = readLastAddress(stateDir, env_);
     if (!last) {
       // Not written over either: the next run may still read it.
       hooks_.errorf(Error::Wrap("the last run's inbox address could not be compared",
@@ -159,7 +162,7 @@ void Instance::noteAddress(const std::string& old, const std::string& addr) {
     previous = std::move(*last);
   }
   if (!previous.empty() && hooks_.AddressChanged) hooks_.AddressChanged(previous, addr);
-  if (Status kept = keepLastAddress(stateDir, addr); !kept) {
+  if (Status kept = keepLastAddress(stateDir, addr, env_); !kept) {
     hooks_.errorf(Error::Wrap("keep the inbox address for the next run", std::move(kept).error()));
   }
 }

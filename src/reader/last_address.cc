@@ -7,8 +7,8 @@
 
 namespace quorvel::reader {
 
-Result<std::string> readLastAddress(const std::string& stateDir) {
-  Result<std::string> text = fs::ReadFile(path::Join({stateDir, kLastAddressName}));
+Result<std::string> readLastAddress(const std::string& stateDir, Env& env) {
+  Result<std::string> text = env.readFile(path::Join({stateDir, kLastAddressName}));
   if (!text) {
     if (text.error().Is(std::errc::no_such_file_or_directory)) return std::string();
     return Fail(std::move(text).error());
@@ -16,9 +16,9 @@ Result<std::string> readLastAddress(const std::string& stateDir) {
   return std::string(TrimSpace(*text));
 }
 
-Status keepLastAddress(const std::string& stateDir, const std::string& address) {
-  QV_RETURN_IF_ERROR(fs::MkdirAll(stateDir, 0700));
-  return fs::ReplaceFile(path::Join({stateDir, kLastAddressName}), address + "\n", 0600);
+Status keepLastAddress(const std::string& stateDir, const std::string& address, Env& env) {
+  QV_RETURN_IF_ERROR(env.makeDirs(stateDir, 0700));
+  return fs::ReplaceFile(env, path::Join({stateDir, kLastAddressName}), address + "\n", 0600);
 }
 
 }  // namespace quorvel::reader

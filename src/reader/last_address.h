@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/env.h"
 #include "common/error.h"
 
 namespace quorvel::reader {
@@ -18,11 +19,14 @@ namespace quorvel::reader {
 // The file's name inside the reader's state directory.
 inline constexpr std::string_view kLastAddressName = "last-address";
 
-// The address kept in `stateDir`; empty when none is kept yet.
-Result<std::string> readLastAddress(const std::string& stateDir);
+// The address kept in `stateDir`; empty when none is kept yet. Read through
+// `env`.
+Result<std::string> readLastAddress(const std::string& stateDir, Env& env = Env::Default());
 
 // Keeps `address` in `stateDir` (created 0700 when missing; the file 0600),
-// replacing the one before as a whole or not at all.
-Status keepLastAddress(const std::string& stateDir, const std::string& address);
+// replacing the one before as a whole or not at all. Every call goes
+// through `env`.
+Status keepLastAddress(const std::string& stateDir, const std::string& address,
+                       Env& env = Env::Default());
 
 }  // namespace quorvel::reader

@@ -87,7 +87,8 @@ bool handleFrame(const ReceiveContext& ctx, std::string frame, FrameReports& rep
   storage.names = &ctx.names;
   storage.sys = &reports.StoreEnv();
   storage.stopRequested = [&ctx] {
-    return ctx.close.Closing() || (ctx.startStop != nullptr && ctx.startStop->Requested());
+    return ctx.close.Closing() || (ctx.startStop != nullptr && ctx.startStop->Requested()) ||
+           (ctx.storeUntil && ctx.env.now() >= *ctx.storeUntil);
   };
   SubmissionStore store(ctx.cfg.OutDir, *plaintext, storage);
   while (auto notes = store.Next()) {
@@ -121,8 +122,9 @@ std::optional<WsConnection::ReadError> handleRun(const ReceiveContext& ctx, std:
     const auto until = ctx.env.now() + kRunTime;
     for (int n = 1;; ++n) {
       handleFrame(ctx, std::move(frame), run);
-      if (n == kRunLength || ctx.close.Closing() || ctx.env.now() >= until ||
-          !ctx.ws.MessageWaiting()) {
+      // A drain takes the rest, with its own bound.
+      if (n == kRunLength || ctx.close.Closing() || ctx.close.DrainAsked() ||
+          ctx.env.now() >= until || !ctx.ws.MessageWaiting()) {
         break;
       }
       auto next = ctx.ws.ReadOrQuiet(kRunQuiet, [&run] { run.Release(); });
@@ -142,7 +144,91 @@ std::optional<WsConnection::ReadError> handleRun(const ReceiveContext& ctx, std:
   return failure;
 }
 
+// How long a frame whose first bytes have arrived may take to come whole
+// while a stop drains.
+constexpr auto kDrainReadLimit = std::chrono::seconds(1);
+
 }  // namespace
+
+Drained& Drained::operator+=(const Drained& other) {
+  handled += other.handled;
+  notStored += other.notStored;
+  moreWaiting = moreWaiting || other.moreWaiting;
+  return *this;
+}
+
+Drained drainReceived(const ReceiveContext& ctx, std::optional<std::string> first,
+                      Env::Clock::time_point until,
+                      std::optional<WsConnection::ReadError>* failure) {
+  // Stored whole, unless the drain's own time runs out meanwhile.
+  ReceiveContext whole = ctx;
+  whole.startStop = nullptr;
+  whole.storeUntil = until;
+  Drained drained;
+  const auto take = [&](std::string frame) {
+    if (!extractEnvelope(frame)) return;
+    bool handled = false;
+    if (ctx.env.now() < until) {
+      ctx.close.HandleFrame([&] {
+        handled = true;
+        handleAlone(whole, std::move(frame));
+      });
+    }
+    ++(handled ? drained.handled : drained.notStored);
+  };
+  if (first) take(std::move(*first));
+  while (ctx.ws.MessageWaiting()) {
+    if (ctx.env.now() >= until + kCountLimit) {
+      drained.moreWaiting = true;
+      break;
+    }
+    auto next = ctx.ws.ReadWithin(kDrainReadLimit);
+    if (!next) {
+      if (next.error().kind == Kind::kSkipped) continue;
+      if (failure != nullptr) *failure = std::move(next).error();
+      break;
+    }
+    take(std::move(*next));
+  }
+  return drained;
+}
+
+void reportDrained(const Hooks& hooks, const Drained& drained) {
+  if (drained.notStored == 0 && !drained.moreWaiting) return;
+  std::string text;
+  if (drained.notStored > 0) {
+    text = fmt::format("{} received submission{} not stored before the stop", drained.notStored,
+                       drained.notStored == 1 ? " was" : "s were");
+  }
+  if (drained.moreWaiting) {
+    text += text.empty() ? "data received from nym-client was not read before the stop"
+                         : ", and more data received was not read";
+    text += ": the submissions in it are lost";
+  }
+  hooks.errorf(Error(text));
+}
+
+CloseProtocol::Receiving::Receiving(CloseProtocol& close) : close_(close) {
+  std::lock_guard lock(close_.loopMu_);
+  ++close_.loops_;
+  close_.idle_ = false;
+}
+
+CloseProtocol::Receiving::~Receiving() {
+  {
+    std::lock_guard lock(close_.loopMu_);
+    --close_.loops_;
+  }
+  close_.loopCv_.notify_all();
+}
+
+void CloseProtocol::Receiving::Idle(bool idle) {
+  {
+    std::lock_guard lock(close_.loopMu_);
+    close_.idle_ = idle;
+  }
+  if (idle) close_.loopCv_.notify_all();
+}
 
 void CloseProtocol::HandleFrame(const std::function<void()>& handle) {
   std::lock_guard lock(frameMu_);
@@ -158,6 +244,15 @@ bool CloseProtocol::Busy() {
 
 void CloseProtocol::Close(const std::function<void()>& stopLink) {
   std::lock_guard closeLock(closeMu_);
+  // What nym-client has already sent is stored first: once its bytes have
+  // left nym-client, nothing else keeps it. The wait is bounded in case
+  // the loop is stuck; the drain bounds itself by the same limits.
+  drain_.Request();
+  {
+    std::unique_lock lock(loopMu_);
+    loopCv_.wait_for(lock, kDrainLimit + kCountLimit + kDrainReadLimit,
+                     [this] { return loops_ == 0 || idle_; });
+  }
   stop_.Request();
   if (stopLink) stopLink();
   // A decryption in progress reads guarded memory: let it finish its frame.
@@ -174,16 +269,45 @@ bool handleReceivedFrame(const ReceiveContext& ctx, std::string frame) {
 }
 
 std::optional<Error> receiveUntilLost(ReceiveContext ctx) {
+  CloseProtocol::Receiving receiving(ctx.close);
+  Drained drained;
+  std::optional<Env::Clock::time_point> drainUntil;
+  const auto stopping = [&] { return ctx.close.DrainAsked() || ctx.close.Closing(); };
+  // The read that ended a drain, for the loop to deal with as its own.
+  std::optional<WsConnection::ReadError> failed;
+  const auto drain = [&](std::optional<std::string> first) {
+    if (!drainUntil) drainUntil = ctx.env.now() + kDrainLimit;
+    drained += drainReceived(ctx, std::move(first), *drainUntil, &failed);
+  };
+  const auto end = [&](std::optional<Error> lost) {
+    reportDrained(ctx.hooks, drained);
+    return lost;
+  };
   for (;;) {
-    auto got = ctx.ws.Read();
-    if (!got) {
+    if (!failed && stopping()) drain(std::nullopt);
+    if (failed) {
+      WsConnection::ReadError failure = std::move(*failed);
+      failed.reset();
       std::optional<Error> lost;
-      if (!onReadError(ctx, std::move(got).error(), lost)) return lost;
+      if (!onReadError(ctx, std::move(failure), lost)) return end(std::move(lost));
       continue;
     }
-    if (auto failed = handleRun(ctx, std::move(*got))) {
+    // Close need not wait for a loop that only waits for frames to come.
+    receiving.Idle(!ctx.ws.MessageWaiting());
+    auto got = ctx.ws.Read();
+    receiving.Idle(false);
+    if (!got) {
       std::optional<Error> lost;
-      if (!onReadError(ctx, std::move(*failed), lost)) return lost;
+      if (!onReadError(ctx, std::move(got).error(), lost)) return end(std::move(lost));
+      continue;
+    }
+    if (stopping()) {
+      drain(std::move(*got));
+      continue;  // a failure of the drain's reads is dealt with above
+    }
+    if (auto runFailed = handleRun(ctx, std::move(*got))) {
+      std::optional<Error> lost;
+      if (!onReadError(ctx, std::move(*runFailed), lost)) return end(std::move(lost));
     }
   }
 }

@@ -40,11 +40,13 @@ TEST(ExitWatch, GraceMeasuredOnTheEnvClock) {
     const auto start = clock.now();
     int looks = 0;
     LinkEvent seen = watchExit(clock, c.grace, stop, [&]() -> std::optional<LinkEvent> {
-      if (++looks == c.endsAtLook) return LinkEvent{Kind::kChildEnded, "exited with status 1"};
+      if (++looks == c.endsAtLook)
+        return LinkEvent{Kind::kChildEnded, Error("exited with status 1")};
       return std::nullopt;
     });
     EXPECT_EQ(seen.kind, c.want);
-    EXPECT_EQ(seen.detail, c.want == Kind::kChildEnded ? "exited with status 1" : "");
+    EXPECT_EQ(seen.cause ? seen.cause->message() : "",
+              c.want == Kind::kChildEnded ? "exited with status 1" : "");
     EXPECT_EQ(clock.Waits(), std::vector<std::chrono::milliseconds>(c.waits, kExitPoll));
     EXPECT_EQ(clock.now() - start, c.waits * kExitPoll);
   }

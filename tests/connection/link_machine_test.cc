@@ -3,8 +3,10 @@
 // events at given times and the actions the machine must answer with.
 #include "reader/link/link_machine.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -36,12 +38,14 @@ LinkPhase Walk(const std::vector<Step>& steps, LinkLimits limits = {}) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
     SCOPED_TRACE(::testing::Message() << "step " << i);
-    const LinkAction got = machine.Step({s.event, s.eventDetail}, t0 + s.at);
+    LinkEvent event{s.event};
+    if (!s.eventDetail.empty()) event.cause = Error(s.eventDetail);
+    const LinkAction got = machine.Step(event, t0 + s.at);
     EXPECT_EQ(got.kind, s.want);
     EXPECT_EQ(got.wait, s.wait);
     EXPECT_EQ(got.report, s.report);
-    EXPECT_EQ(got.detail, s.detail);
-    EXPECT_EQ(got.error, s.error);
+    EXPECT_EQ(got.detail ? got.detail->message() : "", s.detail);
+    EXPECT_EQ(got.error ? std::optional(got.error->message()) : std::nullopt, s.error);
   }
   return machine.phase();
 }
@@ -233,6 +237,45 @@ TEST(LinkMachine, UnexpectedEventGivesUpSayingSo) {
        "link supervision: unexpected event 8 in phase 0"},
   };
   EXPECT_EQ(Walk(steps), LinkPhase::kStopped);
+}
+
+// What the runner reports keeps its cause and code all the way to the
+// report, the failure said besides and the give-up, so that the front end
+// can tell a refused connection or a held port by its code.
+TEST(LinkMachine, ActionsKeepTheEventsErrorsWhole) {
+  const LinkMachine::Clock::time_point t0{std::chrono::hours(1)};
+  LinkLimits limits;
+  limits.distrustLimit = 1min;
+  LinkMachine machine(limits, t0);
+  const Error refused = Error::Sys("connect", "127.0.0.1:1977", ECONNREFUSED);
+  const Error held = Error::Wrap("another program holds port 1977", Error::FromErrno(EADDRINUSE));
+
+  (void)machine.Step({Event::kLost, refused}, t0 + 1min);
+  LinkAction told = machine.Step({Event::kChildRuns}, t0 + 1min);
+  ASSERT_TRUE(told.detail);
+  EXPECT_TRUE(told.detail->Is(std::errc::connection_refused));
+  EXPECT_EQ(told.detail->message(), refused.message());
+
+  LinkAction said = machine.Step({Event::kDistrusted, held}, t0 + 1min);
+  ASSERT_TRUE(said.error);
+  EXPECT_TRUE(said.error->Is(std::errc::address_in_use));
+  (void)machine.Step({Event::kPauseOver}, t0 + 3min);
+  (void)machine.Step({Event::kChildRuns}, t0 + 3min);
+  LinkAction gaveUp = machine.Step({Event::kDistrusted, held}, t0 + 3min);
+  ASSERT_EQ(gaveUp.kind, Do::kGiveUp);
+  ASSERT_TRUE(gaveUp.detail);
+  EXPECT_TRUE(gaveUp.detail->Is(std::errc::address_in_use));
+
+  LinkMachine restarts(limits, t0);
+  (void)restarts.Step({Event::kLost, refused}, t0 + 1min);
+  LinkAction restart =
+      restarts.Step({Event::kChildEnded, Error("exited with status 1")}, t0 + 1min);
+  ASSERT_EQ(restart.kind, Do::kRestart);
+  (void)restarts.Step({Event::kRestartFailed, Error::Sys("fork", "", ENOMEM)}, t0 + 1min);
+  LinkAction again = restarts.Step({Event::kPauseOver}, t0 + 2min);
+  ASSERT_EQ(again.kind, Do::kRestart);
+  ASSERT_TRUE(again.detail);
+  EXPECT_TRUE(again.detail->Is(std::errc::not_enough_memory)) << again.detail->message();
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/unique_fd.h"
+#include "tests/common/test_env.h"
 
 namespace quorvel::reader {
 namespace {
@@ -173,15 +176,19 @@ TEST(CheckPeerHeldBy, ListenerOfAnotherProgramOnIPv6OnlyDoesNotMatter) {
 }
 
 // A connection left in the queue of a listener: the listener's holder is
-// named, unless it is the process that was to take it.
+// named, unless it is the process that was to take it. The moment given to
+// the listener passes on the Env's clock, not in real sleeps.
 TEST(CheckPeerHeldBy, ConnectionNobodyTookNamesTheListener) {
   Listener l;
   Connection c(l.port);  // in the listener's queue, never accepted
-  auto held = checkPeerHeldBy(l.port, c.from, ::getppid());
+  quorvel::testing::FakeClockEnv clock;
+  const auto start = clock.now();
+  auto held = checkPeerHeldBy(l.port, c.from, ::getppid(), clock);
   ASSERT_FALSE(held);
   EXPECT_THAT(held.error().message(),
               StartsWith(fmt::format("another program holds port {} on 127.0.0.1 (", l.port)));
-  auto own = checkPeerHeldBy(l.port, c.from, ::getpid());
+  EXPECT_EQ(clock.now() - start, std::chrono::seconds(2)) << "the listener was given its moment";
+  auto own = checkPeerHeldBy(l.port, c.from, ::getpid(), clock);
   ASSERT_FALSE(own);
   EXPECT_EQ(own.error().message(),
             fmt::format("no program took the connection on port {} on 127.0.0.1: cannot tell that "

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -262,12 +263,14 @@ class ReceiveBurst : public ReceiveLoop {
     }
     Result<int> createTemp(std::string& pathTemplate) override {
       if (++created == closeAtFile) close->Begin();
+      if (onCreate) onCreate(created);
       return target().createTemp(pathTemplate);
     }
     bool fail = false;
     int created = 0;
     int closeAtFile = 0;
     CloseProtocol* close = nullptr;
+    std::function<void(int created)> onCreate;
 
    private:
     std::vector<std::string>& events_;
@@ -396,6 +399,65 @@ TEST_F(ReceiveBurst, BytesThatMakeNoMessageDoNotHoldTheRunBack) {
   ASSERT_EQ(t.size(), 2u) << ::testing::PrintToString(events);
   EXPECT_THAT(whileWaiting, ElementsAre("flush", "text " + t[0], "stored " + t[0], "text " + t[1],
                                         "stored " + t[1]));
+}
+
+// A stop while a backlog arrives: what nym-client had sent is stored until
+// the drain's time runs out, and every submission read after that is
+// counted and said. Stored and counted make up all that was read.
+TEST_F(ReceiveBurst, AStopStoresOrCountsEverySubmissionReceived) {
+  constexpr int kSent = 20;
+  for (int i = 0; i < kSent; ++i) PushSealed("backlog " + std::to_string(i));
+  std::promise<void> fifth;
+  sys.onCreate = [&](int created) {
+    if (created == 5) {
+      // The stop comes while the fifth is stored.
+      fifth.set_value();
+      while (!env.close.DrainAsked()) std::this_thread::yield();
+    }
+    if (created == 10) env.clock.Advance(kDrainLimit);  // the drain's time runs out
+  };
+  std::string cause = "not returned";
+  std::thread loop([&] { cause = Run(); });
+  fifth.get_future().wait();
+  env.Close(ws);
+  loop.join();
+
+  EXPECT_EQ(cause, "");
+  EXPECT_EQ(ws.Pending(), 0u) << "what had arrived was read";
+  EXPECT_EQ(Texts().size(), 10u) << ::testing::PrintToString(events);
+  EXPECT_THAT(events, ::testing::Contains("error 10 received submissions were not stored before "
+                                          "the stop"));
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(env.cfg.OutDir)) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 10u);
+}
+
+// Frames read once Close has marked the run closing (or after the drain's
+// time) are counted, never silently dropped; frames that make no message
+// are not counted as submissions.
+TEST_F(ReceiveBurst, DrainCountsWhatItCannotStore) {
+  auto envelope = Seal(env.key.PublicKey(), "late");
+  ASSERT_TRUE(envelope) << envelope.error().message();
+  ws.Push(BinaryFrame(*envelope));
+  ws.Push("{\"type\":\"ping\"}");
+  ws.Push(BinaryFrame(*envelope));
+  ReceiveContext ctx{ws, env.cfg, env.hooks, env.key, env.close, sys, env.names, env.deliveries};
+  env.close.Begin();
+  const Drained d = drainReceived(ctx, BinaryFrame(*envelope), env.clock.now() + kDrainLimit);
+  EXPECT_EQ(d, (Drained{0, 3, false}));
+  EXPECT_EQ(ws.Pending(), 0u);
+  EXPECT_TRUE(Texts().empty());
+
+  reportDrained(env.hooks, d);
+  reportDrained(env.hooks, Drained{0, 1, true});
+  reportDrained(env.hooks, Drained{4, 0, false});
+  EXPECT_THAT(events,
+              ElementsAre("error 3 received submissions were not stored before the stop",
+                          "error 1 received submission was not stored before the stop, and more "
+                          "data received was not read: the submissions in it are lost"));
 }
 
 }  // namespace

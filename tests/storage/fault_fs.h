@@ -101,6 +101,39 @@ class FaultFs final : public EnvWrapper {
     if (fails("lock")) return injected(p);
     return real().lock(fd, p, wait);
   }
+  Result<std::vector<DirEntry>> listDir(const std::string& d) override {
+    if (fails("listDir")) return injected(d);
+    return real().listDir(d);
+  }
+  Result<struct stat> stat(const std::string& p) override {
+    if (fails("stat")) return injected(p);
+    return real().stat(p);
+  }
+  Result<struct stat> lstat(const std::string& p) override {
+    if (fails("lstat")) return injected(p);
+    return real().lstat(p);
+  }
+  Result<struct stat> fstat(int fd, const std::string& p) override {
+    if (fails("fstat")) return injected(p);
+    return real().fstat(fd, p);
+  }
+  Result<struct stat> lstatAt(int dirFd, const std::string& name) override {
+    if (fails("lstatAt")) return injected(name);
+    return real().lstatAt(dirFd, name);
+  }
+  Status removeAt(int dirFd, const std::string& name) override {
+    if (fails("removeAt")) return injected(name);
+    return real().removeAt(dirFd, name);
+  }
+  Result<std::string> readFile(const std::string& p) override {
+    if (fails("readFile")) return injected(p);
+    return real().readFile(p);
+  }
+  Result<std::size_t> readAt(int fd, std::span<char> out, off_t offset,
+                             const std::string& p) override {
+    if (fails("readAt")) return injected(p);
+    return real().readAt(fd, out, offset, p);
+  }
 
  private:
   Env& real() const { return target(); }

@@ -10,6 +10,13 @@ namespace quorvel::reader {
 using Kind = LinkEvent::Kind;
 using Do = LinkAction::Kind;
 
+namespace {
+
+// The event's cause; a runner that gave none is answered with an empty one.
+Error causeOf(const LinkEvent& event) { return event.cause.value_or(Error("")); }
+
+}  // namespace
+
 LinkMachine::LinkMachine(const LinkLimits& limits, Clock::time_point connectedAt)
     : limits_(limits),
       backoff_(limits.firstPause, limits.maxPause),
@@ -31,11 +38,11 @@ LinkAction LinkMachine::Step(const LinkEvent& event, Clock::time_point now) {
       // dialled in a tight loop.
       shortLived_ = now - connectedAt_ < limits_.steadyAfter;
       if (!shortLived_) backoff_.Reset();
-      cause_ = event.detail;
+      cause_ = event.cause;
       phase_ = LinkPhase::kWaitingForExit;
       return {Do::kWatchExit, kExitGrace};
     case LinkPhase::kWaitingForExit:
-      if (event.kind == Kind::kChildEnded) return restartOrGiveUp(event.detail, now);
+      if (event.kind == Kind::kChildEnded) return restartOrGiveUp(causeOf(event), now);
       if (event.kind != Kind::kChildRuns) break;
       {
         LinkAction next{Do::kDial};
@@ -44,9 +51,9 @@ LinkAction LinkMachine::Step(const LinkEvent& event, Clock::time_point now) {
         } else {
           phase_ = LinkPhase::kDialling;
         }
-        if (!cause_.empty()) {
+        if (cause_ && !cause_->message().empty()) {
           next.report = LinkState::kReconnecting;
-          next.detail = std::exchange(cause_, {});
+          next.detail = std::exchange(cause_, std::nullopt);
         }
         return next;
       }
@@ -58,7 +65,11 @@ LinkAction LinkMachine::Step(const LinkEvent& event, Clock::time_point now) {
         return {Do::kDial};
       }
       if (event.kind != Kind::kRestartFailed) break;
-      ended_ = fmt::format("could not be started ({})", event.detail);
+      {
+        Error why = causeOf(event);
+        std::string text = fmt::format("could not be started ({})", why.message());
+        ended_ = Error::Restate(std::move(text), std::move(why));
+      }
       return pause();
     case LinkPhase::kDialling:
       if (event.kind == Kind::kDialled) {
@@ -71,13 +82,15 @@ LinkAction LinkMachine::Step(const LinkEvent& event, Clock::time_point now) {
       if (event.kind != Kind::kDistrusted) break;
       if (!distrustedSince_) distrustedSince_ = now;
       if (now - *distrustedSince_ >= limits_.distrustLimit) {
-        return giveUp(fmt::format("{}; not trusted for {}, not tried again", event.detail,
-                                  describeWindow(limits_.distrustLimit)));
+        Error held = causeOf(event);
+        std::string text = fmt::format("{}; not trusted for {}, not tried again", held.message(),
+                                       describeWindow(limits_.distrustLimit));
+        return giveUp(Error::Restate(std::move(text), std::move(held)));
       }
       {
         // Said on every try: the operator may be the one to free the port.
         LinkAction wait = pause();
-        wait.error = event.detail;
+        wait.error = causeOf(event);
         return wait;
       }
     case LinkPhase::kPaused:
@@ -91,24 +104,26 @@ LinkAction LinkMachine::Step(const LinkEvent& event, Clock::time_point now) {
   }
   // An event the phase does not expect would be a fault of the runner;
   // giving up says so rather than guessing.
-  return giveUp(fmt::format("link supervision: unexpected event {} in phase {}",
-                            static_cast<int>(event.kind), static_cast<int>(phase_)));
+  return giveUp(Error(fmt::format("link supervision: unexpected event {} in phase {}",
+                                  static_cast<int>(event.kind), static_cast<int>(phase_))));
 }
 
-LinkAction LinkMachine::restartOrGiveUp(const std::string& ended, Clock::time_point now) {
-  cause_.clear();
+LinkAction LinkMachine::restartOrGiveUp(const Error& ended, Clock::time_point now) {
+  cause_.reset();
   shortLived_ = false;
   if (!restarts_.Take(now)) {
-    return giveUp(fmt::format(
-        "nym-client {}; it was started again {} times within {} and is not started again", ended,
-        limits_.maxRestarts, describeWindow(limits_.restartWindow)));
+    return giveUp(Error::Restate(
+        fmt::format(
+            "nym-client {}; it was started again {} times within {} and is not started again",
+            ended.message(), limits_.maxRestarts, describeWindow(limits_.restartWindow)),
+        ended));
   }
   phase_ = LinkPhase::kRestarting;
   ended_ = ended;
   return {Do::kRestart,
           {},
           LinkState::kReconnecting,
-          fmt::format("nym-client {}; starting it again", ended)};
+          Error::Restate(fmt::format("nym-client {}; starting it again", ended.message()), ended)};
 }
 
 LinkAction LinkMachine::pause() {
@@ -116,7 +131,7 @@ LinkAction LinkMachine::pause() {
   return {Do::kPause, backoff_.Next()};
 }
 
-LinkAction LinkMachine::giveUp(std::string detail) {
+LinkAction LinkMachine::giveUp(Error detail) {
   phase_ = LinkPhase::kStopped;
   return {Do::kGiveUp, {}, LinkState::kStopped, std::move(detail)};
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "common/error.h"
 #include "reader/config.h"
 #include "reader/link/link_policy.h"
 #include "reader/link/link_state.h"
@@ -27,19 +28,19 @@ enum class LinkPhase {
 
 struct LinkEvent {
   enum class Kind {
-    kLost,           // the connection ended; detail: its cause
-    kChildEnded,     // detail: how nym-client ended
+    kLost,           // the connection ended; cause: why
+    kChildEnded,     // cause: how nym-client ended
     kChildRuns,      // nym-client still runs after the wait
     kRestarted,      // a new nym-client runs
-    kRestartFailed,  // detail: why it could not be started
+    kRestartFailed,  // cause: why it could not be started
     kDialled,        // a trusted connection stands
-    kDialFailed,     // detail: the connect or handshake error
-    kDistrusted,     // detail: who holds the port instead of nym-client
+    kDialFailed,     // cause: the connect or handshake error
+    kDistrusted,     // cause: who holds the port instead of nym-client
     kPauseOver,
     kClose,
   };
   Kind kind;
-  std::string detail = {};
+  std::optional<Error> cause = std::nullopt;
 };
 
 struct LinkAction {
@@ -54,11 +55,13 @@ struct LinkAction {
   };
   Kind kind;
   std::chrono::milliseconds wait{0};
-  // What the front end is told of the link's state, if anything.
+  // What the front end is told of the link's state, if anything, and why:
+  // the detail's message goes with the state. For kGiveUp the detail is
+  // the failure that ends receiving. Each keeps the event's cause.
   std::optional<LinkState> report = std::nullopt;
-  std::string detail = {};
+  std::optional<Error> detail = std::nullopt;
   // A failure the front end is told besides.
-  std::optional<std::string> error = std::nullopt;
+  std::optional<Error> error = std::nullopt;
 };
 
 // A child's sockets close a moment before its end can be seen: a connection
@@ -76,9 +79,9 @@ class LinkMachine {
   LinkAction Step(const LinkEvent& event, Clock::time_point now);
 
  private:
-  LinkAction restartOrGiveUp(const std::string& ended, Clock::time_point now);
+  LinkAction restartOrGiveUp(const Error& ended, Clock::time_point now);
   LinkAction pause();
-  LinkAction giveUp(std::string detail);
+  LinkAction giveUp(Error detail);
 
   LinkLimits limits_;
   LinkPhase phase_ = LinkPhase::kConnected;
@@ -86,12 +89,12 @@ class LinkMachine {
   RestartBudget restarts_;
   Clock::time_point connectedAt_;
   // The cause of the loss, until the front end has been told of it.
-  std::string cause_;
+  std::optional<Error> cause_;
   // The connection lost had not lasted limits_.steadyAfter: wait before
   // the next try.
   bool shortLived_ = false;
   // How nym-client ended, while a restart is still due.
-  std::optional<std::string> ended_;
+  std::optional<Error> ended_;
   // Since when the program on the port has not been nym-client's.
   std::optional<Clock::time_point> distrustedSince_;
 };

@@ -6,13 +6,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -206,10 +206,10 @@ std::string describeHolder(const ListeningSocket& socket) {
 
 namespace {
 
-Result<std::vector<ListeningSocket>> peersOf(std::uint16_t port, std::uint16_t peerPort) {
-  QV_ASSIGN_OR_RETURN(std::string v4, fs::ReadFile("/proc/net/tcp"));
+Result<std::vector<ListeningSocket>> peersOf(Env& env, std::uint16_t port, std::uint16_t peerPort) {
+  QV_ASSIGN_OR_RETURN(std::string v4, env.readFile("/proc/net/tcp"));
   std::vector<ListeningSocket> out = parseConnections(v4, /*v6=*/false, port, peerPort);
-  if (auto v6 = fs::ReadFile("/proc/net/tcp6")) {
+  if (auto v6 = env.readFile("/proc/net/tcp6")) {
     for (const ListeningSocket& s : parseConnections(*v6, /*v6=*/true, port, peerPort)) {
       out.push_back(s);
     }
@@ -219,13 +219,17 @@ Result<std::vector<ListeningSocket>> peersOf(std::uint16_t port, std::uint16_t p
 
 }  // namespace
 
-Status checkPeerHeldBy(std::uint16_t port, std::uint16_t ourPort, pid_t pid) {
+Status checkPeerHeldBy(std::uint16_t port, std::uint16_t ourPort, pid_t pid, Env& env) {
   // Until the program on the port takes the connection from its queue, the
-  // socket belongs to no process (its inode reads 0): give it a moment.
-  constexpr int kTries = 200;
-  constexpr auto kPoll = std::chrono::milliseconds(10);
-  for (int i = 0;; ++i) {
-    auto peers = peersOf(port, ourPort);
+  // socket belongs to no process (its inode reads 0): give it a moment,
+  // looking soon at first and less often as it lasts.
+  constexpr auto kPatience = std::chrono::seconds(2);
+  constexpr auto kMaxPoll = std::chrono::milliseconds(250);
+  auto poll = std::chrono::milliseconds(10);
+  const Interrupt never;
+  const Env::Clock::time_point deadline = env.now() + kPatience;
+  for (;;) {
+    auto peers = peersOf(env, port, ourPort);
     if (!peers) {
       return FailWrap(fmt::format("cannot tell who holds port {}", port), std::move(peers).error());
     }
@@ -236,8 +240,11 @@ Status checkPeerHeldBy(std::uint16_t port, std::uint16_t ourPort, pid_t pid) {
       return Fail(heldBy(port, peer) +
                   ", not this reader's nym-client: choose another port with -ws-port");
     }
-    if (i + 1 == kTries) break;
-    std::this_thread::sleep_for(kPoll);
+    const Env::Clock::time_point now = env.now();
+    if (now >= deadline) break;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    (void)env.waitFor(std::min({poll, kMaxPoll, left}), never);
+    poll *= 2;
   }
   // Never taken from the queue, or taken and dropped at once: the program
   // listening there is the one to name, unless that is nym-client itself.

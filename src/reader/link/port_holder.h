@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/env.h"
 #include "common/error.h"
 
 namespace quorvel::reader {
@@ -39,8 +40,11 @@ std::vector<ListeningSocket> parseConnections(std::string_view table, bool v6, s
 // the program that holds it, where it can be seen. Listeners elsewhere
 // (another user's on [::], say) do not matter: only the connection made.
 // A connection that no process took, or that was dropped at once, names
-// the listener on the port that is not `pid`'s.
-Status checkPeerHeldBy(std::uint16_t port, std::uint16_t ourPort, pid_t pid);
+// the listener on the port that is not `pid`'s. The connection tables are
+// read, and the moment given to the program on the port is waited, through
+// `env`.
+Status checkPeerHeldBy(std::uint16_t port, std::uint16_t ourPort, pid_t pid,
+                       Env& env = Env::Default());
 
 // Both tables of this network namespace.
 Result<std::vector<ListeningSocket>> listenersOn(std::uint16_t port);

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -16,17 +15,32 @@
 
 namespace quorvel::reader {
 
-Result<fs::UniqueFd> lockDirectory(const std::string& dir, const std::string& what, Env& env) {
+namespace {
+
+Result<fs::UniqueFd> openDir(const std::string& dir, const std::string& what, Env& env) {
   const std::string& d = dir.empty() ? std::string(".") : dir;
   QV_ASSIGN_OR_RETURN_WRAP(const int opened, env.open(d, O_RDONLY | O_DIRECTORY, 0),
                            "lock " + what);
-  fs::UniqueFd fd(opened);
+  return fs::UniqueFd(opened);
+}
+
+Status lockOpened(const fs::UniqueFd& fd, const std::string& dir, const std::string& what,
+                  Env& env) {
+  const std::string& d = dir.empty() ? std::string(".") : dir;
   if (Status locked = env.lock(fd.get(), d, /*wait=*/false); !locked) {
     if (locked.error().Is(std::errc::operation_would_block)) {
       return Fail(fmt::format("{} {} is in use by another quorvel-reader", what, dir));
     }
     return FailWrap("lock " + what, std::move(locked).error());
   }
+  return {};
+}
+
+}  // namespace
+
+Result<fs::UniqueFd> lockDirectory(const std::string& dir, const std::string& what, Env& env) {
+  QV_ASSIGN_OR_RETURN(fs::UniqueFd fd, openDir(dir, what, env));
+  QV_RETURN_IF_ERROR(lockOpened(fd, dir, what, env));
   return fd;
 }
 
@@ -38,30 +52,34 @@ Result<DirLocks> lockReaderDirectories(const std::string& dataDir, const std::st
       {dataDir, "data dir"}, {keyDir, "key dir"}, {outDir, "inbox"}};
   for (const auto& [dir, what] : dirs) {
     if (dir.empty() && std::string_view(what) != "inbox") continue;
+    QV_ASSIGN_OR_RETURN(fs::UniqueFd fd, openDir(dir, what, env));
     // flock locks conflict between two descriptors of one process too: a
-    // directory that is two of the three is locked once.
-    struct stat st;
-    const std::string& d = dir.empty() ? std::string(".") : dir;
-    if (::stat(d.c_str(), &st) == 0 &&
-        std::find(held.begin(), held.end(), std::pair{st.st_dev, st.st_ino}) != held.end()) {
-      continue;
-    }
-    QV_ASSIGN_OR_RETURN(fs::UniqueFd lock, lockDirectory(dir, what, env));
-    if (::fstat(lock.get(), &st) == 0) held.emplace_back(st.st_dev, st.st_ino);
-    locks.push_back(std::move(lock));
+    // directory that is two of the three is locked once. The directory is
+    // told by what was opened, so a name that changes meanwhile cannot lock
+    // one directory twice.
+    QV_ASSIGN_OR_RETURN_WRAP(const struct stat st,
+                             env.fstat(fd.get(), dir.empty() ? std::string(".") : dir),
+                             std::string("lock ") + what);
+    const std::pair id{st.st_dev, st.st_ino};
+    if (std::find(held.begin(), held.end(), id) != held.end()) continue;
+    QV_RETURN_IF_ERROR(lockOpened(fd, dir, what, env));
+    held.push_back(id);
+    locks.push_back(std::move(fd));
   }
   return locks;
 }
 
 Status makeDataDir(const std::string& dataDir, Env& env) {
-  struct stat st;
-  if (::stat(dataDir.c_str(), &st) == 0) return {};
-  if (errno != ENOENT) return FailWrap("data dir", Error::Sys("stat", dataDir, errno));
+  Result<struct stat> there = env.stat(dataDir);
+  if (there) return {};
+  if (!there.error().Is(std::errc::no_such_file_or_directory)) {
+    return FailWrap("data dir", std::move(there).error());
+  }
   // "usb/q/" names the directory q: its parent is usb, as for "usb/q".
   const std::string parent = path::Dir(path::Clean(dataDir));
-  if (::stat(parent.c_str(), &st) != 0) {
+  if (Result<struct stat> up = env.stat(parent); !up) {
     return FailWrap(fmt::format("data dir {} cannot be reached (is the drive mounted?)", dataDir),
-                    Error::Sys("stat", parent, errno));
+                    std::move(up).error());
   }
   if (Status made = env.makeDir(dataDir, 0700); !made && !made.error().Is(std::errc::file_exists)) {
     return FailWrap("data dir", std::move(made).error());

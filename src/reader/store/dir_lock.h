@@ -27,7 +27,7 @@ Result<fs::UniqueFd> lockDirectory(const std::string& dir, const std::string& wh
 // Creates the data directory `dataDir` (mode 0700) unless it exists, but
 // never a chain of missing parents: a data directory on a drive that is not
 // mounted must not turn into a new key and identity on the host's disk.
-// The directory is made through `env`.
+// The directory is looked at and made through `env`.
 Status makeDataDir(const std::string& dataDir, Env& env = Env::Default());
 
 // The locks a running reader holds.
@@ -37,7 +37,7 @@ using DirLocks = std::vector<fs::UniqueFd>;
 // and the inbox directory, which must all exist; one lock for a directory
 // that is more than one of them. The key's directory also holds nym-client's
 // identity when there is no data directory: one reader per key, whatever
-// the inbox.
+// the inbox. Each directory is opened, looked at and locked through `env`.
 Result<DirLocks> lockReaderDirectories(const std::string& dataDir, const std::string& outDir,
                                        const std::string& keyDir = "", Env& env = Env::Default());
 

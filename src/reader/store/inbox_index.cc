@@ -3,9 +3,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
+#include <vector>
 
 #include "common/fs.h"
 #include "common/path.h"
@@ -72,13 +73,12 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
 }
 
 // True when the file at `fd` is empty or ends with a line feed.
-Result<bool> endsWithLineFeed(int fd, const std::string& file) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return Fail(Error::Sys("stat", file, errno));
+Result<bool> endsWithLineFeed(Env& env, int fd, const std::string& file) {
+  QV_ASSIGN_OR_RETURN(const struct stat st, env.fstat(fd, file));
   if (st.st_size == 0) return true;
   char last = 0;
-  const ssize_t n = ::pread(fd, &last, 1, st.st_size - 1);
-  if (n != 1) return Fail(Error::Sys("read", file, n < 0 ? errno : EIO));
+  QV_ASSIGN_OR_RETURN(const std::size_t n, env.readAt(fd, {&last, 1}, st.st_size - 1, file));
+  if (n != 1) return Fail(Error::Sys("read", file, EIO));
   return last == '\n';
 }
 
@@ -86,35 +86,32 @@ Result<bool> endsWithLineFeed(int fd, const std::string& file) {
 // a removal that renames a new index over it leaves a waiting writer holding
 // the old one: it then opens the file again, so that nothing is written to
 // an index that is no longer there. `flags` without O_CREAT: a missing index
-// gives -1 with errno ENOENT.
+// fails with ENOENT.
 Result<fs::UniqueFd> openLocked(Env& env, const std::string& file, int flags) {
   for (;;) {
     QV_ASSIGN_OR_RETURN(const int opened, env.open(file, flags | O_NOFOLLOW, 0600));
     fs::UniqueFd fd(opened);
     if (Status locked = env.lock(fd.get(), file, /*wait=*/true); !locked) {
-      return Fail(Error::Sys("lock", file, errnoOf(locked.error())));
+      return Fail(restateSys("lock", file, std::move(locked).error()));
     }
-    struct stat held {
-    }, named{};
-    if (::fstat(fd.get(), &held) != 0) return Fail(Error::Sys("stat", file, errno));
-    if (::lstat(file.c_str(), &named) != 0) {
-      if (errno == ENOENT) continue;
-      return Fail(Error::Sys("stat", file, errno));
+    QV_ASSIGN_OR_RETURN(const struct stat held, env.fstat(fd.get(), file));
+    Result<struct stat> named = env.lstat(file);
+    if (!named) {
+      if (named.error().Is(std::errc::no_such_file_or_directory)) continue;
+      return Fail(std::move(named).error());
     }
-    if (held.st_dev == named.st_dev && held.st_ino == named.st_ino) return fd;
+    if (held.st_dev == named->st_dev && held.st_ino == named->st_ino) return fd;
   }
 }
 
-Result<std::string> readAll(int fd, const std::string& file) {
+Result<std::string> readAll(Env& env, int fd, const std::string& file) {
   std::string text;
-  char buf[1 << 16];
+  std::vector<char> buf(std::size_t{1} << 16);
   for (off_t at = 0;;) {
-    const ssize_t n = ::pread(fd, buf, sizeof buf, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(Error::Sys("read", file, errno));
+    QV_ASSIGN_OR_RETURN(const std::size_t n, env.readAt(fd, buf, at, file));
     if (n == 0) return text;
-    text.append(buf, static_cast<std::size_t>(n));
-    at += n;
+    text.append(buf.data(), n);
+    at += static_cast<off_t>(n);
   }
 }
 
@@ -159,7 +156,7 @@ Status appendIndexEntry(const std::string& stateDir, const IndexEntry& entry, En
   QV_RETURN_IF_ERROR_WRAP(env.makeDirs(stateDir, 0700), "index dir");
   const std::string file = path::Join({stateDir, kInboxIndexName});
   QV_ASSIGN_OR_RETURN(fs::UniqueFd fd, openLocked(env, file, O_RDWR | O_APPEND | O_CREAT));
-  QV_ASSIGN_OR_RETURN(const bool whole, endsWithLineFeed(fd.get(), file));
+  QV_ASSIGN_OR_RETURN(const bool whole, endsWithLineFeed(env, fd.get(), file));
   // A line torn by a crash is ended here, so that it stays one line of its
   // own that no reader takes for an entry.
   std::string line = whole ? "" : "\n";
@@ -179,7 +176,7 @@ Status removeIndexEntries(const std::string& stateDir, std::string_view text, En
     if (fd.error().Is(std::errc::no_such_file_or_directory)) return {};
     return Fail(std::move(fd).error());
   }
-  QV_ASSIGN_OR_RETURN(const std::string old, readAll(fd->get(), file));
+  QV_ASSIGN_OR_RETURN(const std::string old, readAll(env, fd->get(), file));
   // Every other line stays byte for byte, torn ones too: they are no
   // entries, and this is no place to repair what it does not understand.
   std::string kept;
@@ -203,9 +200,9 @@ Status removeIndexEntries(const std::string& stateDir, std::string_view text, En
   return {};
 }
 
-Result<std::vector<IndexEntry>> readIndexEntries(const std::string& stateDir) {
+Result<std::vector<IndexEntry>> readIndexEntries(const std::string& stateDir, Env& env) {
   const std::string file = path::Join({stateDir, kInboxIndexName});
-  Result<std::string> text = fs::ReadFile(file);
+  Result<std::string> text = env.readFile(file);
   if (!text) {
     if (text.error().Is(std::errc::no_such_file_or_directory)) return std::vector<IndexEntry>{};
     return FailWrap("read index", std::move(text).error());

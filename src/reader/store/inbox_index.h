@@ -42,21 +42,22 @@ struct IndexEntry {
 // Appends `entry` to the index in `stateDir` (created 0700 when missing; the
 // file 0600) with one write, left to the kernel to flush: a crash may lose
 // the last entries, never a stored file. A torn line left by an earlier
-// crash is closed first, in the same write. The index is created, locked
-// and written through `env`.
+// crash is closed first, in the same write. The index is created, locked,
+// looked at and written through `env`.
 Status appendIndexEntry(const std::string& stateDir, const IndexEntry& entry,
                         Env& env = Env::Default());
 
 // Takes every entry whose text file is `text` out of the index in
 // `stateDir`: the index is written anew without those lines (flushed, then
 // renamed over the old one). No index, or no such entry, changes nothing.
-// The index is opened, locked and written anew through `env`.
+// The index is opened, locked, read and written anew through `env`.
 Status removeIndexEntries(const std::string& stateDir, std::string_view text,
                           Env& env = Env::Default());
 
 // Every whole entry of the index in `stateDir`, oldest first; none when the
-// index does not exist.
-Result<std::vector<IndexEntry>> readIndexEntries(const std::string& stateDir);
+// index does not exist. The index is read through `env`.
+Result<std::vector<IndexEntry>> readIndexEntries(const std::string& stateDir,
+                                                 Env& env = Env::Default());
 
 // One entry as its index line, line feed included, and back; parsing fails
 // for anything but a whole line of the form above.

@@ -2,33 +2,35 @@
 #include "reader/store/inbox_removal.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "common/unique_fd.h"
 
 namespace quorvel::reader {
 
-RemovedFiles removeInboxFiles(const std::string& inboxDir, const std::vector<std::string>& names) {
+RemovedFiles removeInboxFiles(const std::string& inboxDir, const std::vector<std::string>& names,
+                              Env& env) {
   RemovedFiles out;
-  fs::UniqueFd dir(::open(inboxDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  const int openErr = errno;
+  Result<int> opened = env.open(inboxDir, O_RDONLY | O_DIRECTORY, 0);
+  fs::UniqueFd dir(opened.value_or(-1));
   for (const std::string& name : names) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
       out.failed.push_back(Error::Sys("remove", name, EINVAL));
       continue;
     }
-    if (dir.get() < 0) {
-      out.failed.push_back(Error::Wrap("remove " + name, Error::Sys("open", inboxDir, openErr)));
+    if (!opened) {
+      out.failed.push_back(Error::Wrap("remove " + name, opened.error()));
       continue;
     }
-    // Flags 0: the entry itself, never what a link points to; a directory
-    // fails with EISDIR.
-    if (::unlinkat(dir.get(), name.c_str(), 0) == 0 || errno == ENOENT) {
+    // The entry itself, never what a link points to; a directory fails with
+    // EISDIR.
+    Status removed = env.removeAt(dir.get(), name);
+    if (removed || removed.error().Is(std::errc::no_such_file_or_directory)) {
       out.removed.push_back(name);
     } else {
-      out.failed.push_back(Error::Sys("remove", name, errno));
+      out.failed.push_back(std::move(removed).error());
     }
   }
   return out;

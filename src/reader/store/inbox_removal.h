@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/env.h"
 #include "common/error.h"
 
 namespace quorvel::reader {
@@ -21,7 +22,9 @@ struct RemovedFiles {
 };
 
 // Removes the entries `names` of `inboxDir`. Each name must be a single
-// entry name; anything else fails for that name alone.
-RemovedFiles removeInboxFiles(const std::string& inboxDir, const std::vector<std::string>& names);
+// entry name; anything else fails for that name alone. The directory is
+// opened and each entry removed through `env`.
+RemovedFiles removeInboxFiles(const std::string& inboxDir, const std::vector<std::string>& names,
+                              Env& env = Env::Default());
 
 }  // namespace quorvel::reader

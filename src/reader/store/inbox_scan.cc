@@ -3,12 +3,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <map>
-#include <memory>
 #include <set>
 #include <unordered_set>
 
@@ -140,15 +137,14 @@ std::vector<StoredSubmission> groupInbox(const std::vector<std::string>& names,
   return out;
 }
 
-void measureSubmissions(const std::string& dir, std::vector<StoredSubmission>& submissions) {
-  fs::UniqueFd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void measureSubmissions(const std::string& dir, std::vector<StoredSubmission>& submissions,
+                        Env& env) {
+  Result<int> opened = env.open(dir, O_RDONLY | O_DIRECTORY, 0);
+  fs::UniqueFd d(opened.value_or(-1));
   const auto size = [&](const std::string& name) -> std::uint64_t {
-    struct stat st {};
-    if (name.empty() || d.get() < 0 ||
-        ::fstatat(d.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      return 0;
-    }
-    return static_cast<std::uint64_t>(st.st_size);
+    if (name.empty() || d.get() < 0) return 0;
+    Result<struct stat> st = env.lstatAt(d.get(), name);
+    return st ? static_cast<std::uint64_t>(st->st_size) : 0;
   };
   for (StoredSubmission& s : submissions) {
     s.bytes = size(s.text) + size(s.wholeText);
@@ -158,14 +154,13 @@ void measureSubmissions(const std::string& dir, std::vector<StoredSubmission>& s
 
 bool isListedName(std::string_view name) { return !name.empty() && name[0] != '.'; }
 
-Result<std::vector<std::string>> listInbox(const std::string& dir) {
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-  if (!d) return Fail(Error::Sys("open", dir, errno));
+Result<std::vector<std::string>> listInbox(const std::string& dir, Env& env) {
+  QV_ASSIGN_OR_RETURN(std::vector<DirEntry> entries, env.listDir(dir));
   std::vector<std::string> names;
-  while (const dirent* e = ::readdir(d.get())) {
-    if (!isListedName(e->d_name)) continue;
-    if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
-    names.emplace_back(e->d_name);
+  for (DirEntry& e : entries) {
+    if (!isListedName(e.name)) continue;
+    if (e.type != DT_REG && e.type != DT_UNKNOWN) continue;
+    names.push_back(std::move(e.name));
   }
   return names;
 }

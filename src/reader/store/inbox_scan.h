@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/env.h"
 #include "common/error.h"
 #include "reader/store/inbox_index.h"
 
@@ -61,11 +62,15 @@ std::vector<StoredSubmission> groupInbox(const std::vector<std::string>& names,
                                          const std::vector<IndexEntry>& index);
 
 // Sets the `bytes` of each of `submissions` to the sizes of its files in
-// `dir`, links not followed; a file gone meanwhile counts nothing.
-void measureSubmissions(const std::string& dir, std::vector<StoredSubmission>& submissions);
+// `dir`, links not followed; a file gone meanwhile, or one that cannot be
+// looked at, counts nothing. The directory is opened and each file looked at
+// through `env`.
+void measureSubmissions(const std::string& dir, std::vector<StoredSubmission>& submissions,
+                        Env& env = Env::Default());
 
-// The names of the regular files in `dir`; hidden ones (temporaries) left out.
-Result<std::vector<std::string>> listInbox(const std::string& dir);
+// The names of the regular files in `dir`; hidden ones (temporaries) left
+// out. The directory is listed through `env`.
+Result<std::vector<std::string>> listInbox(const std::string& dir, Env& env = Env::Default());
 
 // Whether the entry `name` of an inbox directory is one listInbox may list:
 // not hidden, and of a kind that may be a regular file.

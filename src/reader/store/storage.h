@@ -131,6 +131,8 @@ StoreOutcome saveSubmission(const std::string& outDir, std::string_view plaintex
 
 // Deletes the temporary files that an interrupted store left in `outDir`.
 // Meant for start-up, before any submission is stored; failures are ignored.
-void removeStaleTemporaries(const std::string& outDir);
+// The directory is listed and each temporary looked at and removed through
+// `env`.
+void removeStaleTemporaries(const std::string& outDir, Env& env = Env::Default());
 
 }  // namespace quorvel::reader

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reader/store/storage_write.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <utility>
 
 #include "common/path.h"
+#include "common/unique_fd.h"
 #include "reader/store/storage.h"
 
 namespace quorvel::reader {
@@ -97,17 +96,20 @@ std::string portableName(std::string name) {
   return name;
 }
 
-void removeStaleTemporaries(const std::string& outDir) {
-  DIR* d = ::opendir(outDir.empty() ? "." : outDir.c_str());
-  if (d == nullptr) return;
-  while (dirent* e = ::readdir(d)) {
-    if (!isTempName(e->d_name)) continue;
-    struct stat st;
-    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-      ::unlinkat(::dirfd(d), e->d_name, 0);
-    }
+void removeStaleTemporaries(const std::string& outDir, Env& env) {
+  const std::string dir = outDir.empty() ? "." : outDir;
+  Result<int> opened = env.open(dir, O_RDONLY | O_DIRECTORY, 0);
+  if (!opened) return;
+  const fs::UniqueFd d(*opened);
+  Result<std::vector<DirEntry>> entries = env.listDir(dir);
+  if (!entries) return;
+  for (const DirEntry& e : *entries) {
+    if (!isTempName(e.name)) continue;
+    // Relative to the directory opened, and only a regular file: a link or
+    // a directory of that name is not the store's.
+    Result<struct stat> st = env.lstatAt(d.get(), e.name);
+    if (st && S_ISREG(st->st_mode)) (void)env.removeAt(d.get(), e.name);
   }
-  ::closedir(d);
 }
 
 }  // namespace quorvel::reader
