@@ -178,7 +178,7 @@ Drained drainReceived(const ReceiveContext& ctx, std::optional<std::string> firs
   };
   if (first) take(std::move(*first));
   while (ctx.ws.MessageWaiting()) {
-    if (ctx.env.now() >= until + kCountLimit) {
+    if (ctx.env.now() >= until + ctx.close.drainLimits().count) {
       drained.moreWaiting = true;
       break;
     }
@@ -250,7 +250,7 @@ void CloseProtocol::Close(const std::function<void()>& stopLink) {
   drain_.Request();
   {
     std::unique_lock lock(loopMu_);
-    loopCv_.wait_for(lock, kDrainLimit + kCountLimit + kDrainReadLimit,
+    loopCv_.wait_for(lock, limits_.store + limits_.count + kDrainReadLimit,
                      [this] { return loops_ == 0 || idle_; });
   }
   stop_.Request();
@@ -276,8 +276,13 @@ std::optional<Error> receiveUntilLost(ReceiveContext ctx) {
   // The read that ended a drain, for the loop to deal with as its own.
   std::optional<WsConnection::ReadError> failed;
   const auto drain = [&](std::optional<std::string> first) {
-    if (!drainUntil) drainUntil = ctx.env.now() + kDrainLimit;
+    if (!drainUntil) drainUntil = ctx.env.now() + ctx.close.drainLimits().store;
     drained += drainReceived(ctx, std::move(first), *drainUntil, &failed);
+  };
+  // The drain has done what it may: what comes now is not waited for.
+  const auto drainOver = [&] {
+    return drained.moreWaiting ||
+           (drainUntil && ctx.env.now() >= *drainUntil + ctx.close.drainLimits().count);
   };
   const auto end = [&](std::optional<Error> lost) {
     reportDrained(ctx.hooks, drained);
@@ -293,7 +298,7 @@ std::optional<Error> receiveUntilLost(ReceiveContext ctx) {
       continue;
     }
     // Close need not wait for a loop that only waits for frames to come.
-    receiving.Idle(!ctx.ws.MessageWaiting());
+    receiving.Idle(drainOver() || !ctx.ws.MessageWaiting());
     auto got = ctx.ws.Read();
     receiving.Idle(false);
     if (!got) {

@@ -41,6 +41,14 @@ class CloseProtocol {
   bool Closing() const { return stop_.Requested(); }
   // Whether Close has asked the receive loop to drain.
   bool DrainAsked() const { return drain_.Requested(); }
+  // How long a drain stores, then counts; set before the loop runs (a test
+  // shortens them).
+  struct DrainLimits {
+    std::chrono::milliseconds store = kDrainLimit;
+    std::chrono::milliseconds count = kCountLimit;
+  };
+  void SetDrainLimits(DrainLimits limits) { limits_ = limits; }
+  const DrainLimits& drainLimits() const { return limits_; }
   // Requested by Close; waits on it end when Close comes.
   Interrupt& stop() { return stop_; }
   // Runs `handle` with the frame in hand, unless closing.
@@ -72,6 +80,7 @@ class CloseProtocol {
  private:
   Interrupt stop_;
   Interrupt drain_;
+  DrainLimits limits_;
   std::mutex frameMu_;
   std::mutex closeMu_;
   std::mutex loopMu_;  // guards the two below
@@ -109,7 +118,7 @@ struct Drained {
 
 // On a stop: handles `first` (a frame already read, if any) and each frame
 // whose bytes have already arrived, until `until`; a frame read after that,
-// or once closing, is counted instead, until kCountLimit later. Submissions
+// or once closing, is counted instead, until the close's count limit later. Submissions
 // are stored whole unless `until` passes while one is stored. A read that
 // fails ends the drain and is left in `failure`, when given.
 Drained drainReceived(const ReceiveContext& ctx, std::optional<std::string> first,

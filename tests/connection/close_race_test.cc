@@ -40,8 +40,12 @@ TEST(CloseRace, CloseDuringReceiveLoopEndsItSilently) {
     ASSERT_TRUE(conn) << conn.error().message();
     std::atomic<bool> started{false};
     std::atomic<int> endReports{0};
+    // The frames never stop coming: the drain only counts them, and says so.
+    env.close.SetDrainLimits({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
     env.hooks.Error = [&](const quorvel::Error& e) {
-      if (!e.message().starts_with("decrypt failed: ")) ++endReports;
+      const bool drainSaid = e.message().ends_with("before the stop") ||
+                             e.message().ends_with("the submissions in it are lost");
+      if (!e.message().starts_with("decrypt failed: ") && !drainSaid) ++endReports;
       started = true;
     };
     std::string cause = "not returned";
