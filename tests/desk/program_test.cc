@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
+#include <optional>
+#include <sstream>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,7 +29,11 @@ namespace {
 
 using quorvel::testing::Killed;
 using quorvel::testing::OrphanAdopter;
+using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
+using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
 // A shell script that starts a sleeper in the background, notes its
@@ -131,6 +139,60 @@ TEST(RunProgram, StopEndsTheProgramAndItsGroup) {
   ASSERT_TRUE(never);
   EXPECT_TRUE(never->stopped);
   EXPECT_NE(::access(ran.c_str(), F_OK), 0);
+}
+
+// Sets an environment variable for one test and restores it afterwards.
+// NOLINTBEGIN(concurrency-mt-unsafe): on the test's own thread, before the program starts
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+// NOLINTEND(concurrency-mt-unsafe)
+
+// A helper gets the search path and the language, but nothing that leads
+// to the session bus, an agent or the display, and it starts in a session
+// of its own, with only the output pipe and /dev/null open.
+TEST(RunProgram, StartsCleanWithAnAllowListedEnvironment) {
+  const ScopedEnv env[] = {
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus"},
+      {"SSH_AUTH_SOCK", "/tmp/ssh-agent.sock"},
+      {"GPG_AGENT_INFO", "/run/user/1000/gnupg/S.gpg-agent:0:1"},
+      {"XAUTHORITY", "/home/jo/.Xauthority"},
+      {"DISPLAY", ":0"},
+      {"WAYLAND_DISPLAY", "wayland-0"},
+      {"XDG_RUNTIME_DIR", "/run/user/1000"},
+      {"LANG", "de_DE.UTF-8"},
+      {"LC_TIME", "C"},
+  };
+  Result<ProgramResult> run = RunProgram({QUORVEL_SUBPROCESS_PROBE, "1"}, {.deadline = 60s});
+  ASSERT_TRUE(run) << run.error().message();
+  ASSERT_EQ(run->status, 0) << run->output;
+  std::vector<std::string> lines;
+  std::istringstream in(run->output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_THAT(lines, IsSupersetOf({"fds: 0 1 2", "null: 0", "session: own", "ignored: ",
+                                   "blocked: ", "env: LANG=de_DE.UTF-8", "env: LC_TIME=C"}));
+  EXPECT_THAT(lines, Contains(StartsWith("env: PATH=")));
+  for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "SSH_AUTH_SOCK", "GPG_AGENT_INFO",
+                           "XAUTHORITY", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
+    EXPECT_THAT(lines, Not(Contains(StartsWith(std::string("env: ") + name + "="))));
+  }
 }
 
 }  // namespace

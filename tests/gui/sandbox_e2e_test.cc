@@ -12,9 +12,14 @@
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -504,6 +509,93 @@ TEST(SandboxMissing, TheViewerSaysHowToInstallBubblewrapAndOpensNothing) {
   panel.show(scratch.path(), {"20250101-090000-a.pdf"});
   panel.openSelected();
   EXPECT_THAT(problem.toStdString(), HasSubstr("\"apt install bubblewrap\""));
+}
+
+// Sets an environment variable for one test and restores it afterwards.
+// NOLINTBEGIN(concurrency-mt-unsafe): on the test's own thread, before anything starts
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+// NOLINTEND(concurrency-mt-unsafe)
+
+// bwrap starts clean, for the check and for a viewer: in a session of its
+// own, with none of the window's descriptors, and with nothing that leads
+// to the session bus, an agent or the display (the viewer inside gets its
+// display from bwrap's arguments alone). A stand-in for bwrap reports how
+// it was started.
+TEST(SandboxStart, BwrapGetsNoBusAgentOrDisplayAndASessionOfItsOwn) {
+  ScratchDir scratch;
+  const std::string report = scratch.Sub("report");
+  const std::string bwrap = scratch.Sub("bwrap");
+  ASSERT_TRUE(fs::WriteNewFile(
+      bwrap, "#!/bin/sh\nexec '" QUORVEL_SUBPROCESS_PROBE "' 1 >>'" + report + "'\n", 0700));
+  const std::string config = scratch.Sub("config", true);
+  const std::string apps = scratch.Sub("data", true) + "/applications";
+  ASSERT_EQ(::mkdir(apps.c_str(), 0700), 0);
+  ASSERT_TRUE(fs::WriteNewFile(config + "/mimeapps.list",
+                               "[Default Applications]\ntext/plain=probe-view.desktop\n"
+                               "application/octet-stream=probe-view.desktop\n",
+                               0600));
+  ASSERT_TRUE(fs::WriteNewFile(apps + "/probe-view.desktop",
+                               "[Desktop Entry]\nType=Application\nName=Probe View\n"
+                               "Exec=/bin/true %f\n",
+                               0600));
+  const std::string file = scratch.Sub("inbox", true) + "/20250101-090000-a.txt";
+  ASSERT_TRUE(fs::WriteNewFile(file, "hello", 0600));
+  const ScopedEnv env[] = {
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus"},
+      {"SSH_AUTH_SOCK", "/tmp/ssh-agent.sock"},
+      {"GPG_AGENT_INFO", "/run/user/1000/gnupg/S.gpg-agent:0:1"},
+      {"XAUTHORITY", "/home/jo/.Xauthority"},
+      {"DISPLAY", ":0"},
+      {"WAYLAND_DISPLAY", scratch.Sub("wayland-0")},
+      {"XDG_RUNTIME_DIR", scratch.Sub("run", true)},
+      {"XDG_CONFIG_HOME", config},
+      {"XDG_DATA_HOME", scratch.Sub("data")},
+  };
+
+  DesktopViewer viewer(bwrap);
+  ASSERT_TRUE(viewer.sandboxProblem().isEmpty()) << viewer.sandboxProblem().toStdString();
+  QSignalSpy ended(&viewer, &DesktopViewer::viewerEnded);
+  Result<QString> opened = viewer.open(file, true);
+  ASSERT_TRUE(opened) << opened.error().message();
+  ASSERT_TRUE(ended.count() > 0 || ended.wait(60000));
+
+  // One report for the check, one for the viewer.
+  std::vector<std::vector<std::string>> starts;
+  std::istringstream in(e2e::ReadText(report));
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("fds: ")) starts.emplace_back();
+    if (!starts.empty()) starts.back().push_back(line);
+  }
+  ASSERT_EQ(starts.size(), 2U);
+  for (const std::vector<std::string>& lines : starts) {
+    EXPECT_THAT(lines, ::testing::IsSupersetOf(
+                           {"fds: 0 1 2", "null: 0", "session: own", "ignored: ", "blocked: "}));
+    EXPECT_THAT(lines, ::testing::Contains(::testing::StartsWith("env: PATH=")));
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "SSH_AUTH_SOCK", "GPG_AGENT_INFO",
+                             "XAUTHORITY", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
+      EXPECT_THAT(lines, ::testing::Not(::testing::Contains(
+                             ::testing::StartsWith(std::string("env: ") + name + "="))));
+    }
+  }
 }
 
 }  // namespace

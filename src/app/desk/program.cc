@@ -2,12 +2,10 @@
 #include "app/desk/program.h"
 
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,12 +13,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include <fmt/format.h>
 
+#include "common/subprocess.h"
 #include "common/unique_fd.h"
-
-extern char** environ;
 
 namespace quorvel::desk {
 namespace {
@@ -43,31 +41,6 @@ using Clock = std::chrono::steady_clock;
 int msUntil(Clock::time_point t) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
   return static_cast<int>(std::clamp<std::int64_t>(left, 0, std::numeric_limits<int>::max()));
-}
-
-// Whether the child `pid` has ended, leaving it to be reaped.
-bool hasEnded(pid_t pid) {
-  siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid;
-}
-
-// Waits for the child `pid`, which runs `name`: its exit status, or 128 +
-// the signal that ended it.
-Result<int> reap(pid_t pid, const std::string& name) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return Fail(Error::Sys("wait for", name, errno));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::vector<char*> pointers(const std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  out.reserve(strings.size() + 1);
-  for (const std::string& s : strings) out.push_back(const_cast<char*>(s.c_str()));
-  out.push_back(nullptr);
-  return out;
 }
 
 }  // namespace
@@ -111,6 +84,15 @@ std::string LastLine(const std::string& output) {
   return {};
 }
 
+std::vector<std::string> ProgramEnv(const std::vector<std::string>& env) {
+  // What a helper needs to find its own helpers, speak the user's language
+  // and keep its temporary files: nothing that names a socket, an agent or
+  // a display (the session bus, ssh-agent, gpg-agent, the X server).
+  static constexpr std::string_view kNames[] = {"PATH", "HOME", "LANG",  "LANGUAGE",
+                                                "LC_*", "TZ",   "TMPDIR"};
+  return proc::AllowedEnv(env, kNames);
+}
+
 Result<ProgramResult> RunProgram(const std::vector<std::string>& argv,
                                  const ProgramOptions& options) {
   if (argv.empty()) return Fail("run: no program");
@@ -123,63 +105,35 @@ Result<ProgramResult> RunProgram(const std::vector<std::string>& argv,
     result.stopped = true;
     return result;
   }
-  // Everything the child needs is built before fork: after it, only
-  // async-signal-safe calls.
-  std::vector<char*> args = pointers(argv);
-  std::vector<std::string> ownEnv;
-  if (!options.env) {
-    for (char** e = environ; *e != nullptr; ++e) ownEnv.emplace_back(*e);
-  }
-  std::vector<char*> envp = pointers(options.env ? *options.env : ownEnv);
-
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return Fail(Error::Sys("pipe for", argv[0], errno));
   fs::UniqueFd readEnd(fds[0]);
   fs::UniqueFd writeEnd(fds[1]);
-  int errPipe[2];
-  if (::pipe2(errPipe, O_CLOEXEC) != 0) return Fail(Error::Sys("pipe for", argv[0], errno));
-  fs::UniqueFd errRead(errPipe[0]);
-  fs::UniqueFd errWrite(errPipe[1]);
   // Rung when a stop is asked for, so that the wait below wakes at once.
   fs::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (wake.get() < 0) return Fail(Error::Sys("eventfd for", argv[0], errno));
 
+  // A session and process group of its own, standard input on /dev/null,
+  // and nothing else the reader holds open (the inbox's lock, a stored
+  // file): only the output pipe, as both standard output and error.
+  proc::Spec spec;
+  spec.path = program;
+  spec.argv = argv;
+  spec.env = options.env ? *options.env : ProgramEnv(proc::CurrentEnv());
+  spec.handOn = {{.fd = writeEnd.get(), .target = 1}, {.fd = writeEnd.get(), .target = 2}};
   const Clock::time_point started = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid < 0) return Fail(Error::Sys("fork for", argv[0], errno));
-  if (pid == 0) {
-    ::setpgid(0, 0);
-    const int devNull = ::open("/dev/null", O_RDONLY);
-    if (devNull >= 0) ::dup2(devNull, 0);
-    ::dup2(writeEnd.get(), 1);
-    ::dup2(writeEnd.get(), 2);
-    // Marked, not closed: the error pipe must survive until execve.
-    ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-    ::execve(program.c_str(), args.data(), envp.data());
-    const int err = errno;
-    (void)!::write(errWrite.get(), &err, sizeof err);
-    ::_exit(127);
-  }
-  // Set on both sides, so that the group exists whichever runs first; here
-  // it fails only when the child has set it already and gone on to execve.
-  ::setpgid(pid, pid);
+  QV_ASSIGN_OR_RETURN(const proc::Started child, proc::Spawn(spec));
+  const pid_t pid = child.pid;
   writeEnd.Close();
-  errWrite.Close();
-
-  int execErr = 0;
-  ssize_t got;
-  do {
-    got = ::read(errRead.get(), &execErr, sizeof execErr);
-  } while (got < 0 && errno == EINTR);
-  if (got == static_cast<ssize_t>(sizeof execErr)) {
-    (void)reap(pid, argv[0]);
-    return Fail(Error::Sys("run", program, execErr));
-  }
 
   // The program's end, seen without reaping it: while it is not reaped, its
   // process ID cannot be taken by another process, so that the group it
   // leads is still its own when it is killed.
   const fs::UniqueFd exitFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  const auto hasEnded = [pid] {
+    Result<std::optional<proc::ExitStatus>> ended = proc::Poll(pid, proc::Reap::kNo);
+    return !ended || ended->has_value();
+  };
   const std::stop_callback onStop(options.stop, [&wake] {
     const std::uint64_t one = 1;
     (void)!::write(wake.get(), &one, sizeof one);
@@ -233,7 +187,7 @@ Result<ProgramResult> RunProgram(const std::vector<std::string>& argv,
       }
     }
     const Clock::time_point now = Clock::now();
-    if (!drainUntil && (exitFd.get() >= 0 ? ready(exitAt) : hasEnded(pid))) {
+    if (!drainUntil && (exitFd.get() >= 0 ? ready(exitAt) : hasEnded())) {
       // Whatever it left running in its group goes with it.
       killGroup();
       drainUntil = now + kDrainAfterEnd;
@@ -254,7 +208,8 @@ Result<ProgramResult> RunProgram(const std::vector<std::string>& argv,
     }
     if (drainUntil && now >= *drainUntil) break;
   }
-  QV_ASSIGN_OR_RETURN(result.status, reap(pid, argv[0]));
+  QV_ASSIGN_OR_RETURN(const proc::ExitStatus ended, proc::Wait(pid));
+  result.status = ended.ShellCode();
   return result;
 }
 

@@ -16,7 +16,8 @@
 namespace quorvel::desk {
 
 struct ProgramOptions {
-  // The program's environment; the caller's when nullopt.
+  // The program's whole environment; ProgramEnv of this process's own when
+  // nullopt.
   std::optional<std::vector<std::string>> env{};
   // How long the program may run; without limit when zero.
   std::chrono::milliseconds deadline{0};
@@ -31,12 +32,18 @@ struct ProgramResult {
   bool stopped = false;   // killed, or never started, because a stop was asked for
 };
 
+// The entries of `env` that a helper program gets: the search path, the
+// home directory, the language and locale, the time zone and TMPDIR.
+// Nothing that names a socket, an agent or a display.
+std::vector<std::string> ProgramEnv(const std::vector<std::string>& env);
+
 // Runs argv[0] (a path, or a name looked up in PATH) with `argv`, and waits
 // for it. Descriptors other than the standard three are closed in the child,
 // so that nothing the reader holds open (the inbox's lock, a stored file)
 // reaches the program; its standard input is /dev/null.
 //
-// The program runs in a process group of its own. At its deadline, or when
+// The program runs in a session, and so a process group, of its own: no
+// controlling terminal. At its deadline, or when
 // a stop is asked for, the whole group is killed (SIGKILL) and the program
 // reaped, so that a helper it started (exiftool, ffmpeg) cannot outlive it.
 // Whatever is left of the group when the program ends on its own is killed

@@ -18,6 +18,7 @@
 #include "app/desk/program.h"
 #include "common/fs.h"
 #include "common/path.h"
+#include "common/subprocess.h"
 #include "common/unique_fd.h"
 
 namespace quorvel::desk {
@@ -303,8 +304,14 @@ Status PrepareX11Display(SandboxHost& host, const std::string& dir) {
         "untrusted key that it makes. Install it with \"apt install xauth\".");
   }
   const std::string file = dir + "/Xauthority";
+  // xauth asks the server for the key: it alone of the helpers gets the
+  // display and the user's own key to reach it.
+  std::vector<std::string> xauthEnv = ProgramEnv(proc::CurrentEnv());
+  xauthEnv.push_back("DISPLAY=" + host.display);
+  if (!host.xauthority.empty()) xauthEnv.push_back("XAUTHORITY=" + host.xauthority);
   Result<ProgramResult> run = RunProgram(
-      {xauth, "-q", "-f", file, "generate", ":" + number, ".", "untrusted", "timeout", "3600"});
+      {xauth, "-q", "-f", file, "generate", ":" + number, ".", "untrusted", "timeout", "3600"},
+      {.env = std::move(xauthEnv)});
   if (!run) return FailWrap("cannot run xauth", run.error());
   struct stat st {};
   if (run->status != 0 || ::stat(file.c_str(), &st) != 0 || st.st_size == 0) {

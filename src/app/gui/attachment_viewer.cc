@@ -26,6 +26,7 @@
 #include "app/gui/window_parts.h"
 #include "common/fs.h"
 #include "common/path.h"
+#include "common/subprocess.h"
 
 namespace quorvel::app {
 namespace {
@@ -47,13 +48,36 @@ std::vector<std::string> mimeTypes(const std::string& file) {
   return out;
 }
 
-// In the child, before bwrap runs: descriptors the reader holds (the
-// inbox's lock, sockets) are not inherited, marked close-on-exec so that
-// QProcess's own pipe still reports a failed exec; and bwrap leads a
-// process group of its own, which the window kills whole.
+// In the child, before bwrap runs, the clean start that every child of the
+// reader gets: a session of its own (no controlling terminal, so no TIOCSTI
+// into the user's terminal, and a process group that the window kills
+// whole), every signal at its default action and none blocked, and none of
+// the descriptors the reader holds (the inbox's lock, sockets): they are
+// marked close-on-exec, so that QProcess's own pipe still reports a failed
+// exec. Async-signal-safe calls only.
 void prepareChild() {
+  ::setsid();
+  struct sigaction sa {};
+  sa.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &sa, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
   ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-  ::setpgid(0, 0);
+}
+
+// bwrap's own environment: the helpers' allow list. The viewer inside gets
+// its environment, the display's variables among them, from bwrap's
+// arguments alone (--clearenv, then --setenv).
+QProcessEnvironment bwrapEnvironment() {
+  QProcessEnvironment env;
+  for (const std::string& e : desk::ProgramEnv(proc::CurrentEnv())) {
+    const std::size_t eq = e.find('=');
+    env.insert(fromBytes(e.substr(0, eq)), fromBytes(e.substr(eq + 1)));
+  }
+  return env;
 }
 
 // The direct children of `pid`. bwrap's inner process calls setsid() for
@@ -215,6 +239,7 @@ Result<QString> DesktopViewer::open(const std::string& file, bool sandboxed) {
   auto* p = new QProcess(this);
   p->setProgram(fromBytes(bwrap));
   p->setArguments(toQt(args));
+  p->setProcessEnvironment(bwrapEnvironment());
   p->setChildProcessModifier(prepareChild);
   p->setProcessChannelMode(QProcess::MergedChannels);
   p->setStandardInputFile(QProcess::nullDevice());
