@@ -102,14 +102,14 @@ bool addRules(void* ctx) {
   for (const FamilyRange& r : kRefusedFamilies) {
     if (r.first == r.last)
       ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socket), 1,
-                                  SCMP_A0_64(SCMP_CMP_EQ, r.first)) == 0;
+                                  SCMP_A0_64(SCMP_CMP_EQ, r.first, 0)) == 0;
     else if (r.last == UINT64_MAX)
       ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socket), 1,
-                                  SCMP_A0_64(SCMP_CMP_GE, r.first)) == 0;
+                                  SCMP_A0_64(SCMP_CMP_GE, r.first, 0)) == 0;
     else
       for (uint64_t family = r.first; family <= r.last; ++family)
         ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socket), 1,
-                                    SCMP_A0_64(SCMP_CMP_EQ, family)) == 0;
+                                    SCMP_A0_64(SCMP_CMP_EQ, family, 0)) == 0;
   }
   ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socketpair), 1,
                               SCMP_A1_64(SCMP_CMP_MASKED_EQ, kSocketTypeMask, SOCK_DGRAM)) == 0;
