@@ -78,8 +78,9 @@ struct Pty {
   fs::UniqueFd slave;
   Pty() : master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
     if (master.get() < 0 || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) return;
-    const char* name = ::ptsname(master.get());
-    if (name != nullptr) slave = fs::UniqueFd(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    char name[128];
+    if (::ptsname_r(master.get(), name, sizeof name) == 0)
+      slave = fs::UniqueFd(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
   }
 };
 
@@ -117,7 +118,7 @@ class ConfineTest : public ::testing::Test {
     ASSERT_NE(heldPort_.port, 0);
     busSocket_ = root_ / "forbidden" / "bus";
     bus_ = listenAt(busSocket_);
-    ASSERT_GE(bus_.get(), 0) << std::strerror(errno);
+    ASSERT_GE(bus_.get(), 0) << "errno " << errno;
     ASSERT_GE(pty_.slave.get(), 0) << "no pseudo terminal";
   }
   void TearDown() override { sfs::remove_all(root_); }

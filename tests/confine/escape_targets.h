@@ -36,8 +36,8 @@ class EscapeTargets {
     EXPECT_GE(master_.get(), 0);
     EXPECT_EQ(::grantpt(master_.get()), 0);
     EXPECT_EQ(::unlockpt(master_.get()), 0);
-    const char* slave = ::ptsname(master_.get());
-    terminal_ = slave != nullptr ? slave : "";
+    char slave[128];
+    terminal_ = ::ptsname_r(master_.get(), slave, sizeof slave) == 0 ? slave : "";
     auto loader = reader::confine::ElfInterpreter("/bin/sh");
     EXPECT_TRUE(loader && !loader->empty());
     if (loader) loader_ = loader->string();
