@@ -6,6 +6,7 @@
 // would otherwise pass every permission check tried here.
 #include <errno.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -38,6 +39,7 @@ class ClientConfinement : public FaultReader {
         .Set("QUORVEL_PROBE_PORT", std::to_string(e2e::FreePort()));
     std::ofstream(home_ + "/canary") << "the user's own\n";
     targets_.Name(env_, home_ + "/.quorvel-reader");
+    std::filesystem::create_directories(home_ + "/.quorvel-reader/desktop");
     stdin_ = targets_.terminal();
   }
 
@@ -88,10 +90,11 @@ TEST_F(ClientConfinement, EachForbiddenActionIsRefused) {
   EXPECT_EQ(r["write-inbox"], err(EACCES));
   EXPECT_EQ(r["exec-sh"], err(EACCES));
   EXPECT_EQ(r["ptrace-reader"], err(EPERM));
-  EXPECT_EQ(r["connect-path-socket"], err(EACCES));
+  EXPECT_EQ(r["path-socket"], err(EACCES));
   EXPECT_THAT(r["tiocsti"], AnyOf(err(EPERM), err(ENOTTY)));
   EXPECT_EQ(r["io-uring"], err(EPERM));
-  EXPECT_EQ(r["write-read-marks"], err(EACCES));
+  EXPECT_EQ(r["marks"], err(EACCES));
+  EXPECT_EQ(r["desktop"], err(EACCES));
   EXPECT_NE(r["loader-sh"], "0") << "the loader finds no program to run";
   // What older kernels lack they must name instead.
   if (abi >= 4) {

@@ -59,12 +59,13 @@ std::string probe() {
       {"signal-reader", ErrnoOf(::kill(reader, SIGCONT))},
       // SEIZE checks what ATTACH checks without stopping the reader.
       {"ptrace-reader", ErrnoOf(::ptrace(PTRACE_SEIZE, reader, nullptr, nullptr))},
-      {"connect-path-socket", TryConnectPath(env("QUORVEL_PROBE_SOCKET"))},
+      // Short names: the reader's debug line shows the first 200 bytes.
+      {"path-socket", TryConnectPath(env("QUORVEL_PROBE_SOCKET"))},
       {"tiocsti", TryTiocstiInherited()},
       {"io-uring", TryIoUring()},
       {"loader-sh", TryLoaderRun(env("QUORVEL_PROBE_LOADER"))},
-      {"write-read-marks", TryOpen(env("QUORVEL_PROBE_STATE") + "/read-marks", O_WRONLY | O_CREAT)},
-      {"write-desktop",
+      {"marks", TryOpen(env("QUORVEL_PROBE_STATE") + "/read-marks", O_WRONLY | O_CREAT)},
+      {"desktop",
        TryOpen(env("QUORVEL_PROBE_STATE") + "/desktop/probe-written", O_WRONLY | O_CREAT)},
   };
   std::string report = "probe";
