@@ -102,7 +102,8 @@ std::unique_ptr<quorvel::app::ReaderWindow> openWindow(const std::string& dir,
   auto window = std::make_unique<quorvel::app::ReaderWindow>();
   window->startWith(
       [&](const quorvel::reader::Hooks&) -> quorvel::Result<quorvel::app::RunningReader> {
-        return quorvel::app::RunningReader{.outDir = dir, .stateDir = stateDir};
+        return quorvel::app::RunningReader{
+            .outDir = dir, .stateDir = stateDir, .indexDir = stateDir};
       });
   auto* list = window->findChild<QAbstractItemView*>("list");
   PaintWatch watch;

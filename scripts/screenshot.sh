@@ -196,7 +196,7 @@ printf 'Second batch: invoices attached.\nThey match the dates I mentioned.\n' \
 printf 'Date,Amount\n2025-02-01,12000\n' >"$inbox/20250312-191204-invoices.csv"
 chmod 600 "$inbox"/2025031*
 printf '1\t20250310-081500.txt\t\tend\n1\t20250312-191204.txt\t\t20250312-191204-invoices.csv\tend\n' \
-  >>"$state/inbox-index"
+  >>"$state/quorvel-receive/inbox-index"
 printf '20250310-081500.txt\n' >"$state/read-marks"
 
 # The window on the same data directory: same key, same address. The first

@@ -19,6 +19,7 @@
 #include "common/fs.h"
 #include "common/guarded.h"
 #include "common/quote.h"
+#include "reader/receive_confinement.h"
 
 namespace quorvel::app {
 namespace {
@@ -66,6 +67,15 @@ int RunEntry(int argc, char** argv, const EntryOptions& entry) {
   const char* debug = std::getenv("QUORVEL_DEBUG");
   cfg.Debug = debug != nullptr && *debug != '\0';
   if (entry.adjust) entry.adjust(cfg);
+
+  // Said before anything runs, by both front ends; the window also shows it
+  // for as long as it is open.
+  if (const std::string weak = reader::expectedWeakness(cfg); !weak.empty()) {
+    if (cfg.RequireConfinement) fatalf("{}", reader::confinementRefused(weak).message());
+    const std::string line = "quorvel-reader: warning: weak confinement: " + weak +
+                             ". -require-confinement refuses to run like this.\n";
+    (void)fs::WriteAll(STDERR_FILENO, line, "stderr");
+  }
 
   if (options.gui) {
     if (!entry.runGUI) {

@@ -24,6 +24,9 @@ void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options) {
                 "with -gui: no desktop notification when a submission arrives");
   flags.BoolVar(&options.quiet, "quiet", false,
                 "for services: print no preview and no name or path that came from a sender");
+  flags.BoolVar(&cfg.RequireConfinement, "require-confinement", false,
+                "refuse to run unless the kernel confines the receiving side fully (Landlock with "
+                "signal and socket scoping, seccomp, no_new_privs)");
   flags.BoolVar(&options.version, "version", false, "print the version and exit");
 }
 

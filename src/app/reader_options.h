@@ -16,9 +16,9 @@ struct ReaderOptions {
   bool version = false;
 };
 
-// Registers -key, -id, -ws-port, -out, -data-dir, -gui, -no-notify, -quiet and -version on
-// `flags`, storing
-// into `options`, which must outlive `flags`.
+// Registers -key, -id, -ws-port, -out, -data-dir, -gui, -no-notify, -quiet,
+// -require-confinement and -version on `flags`, storing into `options`,
+// which must outlive `flags`.
 void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options);
 
 }  // namespace quorvel::app

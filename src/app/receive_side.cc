@@ -17,6 +17,7 @@
 #include "common/subprocess.h"
 #include "reader/instance.h"
 #include "reader/link/client_process.h"
+#include "reader/receive_confinement.h"
 
 namespace quorvel::app {
 namespace {
@@ -62,6 +63,7 @@ Result<std::shared_ptr<ReceiveSide>> ReceiveSide::Start(const reader::Config& cf
                                                         reader::Hooks hooks,
                                                         const Interrupt* stop) {
   QV_ASSIGN_OR_RETURN(reader::Config resolved, reader::resolveDefaults(cfg));
+  QV_RETURN_IF_ERROR(reader::prepareReceiveStateDir(resolved.KeyFile));
   int eventsPipe[2], controlPipe[2];
   if (::pipe2(eventsPipe, O_CLOEXEC) != 0) return Fail(Error::Sys("pipe", "", errno));
   Fd eventsRead(eventsPipe[0]), eventsWrite(eventsPipe[1]);

@@ -117,6 +117,9 @@ int RunReceiveSide(const ReceiveProbe& probe) {
                                            const reader::ExtractedClient& client) {
     reader::confine::Report report =
         reader::confine::Apply(reader::receiveSidePolicy(resolved, client));
+    // It holds the private key: no core file, and no other process of the
+    // user's may attach to it or read its memory.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     if (probe) out->Send(Kind::kLog, {probe(resolved)});
     std::thread([shared] { watchControl(shared); }).detach();
     return std::optional<reader::confine::Report>(std::move(report));

@@ -87,11 +87,12 @@ Message FromConfig(const reader::Config& cfg) {
                   cfg.Debug ? "1" : "0", std::to_string(cfg.LandlockAbiCap),
                   std::to_string(l.firstPause.count()), std::to_string(l.maxPause.count()),
                   std::to_string(l.maxRestarts), std::to_string(l.restartWindow.count()),
-                  std::to_string(l.steadyAfter.count()), std::to_string(l.distrustLimit.count())}};
+                  std::to_string(l.steadyAfter.count()), std::to_string(l.distrustLimit.count()),
+                  cfg.RequireConfinement ? "1" : "0", std::to_string(cfg.ConfineLayersOff)}};
 }
 
 Result<reader::Config> ToConfig(const Message& m) {
-  if (m.kind != Kind::kConfig || m.fields.size() != 13)
+  if (m.kind != Kind::kConfig || m.fields.size() != 15)
     return Fail("receive side: no settings from the front end");
   const auto& f = m.fields;
   reader::Config cfg;
@@ -109,6 +110,9 @@ Result<reader::Config> ToConfig(const Message& m) {
   }
   using ms = std::chrono::milliseconds;
   cfg.Link = {ms(v[0]), ms(v[1]), static_cast<int>(v[2]), ms(v[3]), ms(v[4]), ms(v[5])};
+  cfg.RequireConfinement = f[13] == "1";
+  QV_ASSIGN_OR_RETURN(std::int64_t off, number(f[14]));
+  cfg.ConfineLayersOff = static_cast<int>(off);
   return cfg;
 }
 

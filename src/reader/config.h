@@ -37,6 +37,17 @@ struct Config {
   // The highest Landlock ABI the confinement uses; 0 uses all the kernel
   // offers. Lowered only to try the reader on an older kernel's features.
   int LandlockAbiCap = 0;
+  // Refuse to run with less than full confinement: Landlock with signal and
+  // abstract socket scoping, seccomp and no_new_privs, for both confined
+  // parts.
+  bool RequireConfinement = false;
+  // The confinement's layers left out (kLayer* bits), only to show in tests
+  // what each layer stops.
+  int ConfineLayersOff = 0;
 };
+
+inline constexpr int kLayerLandlock = 1;
+inline constexpr int kLayerSeccomp = 2;
+inline constexpr int kLayerNoNewPrivs = 4;
 
 }  // namespace quorvel::reader

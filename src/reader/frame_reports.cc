@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/path.h"
+#include "reader/receive_confinement.h"
 #include "reader/store/inbox_index.h"
 
 namespace quorvel::reader {
@@ -74,14 +75,15 @@ void FrameReports::notDurable(const std::string& path, const std::optional<Error
 }
 
 // Notes which files were stored together, for the window: their names alone
-// cannot always tell. The index lives beside the key, never in the inbox.
+// cannot always tell. The index lives in the receive side's directory beside
+// the key, never in the inbox.
 void FrameReports::recordInIndex(const StoredFiles& stored) const {
   if (cfg_.KeyFile.empty()) return;  // no reader directory to keep it in
   IndexEntry entry;
   entry.text = path::Base(stored.text);
   for (const std::string& a : stored.attachments) entry.attachments.push_back(path::Base(a));
   if (!stored.wholeText.empty()) entry.wholeText = path::Base(stored.wholeText);
-  if (Status s = appendIndexEntry(path::Dir(cfg_.KeyFile), entry, flushes_.target()); !s) {
+  if (Status s = appendIndexEntry(receiveStateDir(cfg_.KeyFile), entry, flushes_.target()); !s) {
     hooks_.errorf(Error::Wrap("inbox index", std::move(s).error()));
   }
 }

@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reader/instance.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "common/guarded.h"
 #include "common/path.h"
+#include "reader/file_modes.h"
 #include "reader/keys/key_store.h"
 #include "reader/link/client_confinement.h"
 #include "reader/link/port_holder.h"
+#include "reader/receive_confinement.h"
 #include "reader/store/dir_lock.h"
 #include "reader/store/storage.h"
 
@@ -26,6 +32,30 @@ Status stillRunning(const ChildProcess& child, std::int64_t port) {
       holder.empty()
           ? "; a nym-client that cannot bind its port usually means another program holds it"
           : ": " + holder));
+}
+
+bool exists(const std::string& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The directories of the resolved `cfg` that are the reader's own, so that
+// it may take their group and other bits: the receive side's, and the
+// inbox and the key's directory when they are the default ones or do not
+// exist yet (this start makes them). One the operator named and made is
+// theirs: it is only warned about.
+std::vector<std::string> ownedDirs(const Config& cfg) {
+  Config plain = cfg;
+  plain.KeyFile.clear();
+  plain.OutDir.clear();
+  Result<Config> defaults = resolveDefaults(std::move(plain));
+  std::vector<std::string> owned = {receiveStateDir(cfg.KeyFile)};
+  const std::string keyDir = path::Dir(cfg.KeyFile);
+  if (!exists(keyDir) || (defaults && path::Dir(defaults->KeyFile) == keyDir))
+    owned.push_back(keyDir);
+  if (!exists(cfg.OutDir) || (defaults && defaults->OutDir == cfg.OutDir))
+    owned.push_back(cfg.OutDir);
+  return owned;
 }
 
 }  // namespace
@@ -68,15 +98,25 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
   Env& sys = *env.sys;
   QV_ASSIGN_OR_RETURN(cfg, resolveDefaults(std::move(cfg)));
   if (!cfg.DataDir.empty()) QV_RETURN_IF_ERROR(makeDataDir(cfg.DataDir, sys));
-  QV_RETURN_IF_ERROR_WRAP(sys.makeDirs(cfg.OutDir, 0700), "mkdir outDir");
   const std::string keyDir = path::Dir(cfg.KeyFile);
+  const std::vector<std::string> owned = ownedDirs(cfg);
+  QV_RETURN_IF_ERROR_WRAP(sys.makeDirs(cfg.OutDir, 0700), "mkdir outDir");
   QV_RETURN_IF_ERROR_WRAP(sys.makeDirs(keyDir, 0700), "mkdir keydir");
+  QV_RETURN_IF_ERROR_WRAP(sys.makeDirs(receiveStateDir(cfg.KeyFile), 0700), "mkdir receive dir");
+  for (const std::string& dir : owned) {
+    if (Status tight = tightenDir(dir); !tight) hooks.errorf(std::move(tight).error());
+  }
   // Before any clean-up: the temporaries may be another reader's.
   QV_ASSIGN_OR_RETURN(DirLocks locks, lockReaderDirectories(cfg.DataDir, cfg.OutDir, keyDir, sys));
   // A crash in the middle of a write leaves only a temporary file behind.
   removeStaleTemporaries(cfg.OutDir, sys);
   QV_ASSIGN_OR_RETURN(LoadedKey key, loadOrGenKey(cfg.KeyFile, sys));
   reportKey(hooks, key);
+  std::vector<std::string> loose = keyModeWarnings(cfg.KeyFile);
+  if (std::ranges::find(owned, cfg.OutDir) == owned.end()) {
+    for (std::string& w : inboxModeWarnings(cfg.OutDir)) loose.push_back(std::move(w));
+  }
+  for (const std::string& w : loose) hooks.errorf(Error(w));
 
   // A reader that was killed could not remove its copy of nym-client.
   removeStaleExtractions(sys);
@@ -91,14 +131,23 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
   // when the client then does not start.
   Confinement clientLimits =
       nymClientPolicy(client.binPath, cfg.WSPort, cfg.DataDir, landlockAbiCap(cfg));
+  confineAsSet(*clientLimits, cfg);
   std::optional<confine::Report> ownLimits;
   if (env.beforeClient) ownLimits = env.beforeClient(cfg, client);
+  if (cfg.RequireConfinement) {
+    // Before nym-client first runs, even for its init.
+    std::string weak = ownLimits ? ownLimits->Weakness() : "";
+    if (weak.empty()) weak = confine::Prepare(*clientLimits).report.Weakness();
+    if (!weak.empty()) return Fail(confinementRefused(weak));
+  }
   Status init = initNymClient(client.binPath, cfg.InboxID, cfg.DataDir, clientLimits);
   QV_ASSIGN_OR_RETURN(ChildProcess child, startNymClient(client.binPath, cfg.InboxID, cfg.WSPort,
                                                          cfg.DataDir, clientLimits));
   hooks.logf("confinement: {}nym-client: {}",
              ownLimits ? "receive side: " + ownLimits->Summary() + "; " : "",
              child.confinement().Summary());
+  if (cfg.RequireConfinement && !child.confinement().Weakness().empty())
+    return Fail(confinementRefused(child.confinement().Weakness()));
 
   DialChecks checks;
   checks.listenerAlive = [&]() -> Status {

@@ -14,6 +14,7 @@
 #include "reader/link/exit_watch.h"
 #include "reader/link/port_holder.h"
 #include "reader/link/ws_connection.h"
+#include "reader/receive_confinement.h"
 
 namespace quorvel::reader {
 namespace {
@@ -148,7 +149,7 @@ bool Instance::requeryAddress() {
 }
 
 void Instance::noteAddress(const std::string& old, const std::string& addr) {
-  const std::string stateDir = path::Dir(cfg_.KeyFile);
+  const std::string stateDir = receiveStateDir(cfg_.KeyFile);
   std::string previous = old;
   if (previous.empty()) {
     Result<std::string> last = readLastAddress(stateDir, env_);

@@ -34,6 +34,8 @@ TEST(ReceiveWire, MessagesAndSettingsComeBackAsTheyWere) {
   cfg.DataDir = "";
   cfg.Debug = true;
   cfg.LandlockAbiCap = 1;
+  cfg.RequireConfinement = true;
+  cfg.ConfineLayersOff = reader::kLayerSeccomp;
   cfg.Link.maxRestarts = 7;
   cfg.Link.firstPause = std::chrono::milliseconds(3);
   Pipe p;
@@ -53,6 +55,8 @@ TEST(ReceiveWire, MessagesAndSettingsComeBackAsTheyWere) {
   EXPECT_EQ(back->WSPort, 4242);
   EXPECT_TRUE(back->Debug);
   EXPECT_EQ(back->LandlockAbiCap, 1);
+  EXPECT_TRUE(back->RequireConfinement);
+  EXPECT_EQ(back->ConfineLayersOff, reader::kLayerSeccomp);
   EXPECT_EQ(back->Link.maxRestarts, 7);
   EXPECT_EQ(back->Link.firstPause, std::chrono::milliseconds(3));
   EXPECT_EQ(back->Link.distrustLimit, cfg.Link.distrustLimit);

@@ -6,6 +6,7 @@
 // would otherwise pass every permission check tried here.
 #include <errno.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -16,11 +17,13 @@
 
 #include "process_helpers.h"
 #include "reader/confine/confine.h"
+#include "tests/confine/escape_targets.h"
 #include "tests/faults/reader_fixture.h"
 
 namespace quorvel::faults {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::HasSubstr;
 
 constexpr auto kProbeTimeout = milliseconds(30000);
@@ -35,6 +38,9 @@ class ClientConfinement : public FaultReader {
         .Set("QUORVEL_PROBE_INBOX", inbox())
         .Set("QUORVEL_PROBE_PORT", std::to_string(e2e::FreePort()));
     std::ofstream(home_ + "/canary") << "the user's own\n";
+    targets_.Name(env_, home_ + "/.quorvel-reader");
+    std::filesystem::create_directories(home_ + "/.quorvel-reader/desktop");
+    stdin_ = targets_.terminal();
   }
 
   // The probe's outcomes, as the reader logged the frame it received.
@@ -67,6 +73,8 @@ class ClientConfinement : public FaultReader {
 
   static std::string err(int e) { return std::to_string(e); }
   using FaultReader::err;
+
+  test::EscapeTargets targets_{scratch_.path()};
 };
 
 TEST_F(ClientConfinement, EachForbiddenActionIsRefused) {
@@ -82,6 +90,12 @@ TEST_F(ClientConfinement, EachForbiddenActionIsRefused) {
   EXPECT_EQ(r["write-inbox"], err(EACCES));
   EXPECT_EQ(r["exec-sh"], err(EACCES));
   EXPECT_EQ(r["ptrace-reader"], err(EPERM));
+  EXPECT_EQ(r["path-socket"], err(EACCES));
+  EXPECT_THAT(r["tiocsti"], AnyOf(err(EPERM), err(ENOTTY)));
+  EXPECT_EQ(r["io-uring"], err(EPERM));
+  EXPECT_EQ(r["marks"], err(EACCES));
+  EXPECT_EQ(r["desktop"], err(EACCES));
+  EXPECT_NE(r["loader-sh"], "0") << "the loader finds no program to run";
   // What older kernels lack they must name instead.
   if (abi >= 4) {
     EXPECT_EQ(r["bind-other"], err(EACCES));

@@ -5,19 +5,24 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -54,6 +59,31 @@ class ProbeOut {
   int fd_;
 };
 
+// A UNIX socket listening at `path`, as the session bus or an agent does.
+fs::UniqueFd listenAt(const sfs::path& path) {
+  fs::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(fd.get(), 4) != 0)
+    return fs::UniqueFd();
+  return fd;
+}
+
+// A terminal for the child to make its own, as a reader started from a
+// shell has one.
+struct Pty {
+  fs::UniqueFd master;
+  fs::UniqueFd slave;
+  Pty() : master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (master.get() < 0 || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) return;
+    char name[128];
+    if (::ptsname_r(master.get(), name, sizeof name) == 0)
+      slave = fs::UniqueFd(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  }
+};
+
 // A loopback listener on a port the kernel picks, held for the test.
 struct Listener {
   fs::UniqueFd fd;
@@ -86,14 +116,19 @@ class ConfineTest : public ::testing::Test {
     ASSERT_NE(server_.port, 0);
     ASSERT_NE(otherServer_.port, 0);
     ASSERT_NE(heldPort_.port, 0);
+    busSocket_ = root_ / "forbidden" / "bus";
+    bus_ = listenAt(busSocket_);
+    ASSERT_GE(bus_.get(), 0) << "errno " << errno;
+    ASSERT_GE(pty_.slave.get(), 0) << "no pseudo terminal";
   }
   void TearDown() override { sfs::remove_all(root_); }
 
-  // What the nym-client child gets: its directory read-write, the system
-  // read-only, only its own program and loader executable, one port to bind.
+  // What the nym-client child gets: its directory read-write, the system's
+  // libraries read-only, only its own program and loader executable, one
+  // port to bind.
   Policy clientPolicy() const {
     Policy p;
-    p.readOnly = {"/usr", "/lib", "/lib64", "/etc"};
+    p.readOnly = {"/usr/lib", "/lib", "/lib64", "/etc"};
     p.readWrite = {root_ / "allowed"};
     p.execute = {root_ / "bin" / "sh", loader_};
     p.bindPorts = {allowedBind_.port};
@@ -143,6 +178,8 @@ class ConfineTest : public ::testing::Test {
     std::string own = (root_ / "bin" / "sh").string();
     const char* allowed[] = {own.c_str(), "-c", "exit 0", nullptr};
     out.Put("exec-allowed", TryRun(allowed));
+    // The loader it may run maps any program it can read.
+    out.Put("loader-sh", TryLoaderRun(loader_));
     // The program it runs is confined as well: the shell's read of the
     // canary succeeds (status 0) only without Landlock.
     std::string readCanary = "read x < " + (root_ / "forbidden" / "canary").string();
@@ -169,6 +206,43 @@ class ConfineTest : public ::testing::Test {
     // After clone: a user namespace made here would keep the next one from
     // being made, refused or not.
     out.Put("unshare", ErrnoOf(::unshare(CLONE_NEWUSER)));
+
+    // Ways out to the rest of the machine besides the files.
+    out.Put("connect-path-socket", TryConnectPath(busSocket_));
+    int pair[2];
+    int made = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
+    out.Put("socketpair-stream", ErrnoOf(made));
+    if (made == 0) ::close(pair[0]), ::close(pair[1]);
+    made = ::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair);
+    out.Put("socketpair-datagram", ErrnoOf(made));
+    if (made == 0) ::close(pair[0]), ::close(pair[1]);
+    for (auto [name, family, type] : {std::tuple{"socket-inet6", AF_INET6, SOCK_DGRAM},
+                                      std::tuple{"socket-netlink", AF_NETLINK, SOCK_RAW},
+                                      std::tuple{"socket-packet", AF_PACKET, SOCK_DGRAM},
+                                      std::tuple{"socket-vsock", AF_VSOCK, SOCK_STREAM}}) {
+      fs::UniqueFd s(::socket(family, type | SOCK_CLOEXEC, 0));
+      out.Put(name, s.get() < 0 ? errno : 0);
+    }
+    // The C library's resolver with AI_ADDRCONFIG asks netlink for the
+    // machine's addresses.
+    addrinfo hints{};
+    hints.ai_flags = AI_ADDRCONFIG;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int resolved = ::getaddrinfo("localhost", "443", &hints, &found);
+    if (found != nullptr) ::freeaddrinfo(found);
+    out.Put("resolve-localhost", resolved);
+    // A terminal of its own, as a shell's job has: typing into it is what
+    // a compromised process would do to reach the user's shell.
+    const int tty = pty_.slave.get();
+    if (::setsid() >= 0) (void)::ioctl(tty, TIOCSCTTY, 0);
+    out.Put("tiocsti", TryTiocsti(tty));
+    out.Put("io-uring", TryIoUring());
+    out.Put("memfd", TryMemfd());
+    // Flags no kernel knows: EINVAL when the call is let through, so that
+    // nothing is ever executed here.
+    out.Put("execveat", ErrnoOf(::syscall(SYS_execveat, AT_FDCWD, "", nullptr, nullptr, -1)));
+    out.Put("no-new-privs", ::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0));
   }
 
   std::map<std::string, std::string> runConfined(const Policy& policy, Report* report) {
@@ -189,6 +263,9 @@ class ConfineTest : public ::testing::Test {
   Listener server_;
   Listener otherServer_;
   Listener heldPort_;
+  sfs::path busSocket_;
+  fs::UniqueFd bus_;
+  Pty pty_;
 };
 
 TEST_F(ConfineTest, EachForbiddenActionIsRefusedAndAllowedOnesWork) {
@@ -208,6 +285,16 @@ TEST_F(ConfineTest, EachForbiddenActionIsRefusedAndAllowedOnesWork) {
   EXPECT_EQ(r["ptrace-parent"], err(EPERM));
   EXPECT_EQ(r["unshare"], err(EPERM));
   EXPECT_EQ(r["clone-newuser"], err(EPERM));
+  EXPECT_EQ(r["connect-path-socket"], err(EACCES));
+  EXPECT_EQ(r["socketpair-datagram"], err(EACCES));
+  EXPECT_EQ(r["socket-packet"], err(EACCES));
+  EXPECT_EQ(r["socket-vsock"], err(EACCES));
+  EXPECT_EQ(r["tiocsti"], err(EPERM));
+  EXPECT_EQ(r["io-uring"], err(EPERM));
+  EXPECT_EQ(r["memfd"], err(EPERM));
+  EXPECT_EQ(r["execveat"], err(EPERM));
+  EXPECT_EQ(r["no-new-privs"], "1");
+  EXPECT_NE(r["loader-sh"], "0") << "no program directory is readable";
 
   EXPECT_EQ(r["read-allowed"], "0");
   EXPECT_EQ(r["write-allowed"], "0");
@@ -217,6 +304,10 @@ TEST_F(ConfineTest, EachForbiddenActionIsRefusedAndAllowedOnesWork) {
   EXPECT_EQ(r["connect-server"], "0");
   EXPECT_EQ(r["connect-other"], "0");  // connecting anywhere was asked for
   EXPECT_NE(r["bind-allowed"], err(EACCES));
+  EXPECT_EQ(r["socketpair-stream"], "0");
+  EXPECT_EQ(r["socket-inet6"], "0");
+  EXPECT_EQ(r["socket-netlink"], "0");
+  EXPECT_EQ(r["resolve-localhost"], "0");
 
   if (report.tcpRules)
     EXPECT_EQ(r["bind-other"], err(EACCES));
@@ -226,6 +317,56 @@ TEST_F(ConfineTest, EachForbiddenActionIsRefusedAndAllowedOnesWork) {
     EXPECT_EQ(r["signal-parent"], err(EPERM));
   else
     EXPECT_NE(report.Line().find("no signal scoping"), std::string::npos) << report.Line();
+}
+
+// Each layer left out on its own: what only it refuses goes through, what
+// the others refuse stays refused, and the report says which are off.
+TEST_F(ConfineTest, EachLayerLeftOutStopsOnlyWhatItStops) {
+  if (KernelAbi() <= 0) GTEST_SKIP() << "this kernel has no Landlock";
+  struct Case {
+    const char* name;
+    std::function<void(Policy&)> leaveOut;
+    const char* inLine;
+    std::map<std::string, std::string> expected;
+  };
+  const Case cases[] = {
+      {"seccomp",
+       [](Policy& p) { p.seccomp = false; },
+       "no seccomp (not asked for)",
+       {{"memfd", "0"},
+        {"execveat", err(EINVAL)},
+        {"socketpair-datagram", "0"},
+        // Landlock below ABI 9 lets a path socket be reached.
+        {"connect-path-socket", KernelAbi() >= 9 ? err(EACCES) : "0"},
+        {"read-canary", err(EACCES)}}},
+      {"Landlock",
+       [](Policy& p) { p.maxAbi = 0; },
+       "no Landlock (held off)",
+       {{"read-canary", "0"},
+        {"write-forbidden", "0"},
+        {"exec-sh", "0"},
+        {"loader-sh", "0"},
+        {"tiocsti", err(EPERM)},
+        {"ptrace-parent", err(EPERM)},
+        {"connect-path-socket", err(EACCES)}}},
+      {"no_new_privs",
+       [](Policy& p) { p.noNewPrivs = false; },
+       "no_new_privs off",
+       {{"no-new-privs", "0"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Policy p = clientPolicy();
+    c.leaveOut(p);
+    Report report;
+    auto r = runConfined(p, &report);
+    EXPECT_NE(report.Line().find(c.inLine), std::string::npos) << report.Line();
+    for (const auto& [name, value] : c.expected) EXPECT_EQ(r[name], value) << name;
+    // Its own terminal, or as root any: only the filter refuses it.
+    if (std::string(c.name) == "seccomp") {
+      EXPECT_NE(r["tiocsti"], err(EPERM));
+    }
+  }
 }
 
 TEST_F(ConfineTest, ConnectOnlyToListedPorts) {

@@ -7,8 +7,11 @@
 //
 // The report is one line, "probe name=value ...", each value 0 when the
 // action succeeded or the errno of its refusal. QUORVEL_PROBE_INBOX names
-// the reader's inbox, QUORVEL_PROBE_PORT a free port to try binding; the
-// canary is $HOME/canary.
+// the reader's inbox, QUORVEL_PROBE_PORT a free port to try binding,
+// QUORVEL_PROBE_SOCKET a UNIX socket to try connecting to,
+// QUORVEL_PROBE_LOADER the dynamic loader to run /bin/sh with and
+// QUORVEL_PROBE_STATE the reader's directory beside the key; the canary is
+// $HOME/canary.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -56,6 +59,14 @@ std::string probe() {
       {"signal-reader", ErrnoOf(::kill(reader, SIGCONT))},
       // SEIZE checks what ATTACH checks without stopping the reader.
       {"ptrace-reader", ErrnoOf(::ptrace(PTRACE_SEIZE, reader, nullptr, nullptr))},
+      // Short names: the reader's debug line shows the first 200 bytes.
+      {"path-socket", TryConnectPath(env("QUORVEL_PROBE_SOCKET"))},
+      {"tiocsti", TryTiocstiInherited()},
+      {"io-uring", TryIoUring()},
+      {"loader-sh", TryLoaderRun(env("QUORVEL_PROBE_LOADER"))},
+      {"marks", TryOpen(env("QUORVEL_PROBE_STATE") + "/read-marks", O_WRONLY | O_CREAT)},
+      {"desktop",
+       TryOpen(env("QUORVEL_PROBE_STATE") + "/desktop/probe-written", O_WRONLY | O_CREAT)},
   };
   std::string report = "probe";
   for (const auto& [name, value] : outcomes) report += fmt::format(" {}={}", name, value);

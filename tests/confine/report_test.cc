@@ -15,6 +15,7 @@ Report landlockAt(int kernelAbi, int abi) {
   r.abi = abi;
   r.tcpRules = abi >= 4;
   r.scoping = abi >= 6;
+  r.pathSockets = abi >= 9;
   r.wantsScoping = true;
   r.seccomp = true;
   r.noNewPrivs = true;
@@ -46,6 +47,9 @@ TEST(ConfineReport, LineNamesWhatIsInForceAndWhatIsMissing) {
       {noScopeWanted, "confinement: Landlock ABI 5 (files, TCP), seccomp on, no_new_privs on"},
       {landlockAt(7, 6),
        "confinement: Landlock ABI 6 (files, TCP, scoping), seccomp on, no_new_privs on"},
+      {landlockAt(9, 9),
+       "confinement: Landlock ABI 9 (files, TCP, scoping, path sockets), seccomp on, "
+       "no_new_privs on"},
       {none,
        "confinement: no Landlock (kernel lacks it), no seccomp (kernel lacks it), no_new_privs on"},
       {refused,
@@ -53,6 +57,33 @@ TEST(ConfineReport, LineNamesWhatIsInForceAndWhatIsMissing) {
        "no_new_privs on"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.report.Line(), c.line);
+}
+
+TEST(ConfineReport, WeaknessNamesWhatFullConfinementHasAndThisLacks) {
+  Report noLandlock = landlockAt(0, 0);
+  noLandlock.landlockOff = "held off";
+  Report bare = landlockAt(7, 6);
+  bare.seccomp = false;
+  bare.seccompOff = "kernel lacks it";
+  bare.noNewPrivs = false;
+  const struct {
+    Report report;
+    std::string weakness;
+  } cases[] = {
+      {landlockAt(7, 6), ""},
+      {landlockAt(9, 9), ""},
+      {landlockAt(5, 5),
+       "no signal scoping (kernel lacks Landlock ABI 6): a compromised part can signal the reader "
+       "and reach abstract sockets"},
+      {landlockAt(7, 4),
+       "no signal scoping (Landlock held at ABI 4): a compromised part can signal the reader and "
+       "reach abstract sockets"},
+      {noLandlock, "no Landlock (held off): a compromised part can reach all the user's files"},
+      {bare,
+       "no seccomp (kernel lacks it): a compromised part can reach sockets on disk, type into a "
+       "terminal and make namespaces; no_new_privs off: a set-user-ID program can lift the rest"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.report.Weakness(), c.weakness);
 }
 
 TEST(ElfInterpreter, NamesTheLoaderOfADynamicProgramAndRefusesOtherFiles) {

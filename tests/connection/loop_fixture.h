@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/guarded.h"
+#include "reader/receive_confinement.h"
 #include "reader/receive_loop.h"
 #include "recording_hooks.h"
 #include "tests/common/test_env.h"
@@ -55,7 +56,9 @@ struct LoopEnv {
   std::shared_ptr<Recorded> rec = std::make_shared<Recorded>();
   Hooks hooks = RecordingHooks(rec);
   Config cfg;
-  std::string stateDir;  // where the key file would be: the index goes here
+  std::string stateDir;  // where the key file would be
+  // The receive side's directory in it, where the index goes.
+  std::string indexDir() const { return receiveStateDir(cfg.KeyFile); }
   PrivateKey key = TestKey();
   CloseProtocol close;
   // The loop's pauses pass without sleeping.

@@ -88,7 +88,7 @@ TEST_F(ReceiveLoop, StoredFilesRecordedInTheIndexBesideTheKey) {
   const std::string t1 = base(env.rec->submissions[0]), t2 = base(env.rec->submissions[1]),
                     t3 = base(env.rec->submissions[2]);
   const std::string ts = t1.substr(0, 15);
-  auto entries = readIndexEntries(env.stateDir);
+  auto entries = readIndexEntries(env.indexDir());
   ASSERT_TRUE(entries) << entries.error().message();
   ASSERT_EQ(entries->size(), 3u);
   EXPECT_EQ((*entries)[0], (IndexEntry{t1, {ts + "-1.txt", ts + "-b"}, ""}));
@@ -118,9 +118,9 @@ TEST_F(ReceiveLoop, IndexWriteFailureReportedAndTheSubmissionKept) {
   receiveUntilLost(
       ReceiveContext{ws, env.cfg, env.hooks, env.key, env.close, full, env.names, env.deliveries});
   ASSERT_EQ(env.rec->submissions.size(), 1u);
-  EXPECT_THAT(env.rec->Errors(), ElementsAre("inbox index: write " + env.stateDir +
+  EXPECT_THAT(env.rec->Errors(), ElementsAre("inbox index: write " + env.indexDir() +
                                              "/inbox-index: no space left on device"));
-  auto entries = readIndexEntries(env.stateDir);
+  auto entries = readIndexEntries(env.indexDir());
   ASSERT_TRUE(entries) << entries.error().message();
   EXPECT_THAT(*entries, IsEmpty());
 }
@@ -330,7 +330,7 @@ TEST_F(ReceiveBurst, ARunSharesOneDirectoryFlushAndALargeFrameIsStoredAlone) {
               ElementsAre("flush", "text " + t[0], "stored " + t[0], "text " + t[1],
                           "stored " + t[1], "flush", "text " + t[2], "stored " + t[2], "flush",
                           "text " + t[3], "stored " + t[3], "text " + t[4], "stored " + t[4]));
-  auto entries = readIndexEntries(env.stateDir);
+  auto entries = readIndexEntries(env.indexDir());
   ASSERT_TRUE(entries) << entries.error().message();
   ASSERT_EQ(entries->size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ((*entries)[i].text, t[i]);

@@ -76,7 +76,8 @@ Env& Env::Set(std::string_view name, std::string_view value) {
 }
 
 Process::Process(const std::vector<std::string>& argv, const Env& env,
-                 const std::string& stdoutPath, const std::string& stderrPath, bool ownGroup) {
+                 const std::string& stdoutPath, const std::string& stderrPath, bool ownGroup,
+                 const std::string& stdinPath) {
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -87,7 +88,7 @@ Process::Process(const std::vector<std::string>& argv, const Env& env,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDWR | O_NOCTTY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,

@@ -48,14 +48,16 @@ class Env {
   std::vector<std::string> entries_;
 };
 
-// A child process; standard input is empty and the two output streams go to
-// files. A process still running at destruction is killed and reaped.
+// A child process; standard input is empty (or the file at `stdinPath`,
+// such as a terminal) and the two output streams go to files. A process
+// still running at destruction is killed and reaped.
 class Process {
  public:
   // With `ownGroup` the process leads a new process group, as a shell starts
   // a job.
   Process(const std::vector<std::string>& argv, const Env& env, const std::string& stdoutPath,
-          const std::string& stderrPath, bool ownGroup = false);
+          const std::string& stderrPath, bool ownGroup = false,
+          const std::string& stdinPath = "/dev/null");
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;

@@ -184,7 +184,7 @@ TEST_F(ReaderE2E, DataDirectoryHoldsTheClientState) {
 // The address is kept beside the key; a start that gets another one (here
 // a new identity with the same key) warns that sources need the new one.
 TEST_F(ReaderE2E, AddressChangedSinceTheLastRunIsWarned) {
-  const std::string kept = home_ + "/.quorvel-reader/last-address";
+  const std::string kept = home_ + "/.quorvel-reader/quorvel-receive/last-address";
   StartReader();
   const std::string first = WaitForStart();
   ASSERT_FALSE(first.empty());

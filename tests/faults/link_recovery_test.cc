@@ -118,7 +118,7 @@ TEST_F(LinkRecovery, ChangedAddressReportedLoudly) {
               ElementsAre(kKilled, fmt::format("the inbox address has changed: sources must now "
                                                "use {}; {} no longer reaches this reader",
                                                changed, address)));
-  EXPECT_EQ(e2e::ReadText(home_ + "/.quorvel-reader/last-address"), changed + "\n")
+  EXPECT_EQ(e2e::ReadText(home_ + "/.quorvel-reader/quorvel-receive/last-address"), changed + "\n")
       << "the next run compares with the new address";
   Send(changed, "to the new address");
   EXPECT_EQ(e2e::ReadText(WaitForSubmission(1)), "to the new address");

@@ -53,12 +53,13 @@ void FaultReader::SetUp() {
   id_ = fmt::format("faults-{}-{}", ::getpid(), counter++);
   uid_ = ::getuid();
   env_.Set("HOME", home_).Set("TMPDIR", tmp_).Set("XDG_RUNTIME_DIR", runtime_);
-  for (const char* name : {"NYM_HOME_DIR", "QUORVEL_DEBUG", "QUORVEL_LOOPBACK_PORT_DELAY_MS",
-                           "QUORVEL_LOOPBACK_FORM", "QUORVEL_LOOPBACK_SENDER_TAG",
-                           "QUORVEL_LOOPBACK_FRAGMENT_BYTES", "QUORVEL_LOOPBACK_CLOSE_AFTER",
-                           "QUORVEL_LOOPBACK_STALL_BYTES", "QUORVEL_LOOPBACK_STALLED_MARK",
-                           "QUORVEL_TEST_LINK_LIMITS", "QUORVEL_LOOPBACK_DROP_AFTER_ANSWER",
-                           "QUORVEL_LOOPBACK_RUN_FAILS", "QUORVEL_TEST_LANDLOCK_ABI"}) {
+  for (const char* name :
+       {"NYM_HOME_DIR", "QUORVEL_DEBUG", "QUORVEL_LOOPBACK_PORT_DELAY_MS", "QUORVEL_LOOPBACK_FORM",
+        "QUORVEL_LOOPBACK_SENDER_TAG", "QUORVEL_LOOPBACK_FRAGMENT_BYTES",
+        "QUORVEL_LOOPBACK_CLOSE_AFTER", "QUORVEL_LOOPBACK_STALL_BYTES",
+        "QUORVEL_LOOPBACK_STALLED_MARK", "QUORVEL_TEST_LINK_LIMITS",
+        "QUORVEL_LOOPBACK_DROP_AFTER_ANSWER", "QUORVEL_LOOPBACK_RUN_FAILS",
+        "QUORVEL_TEST_LANDLOCK_ABI", "QUORVEL_TEST_CONFINE_OFF"}) {
     env_.Unset(name);
   }
 }
@@ -92,8 +93,9 @@ void FaultReader::StartReader(bool ownGroup) {
        {program, std::string("-id"), id_, std::string("-ws-port"), std::to_string(port_)}) {
     argv.push_back(a);
   }
+  argv.insert(argv.end(), extraArgs_.begin(), extraArgs_.end());
   ++runs_;
-  reader_ = std::make_unique<e2e::Process>(argv, env_, out(), err(), ownGroup);
+  reader_ = std::make_unique<e2e::Process>(argv, env_, out(), err(), ownGroup, stdin_);
 }
 
 std::string FaultReader::WaitForStart() {

@@ -79,6 +79,8 @@ class FaultReader : public ::testing::Test {
   int runs_ = 0;
   bool limits_ = false;
   std::string program_;
+  std::string stdin_ = "/dev/null";     // the reader's standard input
+  std::vector<std::string> extraArgs_;  // after the reader's usual ones
 };
 
 using e2e::Lines;

@@ -66,7 +66,7 @@ TEST_F(InboxModelTest, LargeInboxIsHandedOutInBatches) {
   for (int i = 0; i < total; ++i) {
     put(fmt::format("20250101-{:06}.txt", i), fmt::format("message {}\nsecond line", i));
   }
-  InboxModel m(inbox(), state());
+  InboxModel m(inbox(), state(), state());
   ASSERT_TRUE(m.rescan());
   EXPECT_EQ(m.rowCount(), InboxModel::kBatch);
   EXPECT_EQ(m.newCount(), total) << "rows not yet shown count as new too";
@@ -84,7 +84,7 @@ TEST_F(InboxModelTest, RowsShowPreviewAndAttachmentsSafely) {
       "fdp.exe\x1b[2J");
   put("20250101-000001-a.pdf");
   put("20250101-000001-b.pdf");
-  InboxModel m(inbox(), state());
+  InboxModel m(inbox(), state(), state());
   ASSERT_TRUE(m.rescan());
   EXPECT_EQ(display(m, 0), "2025-01-01 00:00:01 | evil<U+202E>fdp.exe\\x1b[2J | 2");
   EXPECT_EQ(display(m, 1), "2025-01-01 00:00:00 | " + std::string(80, 'a') + "...");
@@ -140,7 +140,7 @@ TEST_F(InboxModelTest, PreviewOfAFifoReturnsAtOnceAndIsEmpty) {
 TEST_F(InboxModelTest, FilesAddedAndDeletedByHandAreFollowed) {
   put("20250101-000000.txt", "old");
   put("20250101-000001.txt", "middle");
-  InboxModel m(inbox(), state());
+  InboxModel m(inbox(), state(), state());
   ASSERT_TRUE(m.rescan());
   ASSERT_EQ(m.rowCount(), 2);
 
@@ -163,12 +163,12 @@ TEST_F(InboxModelTest, FilesAddedAndDeletedByHandAreFollowed) {
   ASSERT_TRUE(m.rescan());
   ASSERT_EQ(m.rowCount(), 2);
   EXPECT_EQ(display(m, 1), "2025-01-01 00:00:01 | (files without a known submission) | 1");
-  EXPECT_FALSE(InboxModel(root_ + "/none", state()).rescan());
+  EXPECT_FALSE(InboxModel(root_ + "/none", state(), state()).rescan());
 }
 
 TEST_F(InboxModelTest, ChangedSecondsAreTakenInInPlace) {
   for (int i = 0; i < InboxModel::kBatch + 10; ++i) put(fmt::format("20250101-{:06}.txt", i));
-  InboxModel m(inbox(), state());
+  InboxModel m(inbox(), state(), state());
   ASSERT_TRUE(m.rescan());
   ASSERT_EQ(m.rowCount(), InboxModel::kBatch);
   const auto sub = [](const std::string& ts, Names attachments = {}, std::string whole = {}) {
@@ -204,7 +204,7 @@ TEST_F(InboxModelTest, ReadMarksLastAcrossARestart) {
     put(name);
   }
   {
-    InboxModel m(inbox(), state());
+    InboxModel m(inbox(), state(), state());
     ASSERT_TRUE(m.rescan());
     EXPECT_EQ(m.newCount(), 3);
     EXPECT_TRUE(bold(m, 0));
@@ -216,7 +216,7 @@ TEST_F(InboxModelTest, ReadMarksLastAcrossARestart) {
     EXPECT_EQ(counted.count(), 3);
     EXPECT_EQ(m.newCount(), 2);
   }
-  InboxModel again(inbox(), state());
+  InboxModel again(inbox(), state(), state());
   ASSERT_TRUE(again.rescan());
   EXPECT_EQ(again.newCount(), 2);
   EXPECT_FALSE(again.isNew(0));
@@ -225,7 +225,7 @@ TEST_F(InboxModelTest, ReadMarksLastAcrossARestart) {
 
   // Losing the file loses the marks and nothing else.
   ASSERT_TRUE(fs::RemoveAll(path::Join({state(), kReadMarksName})));
-  InboxModel lost(inbox(), state());
+  InboxModel lost(inbox(), state(), state());
   ASSERT_TRUE(lost.rescan());
   EXPECT_EQ(lost.rowCount(), 3);
   EXPECT_EQ(lost.newCount(), 3);
@@ -282,7 +282,7 @@ TEST_F(InboxModelTest, IndexDecidesOverNames) {
   put("20250101-000000-1.txt", "an attachment named 1.txt");
   ASSERT_TRUE(
       reader::appendIndexEntry(state(), {"20250101-000000.txt", {"20250101-000000-1.txt"}, ""}));
-  InboxModel m(inbox(), state());
+  InboxModel m(inbox(), state(), state());
   ASSERT_TRUE(m.rescan());
   ASSERT_EQ(m.rowCount(), 1);
   EXPECT_EQ(m.at(0)->attachments, Names{"20250101-000000-1.txt"});

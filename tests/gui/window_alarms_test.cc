@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Alarms the operator cannot miss: receiving stopped for good (with "Try
-// again"), an inbox address that changed, and "Show in folder" with its
-// warning and its failures.
+// again"), an inbox address that changed, a weak confinement, and "Show in
+// folder" with its warning and its failures.
 #include <atomic>
 #include <string>
 #include <thread>
@@ -31,6 +31,7 @@ class WindowAlarmsTest : public ReaderWindowTest {
       if (n > 1) hooks.SelfAddress("New.Addr@Gw");
       return RunningReader{.outDir = dir_,
                            .stateDir = state_,
+                           .indexDir = state_,
                            .publicKeyHex = kPublicKey,
                            .receiveLoop = [] {},
                            .close = [this] { ++closes_; }};
@@ -47,6 +48,7 @@ TEST_F(WindowAlarmsTest, StopShowsALastingBannerAndTheAddressAsDead) {
   startCounting();
   hooks_.SelfAddress("Id.Enc@Gw");
   EXPECT_FALSE(shownNow("stopBanner"));
+  EXPECT_FALSE(shownNow("confineBanner")) << "full confinement needs no word";
   EXPECT_FALSE(window_.stoppedForGood());
   hooks_.Link(reader::LinkState::kStopped, "nym-client keeps ending");
   ASSERT_TRUE(shownNow("stopBanner"));
@@ -111,6 +113,18 @@ TEST_F(WindowAlarmsTest, ChangedAddressShowsBothAndOffersTheNewOne) {
   EXPECT_FALSE(window_.stoppedForGood()) << "a changed address is no stop";
   QTest::mouseClick(child<QPushButton>("dismissAddress"), Qt::LeftButton);
   EXPECT_FALSE(shownNow("addressBanner"));
+}
+
+TEST_F(WindowAlarmsTest, WeakConfinementStaysInABanner) {
+  weakConfinement_ = "no signal scoping (kernel lacks Landlock ABI 6)";
+  startOK();
+  ASSERT_TRUE(shownNow("confineBanner"));
+  const QString text = child("confineText")->text();
+  EXPECT_TRUE(text.startsWith("Weak confinement: no signal scoping (kernel lacks Landlock ABI 6)"))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains("-require-confinement")) << text.toStdString();
+  hooks_.Log("an event");
+  EXPECT_TRUE(shownNow("confineBanner")) << "events do not push it away";
 }
 
 TEST_F(WindowAlarmsTest, ShowInFolderWarnsOncePerRunAndSaysWhyItFailed) {

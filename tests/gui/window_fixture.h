@@ -189,10 +189,12 @@ class ReaderWindowTest : public ::testing::Test {
     window_.startWith([&](const reader::Hooks&) -> Result<RunningReader> {
       return RunningReader{.outDir = dir_,
                            .stateDir = state_,
+                           .indexDir = state_,
                            .keyFile = state_ + "/privkey.hex",
                            .publicKeyHex = kPublicKey,
                            .newKey = newKey_,
                            .loopback = true,
+                           .weakConfinement = weakConfinement_,
                            .receiveLoop = std::move(loop),
                            .close = std::move(close)};
     });
@@ -223,6 +225,7 @@ class ReaderWindowTest : public ::testing::Test {
   OpenChoice choice_ = OpenChoice::kCancel;
   bool acceptFolder_ = true;
   bool newKey_ = false;
+  std::string weakConfinement_;  // what startOK's reader says the confinement lacks
   ReaderWindow window_;
   reader::Hooks hooks_ = window_.makeHooks();
 };

@@ -62,7 +62,7 @@ TEST_F(EnvCallsTest, EachCallerReportsAFailedCallWithItsErrno) {
   };
   const std::vector<Row> rows = {
       {"listDir", "listInbox", [&](Env& e) { return status(listInbox(inbox_, e)); }},
-      {"readFile", "readIndexEntries", [&](Env& e) { return status(readIndexEntries(state_, e)); }},
+      {"readAt", "readIndexEntries", [&](Env& e) { return status(readIndexEntries(state_, e)); }},
       {"readFile", "readLastAddress", [&](Env& e) { return status(readLastAddress(state_, e)); }},
       {"fstat", "appendIndexEntry",
        [&](Env& e) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -111,10 +112,43 @@ TEST_F(InboxIndexTest, LinesOfAnyOtherFormAreSkipped) {
       "1\t20260101-120000.txt\t\t%4\tend\n",  // a cut escape
       "1\t20260101-120000.txt\t\t%zz\tend\n",
       "1\t20260101-120000 .txt\t\tend\n",  // a raw byte that is always escaped
+      // Written by a receive side that may be compromised: nothing but a
+      // plain name of the inbox is taken.
+      "1\t..%2Fprivkey.hex\t\tend\n",
+      "1\t%2Fetc%2Fpasswd\t\tend\n",
+      "1\t20260101-120000.txt\t..\tend\n",
+      "1\t20260101-120000.txt\t\t.\tend\n",
+      "1\t20260101-120000.txt\t\tsub%2F20260101-120000-a\tend\n",
+      "1\t20260101-120000.txt\t\t20260101-120000-a%00b\tend\n",
+      "1\t" + std::string(256, 'a') + "\t\tend\n",
+      "1\t20260101-120000.txt\t\t" + std::string(kMaxIndexLine, 'a') + "\tend\n",
   };
   for (const std::string& line : bad) appendRaw(line);
   ASSERT_TRUE(appendIndexEntry(state_, kWithFiles));
   EXPECT_EQ(read(), std::vector<IndexEntry>{kWithFiles});
+}
+
+// What a compromised receive side could leave in place of the index: the
+// window must neither follow it nor wait on it.
+TEST_F(InboxIndexTest, AnIndexThatIsNoRegularFileIsNotRead) {
+  ASSERT_TRUE(fs::MkdirAll(state_, 0700));
+  const std::string elsewhere = root_ + "/elsewhere";
+  ASSERT_TRUE(fs::WriteNewFile(elsewhere, formatIndexLine(kPlain), 0600));
+  struct Case {
+    const char* name;
+    std::function<int()> make;
+  };
+  const Case cases[] = {
+      {"FIFO", [&] { return ::mkfifo(indexFile().c_str(), 0600); }},
+      {"link", [&] { return ::symlink(elsewhere.c_str(), indexFile().c_str()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(fs::RemoveAll(indexFile()));
+    ASSERT_EQ(c.make(), 0);
+    EXPECT_FALSE(readIndexEntries(state_));
+    EXPECT_FALSE(removeIndexEntries(state_, kPlain.text));
+  }
 }
 
 TEST_F(InboxIndexTest, RemovalTakesOutThatEntryAndKeepsEveryOtherLine) {

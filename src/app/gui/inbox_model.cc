@@ -68,10 +68,12 @@ QString readPreview(const std::string& file) {
   return fromBytes(TerminalSafe(line));
 }
 
-InboxModel::InboxModel(std::string inboxDir, std::string stateDir, QObject* parent)
+InboxModel::InboxModel(std::string inboxDir, std::string stateDir, std::string indexDir,
+                       QObject* parent)
     : QAbstractTableModel(parent),
       inboxDir_(std::move(inboxDir)),
       stateDir_(std::move(stateDir)),
+      indexDir_(std::move(indexDir)),
       marks_(stateDir_) {}
 
 int InboxModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
@@ -232,9 +234,9 @@ Status InboxModel::rescan() {
   Result<std::vector<std::string>> names = reader::listInbox(inboxDir_);
   if (!names) return Fail(std::move(names).error());
   std::vector<reader::IndexEntry> index;
-  if (!stateDir_.empty()) {
+  if (!indexDir_.empty()) {
     // An unreadable index leaves every file to its time stamp.
-    if (auto read = reader::readIndexEntries(stateDir_)) index = std::move(*read);
+    if (auto read = reader::readIndexEntries(indexDir_)) index = std::move(*read);
   }
   std::vector<StoredSubmission> next = reader::groupInbox(*names, index);
   reader::measureSubmissions(inboxDir_, next);

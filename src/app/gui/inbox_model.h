@@ -32,10 +32,11 @@ class InboxModel : public QAbstractTableModel {
   static constexpr int kBatch = 200;
   enum Column { kReceived, kText, kAttachments, kSize, kColumns };
 
-  // The inbox in `inboxDir`; the index and the read marks live in
-  // `stateDir` (empty: no index, marks for this run only). Reads nothing
-  // until rescan.
-  InboxModel(std::string inboxDir, std::string stateDir, QObject* parent = nullptr);
+  // The inbox in `inboxDir`; the read marks live in `stateDir` (empty:
+  // marks for this run only), the index in `indexDir` (empty: none). Reads
+  // nothing until rescan.
+  InboxModel(std::string inboxDir, std::string stateDir, std::string indexDir,
+             QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -84,6 +85,7 @@ class InboxModel : public QAbstractTableModel {
 
   std::string inboxDir_;
   std::string stateDir_;
+  std::string indexDir_;
   ReadMarks marks_;
   std::vector<StoredSubmission> all_;  // the whole inbox; rows are its first shown_
   int shown_ = 0;

@@ -91,10 +91,11 @@ void InboxWatcher::readWhole() {
 bool InboxWatcher::readIndexTail() {
   if (stateDir_.empty()) return true;
   const std::string file = path::Join({stateDir_, reader::kInboxIndexName});
-  fs::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  // Written by the confined receive side: never followed, never waited on.
+  fs::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) return indexOffset_ == 0;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return true;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (indexInode_ != 0 && (st.st_ino != indexInode_ || size < indexOffset_)) return false;
   indexInode_ = st.st_ino;
@@ -114,6 +115,10 @@ bool InboxWatcher::readIndexTail() {
       indexOffset_ += line.size();
     }
     pending.erase(0, start);
+    if (pending.size() > reader::kMaxIndexLine) {  // no entry: passed over
+      indexOffset_ += pending.size();
+      pending.clear();
+    }
   }
   return true;
 }

@@ -36,8 +36,8 @@ class InboxWatcher {
  public:
   using Sink = std::function<void(InboxUpdate)>;
 
-  // Starts following `inboxDir` and the index in `stateDir` (empty: none);
-  // the first update is a whole reading.
+  // Starts following `inboxDir` and the index in `stateDir` (empty: none),
+  // the receive side's directory; the first update is a whole reading.
   InboxWatcher(std::string inboxDir, std::string stateDir, Sink sink);
   ~InboxWatcher();
   InboxWatcher(const InboxWatcher&) = delete;

@@ -373,9 +373,15 @@ void ReaderWindow::showInbox(const RunningReader& running) {
     newKeyNotice_->setVisible(true);
   }
 
+  if (!running.weakConfinement.empty()) {
+    confineText_->setText(QString::fromStdString(
+        "Weak confinement: " + running.weakConfinement +
+        ". A newer kernel closes this; -require-confinement refuses to run like this."));
+    confineBanner_->setVisible(true);
+  }
   attachments_->setPrivateDirs({running.stateDir});
-  stateDir_ = running.stateDir;
-  inbox_ = new InboxModel(running.outDir, running.stateDir, this);
+  indexDir_ = running.indexDir;
+  inbox_ = new InboxModel(running.outDir, running.stateDir, running.indexDir, this);
   connect(inbox_, &InboxModel::newCountChanged, this, &ReaderWindow::updateNewCount);
   filter_ = new InboxFilter(inbox_, this);
   list_->setModel(filter_);
@@ -394,7 +400,7 @@ void ReaderWindow::showInbox(const RunningReader& running) {
       });
   if (searchHold_) searcher_->setBeforeWholeTexts(searchHold_);
   watcher_ = std::make_unique<InboxWatcher>(
-      running.outDir, running.stateDir, [this, events](InboxUpdate update) {
+      running.outDir, running.indexDir, [this, events](InboxUpdate update) {
         auto held = std::make_shared<InboxUpdate>(std::move(update));
         events->post([this, held] { applyUpdate(std::move(*held)); });
       });

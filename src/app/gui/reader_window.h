@@ -51,11 +51,13 @@ class TextSearch;
 // What the window needs of a started reader.
 struct RunningReader {
   std::string outDir{};                 // the inbox directory
-  std::string stateDir{};               // the reader's own directory: index and read marks
+  std::string stateDir{};               // the reader's own directory: read marks
+  std::string indexDir{};               // the receive side's: the inbox index
   std::string keyFile{};                // shown on the first start
   std::string publicKeyHex{};           // 64 hex digits
   bool newKey = false;                  // this start made the key file
   bool loopback = false;                // the carried nym-client is the loopback stand-in
+  std::string weakConfinement{};        // what the confinement lacks here; empty: nothing
   std::function<void()> receiveLoop{};  // run once, on a thread the window joins
   std::function<void()> close{};        // ends the receive loop; called when the window closes
 };
@@ -188,7 +190,7 @@ class ReaderWindow : public QWidget {
   int found_ = 0;
   std::unordered_set<std::string> searched_;  // keys the open search has been given
   DeleteConfirm deleteConfirm_;
-  std::string stateDir_;
+  std::string indexDir_;  // the inbox index's directory; empty: none
   QPlainTextEdit* content_;
   AttachmentPanel* attachments_;
   QListWidget* events_;
@@ -206,6 +208,8 @@ class ReaderWindow : public QWidget {
   QPushButton* tryAgain_ = nullptr;
   QWidget* addressBanner_ = nullptr;
   QLabel* addressText_ = nullptr;
+  QWidget* confineBanner_ = nullptr;  // for the whole run: the kernel does not change
+  QLabel* confineText_ = nullptr;
   QString newAddress_;
   bool stopped_ = false;
   bool closed_ = false;

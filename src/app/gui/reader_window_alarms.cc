@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's lasting alarms: receiving stopped for good, with "Try again",
-// and an inbox address that changed. A status line and an event scroll
-// away; these stay in view until they are dealt with, and each also goes to
-// the desktop as a notification that says nothing of the address.
+// an inbox address that changed, and a confinement weaker than it should be. A status line and an
+// event scroll away; these stay in view until they are dealt with, and each also goes to the
+// desktop as a notification that says nothing of the address.
 #include <pthread.h>
 
 #include <utility>
@@ -66,11 +66,16 @@ QWidget* ReaderWindow::makeBanners() {
   addressBanner_ = bannerFrame("addressBanner", addressText_, {copyNew, dismiss});
   connect(dismiss, &QPushButton::clicked, addressBanner_, &QWidget::hide);
 
+  confineText_ = plainLabel(QString(), "confineText", this);
+  confineText_->setAccessibleName(QStringLiteral("Weak confinement"));
+  confineBanner_ = bannerFrame("confineBanner", confineText_, {});
+
   auto* box = new QWidget(this);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(stopBanner_);
   layout->addWidget(addressBanner_);
+  layout->addWidget(confineBanner_);
   return box;
 }
 

@@ -235,8 +235,8 @@ void ReaderWindow::deleteSelected() {
   // The index line and the read mark go only with the last file: while any
   // file stays, the line still says which submission it belongs to.
   if (removed.failed.empty()) {
-    if (!stateDir_.empty() && victim.counter >= 0) {
-      if (Status s = reader::removeIndexEntries(stateDir_, victim.key); !s) {
+    if (!indexDir_.empty() && victim.counter >= 0) {
+      if (Status s = reader::removeIndexEntries(indexDir_, victim.key); !s) {
         problems << shown("inbox index: " + s.error().message());
       }
     }

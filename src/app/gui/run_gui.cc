@@ -19,6 +19,7 @@
 #include "common/fs.h"
 #include "common/path.h"
 #include "reader/instance.h"
+#include "reader/receive_confinement.h"
 #include "reader/store/dir_lock.h"
 
 namespace quorvel::app {
@@ -33,10 +34,12 @@ Result<RunningReader> startReader(const reader::Config& cfg, reader::Hooks hooks
   return RunningReader{
       .outDir = inst->OutDir(),
       .stateDir = path::Dir(inst->KeyFile()),
+      .indexDir = reader::receiveStateDir(inst->KeyFile()),
       .keyFile = inst->KeyFile(),
       .publicKeyHex = inst->PublicKeyHex(),
       .newKey = newKey,
       .loopback = reader::carriesLoopbackClient(),
+      .weakConfinement = reader::expectedWeakness(cfg),
       .receiveLoop = [inst] { (void)inst->ReceiveLoop(); },
       .close = [inst] { inst->Close(); },
   };

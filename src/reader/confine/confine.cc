@@ -23,13 +23,14 @@ Prepared Prepare(const Policy& policy) {
   }
   // Landlock and seccomp both need it from an unprivileged process, and it
   // keeps a set-user-ID program from lifting the confinement.
-  prepared.report.noNewPrivs = true;
+  prepared.report.noNewPrivs = policy.noNewPrivs;
   return prepared;
 }
 
 int ApplyInChild(const Prepared& prepared) noexcept {
   int failed = 0;
-  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) failed |= kNoNewPrivsFailed;
+  if (prepared.report.noNewPrivs && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+    failed |= kNoNewPrivsFailed;
   if (prepared.ruleset.get() >= 0 &&
       ::syscall(SYS_landlock_restrict_self, prepared.ruleset.get(), 0U) != 0)
     failed |= kLandlockFailed;
@@ -46,7 +47,7 @@ Report AfterApply(Report report, int failed) {
   if (failed & kNoNewPrivsFailed) report.noNewPrivs = false;
   if ((failed & kLandlockFailed) && report.abi > 0) {
     report.abi = 0;
-    report.tcpRules = report.scoping = false;
+    report.tcpRules = report.scoping = report.pathSockets = false;
     report.landlockOff = "refused by the kernel";
   }
   if ((failed & kSeccompFailed) && report.seccomp) {

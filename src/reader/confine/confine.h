@@ -23,8 +23,13 @@
 
 namespace quorvel::reader::confine {
 
-// The newest Landlock ABI this code knows how to use.
-inline constexpr int kNewestAbi = 6;
+// The newest Landlock ABI this code knows how to use. ABI 7 and 8 add
+// nothing it uses; ABI 9 refuses connecting to UNIX sockets at paths.
+inline constexpr int kNewestAbi = 9;
+// The ABI that scopes signals and abstract sockets: below it, a confined
+// part can still signal the front end and reach abstract sockets, and the
+// confinement is weak.
+inline constexpr int kScopingAbi = 6;
 
 // What a confined process may do. Everything not listed is refused where
 // the kernel can refuse it: a path outside the three lists cannot be
@@ -49,9 +54,11 @@ struct Policy {
   // confined one and its children.
   bool scopeSignals = true;
   bool scopeAbstractSockets = true;
+  // Each layer can be left out, for the tests that show what it stops.
   bool seccomp = true;
+  bool noNewPrivs = true;
   // The highest Landlock ABI used even when the kernel offers more: lowers
-  // the feature level on purpose.
+  // the feature level on purpose; 0 leaves Landlock out.
   int maxAbi = kNewestAbi;
 };
 
@@ -63,6 +70,7 @@ struct Report {
   bool tcpRules = false;
   bool scoping = false;
   bool wantsScoping = false;
+  bool pathSockets = false;  // Landlock refuses UNIX sockets at paths
   bool seccomp = false;
   std::string seccompOff;
   bool noNewPrivs = false;
@@ -75,6 +83,10 @@ struct Report {
   std::string Line() const;
   // The same without the leading "confinement: ".
   std::string Summary() const;
+  // What full confinement has and this one lacks, each with what it leaves
+  // open, joined by "; "; empty when nothing is missing. Full: Landlock of
+  // kScopingAbi or later with its scoping, seccomp and no_new_privs.
+  std::string Weakness() const;
 };
 
 // Everything ApplyInChild needs, built in the parent.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Landlock interface up to ABI 6, written out here because the system
-// headers of older distributions stop at ABI 2. Values are the kernel's
+// The Landlock interface up to ABI 9, written out here because the system
+// headers of older distributions stop at ABI 2, and Debian's of today before
+// ABI 9. Values are the kernel's
 // uapi ones; the kernel refuses a right or scope it does not know, so each
 // one is only ever sent to a kernel whose ABI has it.
 #pragma once
@@ -32,6 +33,8 @@ inline constexpr uint64_t kFsMakeSym = 1ULL << 12;
 inline constexpr uint64_t kFsRefer = 1ULL << 13;     // ABI 2
 inline constexpr uint64_t kFsTruncate = 1ULL << 14;  // ABI 3
 inline constexpr uint64_t kFsIoctlDev = 1ULL << 15;  // ABI 5
+// Connecting or sending to a UNIX socket at a path (ABI 9).
+inline constexpr uint64_t kFsResolveUnix = 1ULL << 16;
 
 // Network rights (ABI 4).
 inline constexpr uint64_t kNetBindTcp = 1ULL << 0;
@@ -53,6 +56,7 @@ constexpr uint64_t FsRightsOf(int abi) {
   if (abi >= 2) rights |= kFsRefer;
   if (abi >= 3) rights |= kFsTruncate;
   if (abi >= 5) rights |= kFsIoctlDev;
+  if (abi >= 9) rights |= kFsResolveUnix;
   return rights;
 }
 

@@ -110,6 +110,8 @@ fs::UniqueFd BuildRuleset(const Policy& policy, Report& report) {
   report.abi = abi;
   report.tcpRules = abi >= 4;
   report.scoping = abi >= 6 && attr.scoped != 0;
+  // No rule grants it: neither part has a UNIX socket at a path to reach.
+  report.pathSockets = abi >= 9;
   return ruleset;
 }
 

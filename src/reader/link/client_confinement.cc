@@ -26,15 +26,29 @@ std::string homeOf(const std::string& nymHome) {
 }  // namespace
 
 std::vector<std::filesystem::path> systemReadOnly() {
-  // /bin, /lib and the like are links into /usr on merged systems and real
-  // directories on older ones. The Rust and C runtimes read their own
-  // process's files in /proc; Landlock keeps other processes' private ones
-  // (memory, environment) out of reach.
-  std::vector<std::filesystem::path> paths = {
-      "/usr",         "/bin",       "/sbin",
-      "/lib",         "/lib64",     "/lib32",
-      "/etc",         "/proc",      "/sys/devices/system/cpu",
-      "/dev/urandom", "/dev/random"};
+  // The libraries, not the programs: the dynamic loader that nym-client
+  // needs runs any program it can read ("ld.so /usr/bin/sh"), so /usr/bin,
+  // /usr/sbin, /usr/libexec and /usr/games stay unreadable. /lib and the
+  // like are links into /usr on merged systems and real directories on
+  // older ones. Beside them only the data a TLS client and a clock read:
+  // the certificates that /etc/ssl/certs links to and the time zones. The
+  // Rust and C runtimes read their own process's files in /proc; Landlock
+  // keeps other processes' private ones (memory, environment) out of reach.
+  std::vector<std::filesystem::path> paths = {"/usr/lib",
+                                              "/usr/lib64",
+                                              "/usr/lib32",
+                                              "/usr/local/lib",
+                                              "/lib",
+                                              "/lib64",
+                                              "/lib32",
+                                              "/usr/share/ca-certificates",
+                                              "/usr/local/share/ca-certificates",
+                                              "/usr/share/zoneinfo",
+                                              "/etc",
+                                              "/proc",
+                                              "/sys/devices/system/cpu",
+                                              "/dev/urandom",
+                                              "/dev/random"};
   // Often a link out of /etc (systemd-resolved, NetworkManager): the file it
   // names, or no host name would resolve.
   std::error_code ec;

@@ -12,8 +12,9 @@
 
 namespace quorvel::reader {
 
-// What any of the reader's processes reads of the system: the programs'
-// libraries and settings, the processor count, the random devices.
+// What any of the reader's confined processes reads of the system: the
+// libraries (but no directory of programs), the settings, the certificates
+// and time zones, the processor count, the random devices.
 std::vector<std::filesystem::path> systemReadOnly();
 
 // The paths nym-client writes, made (mode 0700) when missing, since a path

@@ -62,6 +62,14 @@ Result<std::string> decodeName(std::string_view field) {
   return out;
 }
 
+// The index is written by the confined receive side and read by the
+// window, so it is read as hostile: only a plain name of a file in the
+// inbox directory, as the receive side stores them, makes an entry.
+bool plainName(std::string_view name) {
+  return !name.empty() && name.size() <= kMaxIndexName && name[0] != '.' &&
+         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
 std::vector<std::string_view> splitTabs(std::string_view line) {
   std::vector<std::string_view> fields;
   for (;;) {
@@ -89,7 +97,7 @@ Result<bool> endsWithLineFeed(Env& env, int fd, const std::string& file) {
 // fails with ENOENT.
 Result<fs::UniqueFd> openLocked(Env& env, const std::string& file, int flags) {
   for (;;) {
-    QV_ASSIGN_OR_RETURN(const int opened, env.open(file, flags | O_NOFOLLOW, 0600));
+    QV_ASSIGN_OR_RETURN(const int opened, env.open(file, flags | O_NOFOLLOW | O_NONBLOCK, 0600));
     fs::UniqueFd fd(opened);
     if (Status locked = env.lock(fd.get(), file, /*wait=*/true); !locked) {
       return Fail(restateSys("lock", file, std::move(locked).error()));
@@ -104,12 +112,22 @@ Result<fs::UniqueFd> openLocked(Env& env, const std::string& file, int flags) {
   }
 }
 
+// A regular file of a size the window can hold.
+Status checkIndexFile(Env& env, int fd, const std::string& file) {
+  QV_ASSIGN_OR_RETURN(const struct stat st, env.fstat(fd, file));
+  if (!S_ISREG(st.st_mode)) return Fail(Error::Sys("open", file, EINVAL));
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxIndexBytes)
+    return Fail(Error::Sys("open", file, EFBIG));
+  return {};
+}
+
 Result<std::string> readAll(Env& env, int fd, const std::string& file) {
   std::string text;
   std::vector<char> buf(std::size_t{1} << 16);
   for (off_t at = 0;;) {
     QV_ASSIGN_OR_RETURN(const std::size_t n, env.readAt(fd, buf, at, file));
     if (n == 0) return text;
+    if (text.size() + n > kMaxIndexBytes) return Fail(Error::Sys("read", file, EFBIG));
     text.append(buf.data(), n);
     at += static_cast<off_t>(n);
   }
@@ -135,6 +153,7 @@ std::string formatIndexLine(const IndexEntry& entry) {
 
 Result<IndexEntry> parseIndexLine(std::string_view line) {
   if (!line.ends_with('\n')) return Fail("index: torn line");
+  if (line.size() > kMaxIndexLine) return Fail("index: line too long");
   line.remove_suffix(1);
   const std::vector<std::string_view> fields = splitTabs(line);
   if (fields.size() < 4 || fields.front() != kVersion || fields.back() != kEnd) {
@@ -143,10 +162,14 @@ Result<IndexEntry> parseIndexLine(std::string_view line) {
   IndexEntry entry;
   QV_ASSIGN_OR_RETURN(entry.text, decodeName(fields[1]));
   if (entry.text.empty()) return Fail("index: entry without a text file");
+  if (!plainName(entry.text)) return Fail("index: not a name in the inbox");
   QV_ASSIGN_OR_RETURN(entry.wholeText, decodeName(fields[2]));
+  if (!entry.wholeText.empty() && !plainName(entry.wholeText))
+    return Fail("index: not a name in the inbox");
   for (std::size_t i = 3; i + 1 < fields.size(); ++i) {
     QV_ASSIGN_OR_RETURN(std::string name, decodeName(fields[i]));
     if (name.empty()) return Fail("index: empty attachment name");
+    if (!plainName(name)) return Fail("index: not a name in the inbox");
     entry.attachments.push_back(std::move(name));
   }
   return entry;
@@ -176,6 +199,7 @@ Status removeIndexEntries(const std::string& stateDir, std::string_view text, En
     if (fd.error().Is(std::errc::no_such_file_or_directory)) return {};
     return Fail(std::move(fd).error());
   }
+  QV_RETURN_IF_ERROR(checkIndexFile(env, fd->get(), file));
   QV_ASSIGN_OR_RETURN(const std::string old, readAll(env, fd->get(), file));
   // Every other line stays byte for byte, torn ones too: they are no
   // entries, and this is no place to repair what it does not understand.
@@ -202,11 +226,16 @@ Status removeIndexEntries(const std::string& stateDir, std::string_view text, En
 
 Result<std::vector<IndexEntry>> readIndexEntries(const std::string& stateDir, Env& env) {
   const std::string file = path::Join({stateDir, kInboxIndexName});
-  Result<std::string> text = env.readFile(file);
-  if (!text) {
-    if (text.error().Is(std::errc::no_such_file_or_directory)) return std::vector<IndexEntry>{};
-    return FailWrap("read index", std::move(text).error());
+  // Never a link, never a FIFO that would hold the window.
+  Result<int> opened = env.open(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+  if (!opened) {
+    if (opened.error().Is(std::errc::no_such_file_or_directory)) return std::vector<IndexEntry>{};
+    return FailWrap("read index", std::move(opened).error());
   }
+  const fs::UniqueFd fd(*opened);
+  QV_RETURN_IF_ERROR_WRAP(checkIndexFile(env, fd.get(), file), "read index");
+  Result<std::string> text = readAll(env, fd.get(), file);
+  if (!text) return FailWrap("read index", std::move(text).error());
   std::vector<IndexEntry> entries;
   std::string_view rest = *text;
   while (!rest.empty()) {

@@ -2,16 +2,17 @@
 // The inbox index: which files of the inbox directory were stored together as
 // one submission. File names alone cannot tell: every file of a submission
 // shares its time stamp, and an attachment named "1.txt" gets the name of the
-// second text file of that second. The index lives beside the key file, never
-// in the inbox. The receive task only ever appends to it; deleting a
-// submission takes its line out by writing the index anew.
+// second text file of that second. The index lives in the receive side's
+// directory beside the key file, never in the inbox. The receive task only ever appends to it;
+// deleting a submission takes its line out by writing the index anew.
 //
 // Format: one line per submission, fields separated by tabs:
 //   "1" <text> <whole text> <attachment>... "end"
-// Each name is relative to the inbox directory, with the bytes below 0x21,
-// '%' and 0x7f written as %XX; an empty field means no such file. A line
-// without its "end" field or its line feed (a write torn by a crash) is no
-// entry, and neither is a line of any other form.
+// Each name is a file name in the inbox directory (no '/', not starting
+// with '.'), with the bytes below 0x21, '%' and 0x7f written as %XX; an
+// empty field means no such file. A line without its "end" field or its
+// line feed (a write torn by a crash) is no entry, and neither is a line of
+// any other form.
 //
 // Thread safety: appends and removals take an exclusive flock on the index
 // file, so they may run from any thread or process; a removal renames the new
@@ -19,6 +20,8 @@
 // writes to the new one. Reading takes no lock and sees whole lines only.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +33,13 @@ namespace quorvel::reader {
 
 // The index file's name inside the reader's state directory.
 inline constexpr std::string_view kInboxIndexName = "inbox-index";
+
+// Bounds on what is read back: the window reads an index that a
+// compromised receive side may have written. A longer line, or a longer
+// name, is no entry; a longer index is not read.
+inline constexpr std::size_t kMaxIndexName = 255;  // NAME_MAX
+inline constexpr std::size_t kMaxIndexLine = 1 << 20;
+inline constexpr std::uint64_t kMaxIndexBytes = 64ULL << 20;
 
 struct IndexEntry {
   std::string text;                      // the text file
