@@ -20,6 +20,10 @@ class [[nodiscard]] Error {
 
   // "prefix: <cause's message>", with the cause kept in the chain.
   static Error Wrap(std::string_view prefix, Error cause);
+  // An error put together from its parts, as read back from another
+  // process: no message is made anew, so each link reads as it was sent.
+  static Error FromParts(std::string message, std::optional<std::string> quiet,
+                         std::error_code code, std::optional<Error> cause);
   // The OS error `err` (an errno value) in lower case, as "no such file or directory".
   static Error FromErrno(int err);
   // "<op> <path>: <errno text>", the way file operations report a failure.

@@ -40,10 +40,10 @@ TEST(CloseRace, CloseDuringReceiveLoopEndsItSilently) {
     ASSERT_TRUE(conn) << conn.error().message();
     std::atomic<bool> started{false};
     std::atomic<int> endReports{0};
-    env.hooks.Error = [&](const quorvel::Error& e) {
-      if (!e.message().starts_with("decrypt failed: ")) ++endReports;
+    env.hooks = Instead<event::Failure>(env.hooks, [&](const event::Failure& e) {
+      if (!e.error.message().starts_with("decrypt failed: ")) ++endReports;
       started = true;
-    };
+    });
     std::string cause = "not returned";
     std::thread loop([&] { cause = env.Run(**conn); });
     while (!started) std::this_thread::yield();

@@ -44,6 +44,12 @@ std::string readableTime(std::string_view ts) {
 
 }  // namespace
 
+QString previewLine(std::string_view preview) {
+  std::string line(preview);
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return fromBytes(TerminalSafe(line));
+}
+
 QString readPreview(const std::string& file) {
   fs::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) return QStringLiteral("(text file deleted)");
@@ -63,6 +69,12 @@ InboxModel::InboxModel(std::string inboxDir, std::string stateDir, QObject* pare
       inboxDir_(std::move(inboxDir)),
       stateDir_(std::move(stateDir)),
       marks_(stateDir_) {}
+
+void InboxModel::takePreview(const std::string& key, QString preview) {
+  previews_[key] = std::move(preview);
+  const int row = rowOf(key);
+  if (row >= 0) rowChanged(row, {Qt::DisplayRole});
+}
 
 int InboxModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
 
