@@ -184,12 +184,18 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
     ASSERT_GT(reader, 0);
     const std::vector<pid_t> receiveSide = ChildrenOf(reader);
     ASSERT_EQ(receiveSide.size(), 1u);
-    ASSERT_FALSE(ListDir(tmp).empty()) << "no copy of nym-client in TMPDIR";
+    // xvfb-run keeps a directory of its own there meanwhile.
+    const auto extractions = [&] {
+      std::vector<std::string> names = ListDir(tmp);
+      std::erase_if(names, [](const std::string& n) { return !n.starts_with("quorvel-reader-"); });
+      return names;
+    };
+    ASSERT_FALSE(extractions().empty()) << "no copy of nym-client in TMPDIR";
     ASSERT_EQ(::kill(receiveSide[0], SIGKILL), 0);
     EXPECT_TRUE(WaitUntil([&] { return !HasThread(reader, "qv-receive"); }, milliseconds(30000)))
         << "the window did not notice";
     EXPECT_EQ(::kill(reader, 0), 0) << "the window closed by itself";
-    EXPECT_THAT(ListDir(tmp), IsEmpty());
+    EXPECT_THAT(extractions(), IsEmpty());
     ::kill(reader, SIGTERM);
     std::optional<int> status = gui.Wait(milliseconds(30000));
     ASSERT_TRUE(status) << "the window did not end";
