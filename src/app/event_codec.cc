@@ -124,13 +124,15 @@ Result<Error> takeError(Take& in) {
     }
     links.push_back(std::move(l));
   }
-  std::optional<Error> err;
-  for (auto it = links.rbegin(); it != links.rend(); ++it) {
+  const auto rebuilt = [](Link& l, std::optional<Error> cause) {
     std::optional<std::string> quiet;
-    if (it->quiet != it->message) quiet = std::move(it->quiet);
-    err = Error::FromParts(std::move(it->message), std::move(quiet), it->code, std::move(err));
-  }
-  return std::move(*err);
+    if (l.quiet != l.message) quiet = std::move(l.quiet);
+    return Error::FromParts(std::move(l.message), std::move(quiet), l.code, std::move(cause));
+  };
+  auto it = links.rbegin();
+  Error err = rebuilt(*it, std::nullopt);
+  for (++it; it != links.rend(); ++it) err = rebuilt(*it, std::move(err));
+  return err;
 }
 
 // The encoders, one per event.

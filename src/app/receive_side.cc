@@ -118,11 +118,10 @@ Result<std::shared_ptr<ReceiveSide>> ReceiveSide::Start(const reader::Config& cf
         return side;
       case Step::kEnded:
         side->reap();
-        if (side->endError_) return Fail(*side->endError_);
-        return Fail("the receive side ended during the start");
+        return Fail(side->endError_.value_or(Error("the receive side ended during the start")));
       case Step::kRefusedEnd:
         side->abandon();
-        return Fail(*side->endError_);
+        return Fail(side->endError_.value_or(Error("receive side: refused end")));
       case Step::kEvent:
         break;
     }
@@ -188,10 +187,10 @@ Status ReceiveSide::ReceiveLoop() {
     if (!read) {
       abandon();
       lost = Error::Wrap("receive side", std::move(read).error());
-    } else if (!read->has_value()) {
+    } else if (const std::optional<wire::Message>& m = *read; !m) {
       lost = Error(fmt::format("the receive side {} unexpectedly", reap()));
     } else {
-      switch (dispatch(**read)) {
+      switch (dispatch(*m)) {
         case Step::kEvent:
           continue;
         case Step::kStarted:
@@ -205,7 +204,7 @@ Status ReceiveSide::ReceiveLoop() {
           return Fail(*endError_);
         case Step::kRefusedEnd:
           abandon();
-          lost = *endError_;
+          lost = endError_.value_or(Error("receive side: refused end"));
           break;
       }
     }
@@ -222,15 +221,16 @@ ReceiveSide::Step ReceiveSide::dispatch(const wire::Message& m) {
     endError_ = std::move(e).error();
     return Step::kRefusedEnd;
   }
-  if (!*e) return Step::kEvent;
-  if (auto* started = std::get_if<reader::event::Started>(&**e)) {
+  const std::optional<reader::Event>& got = *e;
+  if (!got) return Step::kEvent;
+  if (const auto* started = std::get_if<reader::event::Started>(&*got)) {
     if (publicKeyHex_.empty()) {
       publicKeyHex_ = started->publicKeyHex;
       keyGenerated_ = started->keyGenerated;
     }
     return Step::kStarted;
   }
-  endError_ = std::get<reader::event::Ended>(**e).error;
+  endError_ = std::get<reader::event::Ended>(*got).error;
   return Step::kEnded;
 }
 
