@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -56,54 +57,61 @@ std::string storedLine(int attachments) {
 }  // namespace
 
 reader::Hooks consoleHooks(const ConsoleOptions& options) {
-  reader::Hooks h;
-  // Whether this run has shown an address: a change from it is reported as
-  // an error already, only a change since the last run needs a word here.
-  auto addressShown = std::make_shared<std::atomic<bool>>(false);
-  h.Log = [](const std::string& message) { emit(STDOUT_FILENO, message + "\n"); };
-  h.SelfAddress = [addressShown](const std::string& address) {
-    emit(STDOUT_FILENO, fmt::format("Nym inbox address: {}\n\n", address));
-    addressShown->store(true);
+  namespace event = reader::event;
+  const bool quiet = options.quiet;
+  auto print = reader::Overload{
+      [](const event::Log& e) { emit(STDOUT_FILENO, e.line + "\n"); },
+      [](const event::Address& e) {
+        emit(STDOUT_FILENO, fmt::format("Nym inbox address: {}\n\n", e.address));
+      },
+      [quiet](const event::Text& e) {
+        if (quiet) return;
+        emit(STDOUT_FILENO, fmt::format("\n[{}] New submission -> {}\n", label(e.path), e.path));
+        emit(STDOUT_FILENO, previewLines(e.preview) + "\n");
+      },
+      [quiet](const event::Attachment& e) {
+        if (quiet) return;
+        emit(STDOUT_FILENO, fmt::format("  attachment -> {} ({} bytes)\n", e.path, e.size));
+      },
+      // Errors without the sender's names when quiet.
+      [quiet](const event::Failure& e) {
+        emit(STDERR_FILENO, (quiet ? e.error.quietMessage() : e.error.message()) + "\n");
+      },
+      [](const event::Link& e) {
+        switch (e.state) {
+          case reader::LinkState::kReconnecting:
+            emit(STDERR_FILENO, e.detail.empty()
+                                    ? std::string("Reconnecting to nym-client.\n")
+                                    : fmt::format("Reconnecting to nym-client: {}\n", e.detail));
+            return;
+          case reader::LinkState::kConnected:
+            emit(STDOUT_FILENO, "Reconnected to nym-client: receiving submissions again.\n");
+            return;
+          case reader::LinkState::kStopped:
+            emit(STDERR_FILENO, fmt::format("No longer receiving submissions: {}\n", e.detail));
+            return;
+        }
+      },
+      [](const event::AddressChanged& e) {
+        if (e.withinRun) {
+          emit(STDERR_FILENO, fmt::format("the inbox address has changed: sources must now use "
+                                          "{}; {} no longer reaches this reader\n",
+                                          e.current, e.previous));
+          return;
+        }
+        emit(STDERR_FILENO,
+             fmt::format("Warning: the inbox address has changed since the last run: sources "
+                         "must be given the new address {}; {} no longer reaches this reader.\n",
+                         e.current, e.previous));
+      },
+      // One line per submission when quiet.
+      [quiet](const event::Stored& e) {
+        if (quiet) emit(STDOUT_FILENO, storedLine(static_cast<int>(e.files.size())));
+      },
+      [](const event::Started&) {},
+      [](const event::Ended&) {},
   };
-  h.AddressChanged = [addressShown](const std::string& previous, const std::string& current) {
-    if (addressShown->load()) return;
-    emit(STDERR_FILENO,
-         fmt::format("Warning: the inbox address has changed since the last run: sources must "
-                     "be given the new address {}; {} no longer reaches this reader.\n",
-                     current, previous));
-  };
-  if (options.quiet) {
-    // One line per submission; errors without the sender's names.
-    h.SubmissionStored = [](const std::string&, int attachments) {
-      emit(STDOUT_FILENO, storedLine(attachments));
-    };
-    h.Error = [](const Error& err) { emit(STDERR_FILENO, err.quietMessage() + "\n"); };
-  } else {
-    h.Submission = [](const std::string& path, const std::string& preview) {
-      emit(STDOUT_FILENO, fmt::format("\n[{}] New submission -> {}\n", label(path), path));
-      emit(STDOUT_FILENO, previewLines(preview) + "\n");
-    };
-    h.Attachment = [](const std::string& path, std::int64_t size) {
-      emit(STDOUT_FILENO, fmt::format("  attachment -> {} ({} bytes)\n", path, size));
-    };
-    h.Error = [](const Error& err) { emit(STDERR_FILENO, err.message() + "\n"); };
-  }
-  h.Link = [](reader::LinkState state, const std::string& detail) {
-    switch (state) {
-      case reader::LinkState::kReconnecting:
-        emit(STDERR_FILENO, detail.empty()
-                                ? std::string("Reconnecting to nym-client.\n")
-                                : fmt::format("Reconnecting to nym-client: {}\n", detail));
-        return;
-      case reader::LinkState::kConnected:
-        emit(STDOUT_FILENO, "Reconnected to nym-client: receiving submissions again.\n");
-        return;
-      case reader::LinkState::kStopped:
-        emit(STDERR_FILENO, fmt::format("No longer receiving submissions: {}\n", detail));
-        return;
-    }
-  };
-  return h;
+  return reader::Hooks{[print](const reader::Event& e) { std::visit(print, e); }};
 }
 
 Result<int> runCLI(const reader::Config& cfg, const ConsoleOptions& options) {

@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "app/event_codec.h"
 #include "app/receive_wire.h"
 #include "common/subprocess.h"
 #include "reader/instance.h"
@@ -46,22 +46,13 @@ Result<pid_t> spawnReceiveSide(int eventsWrite, int controlRead) {
   return started.pid;
 }
 
-bool inDir(const std::string& path, const std::string& dir) {
-  return path.size() > dir.size() + 1 && path.starts_with(dir) && path[dir.size()] == '/';
-}
-
-std::optional<std::int64_t> number(const std::string& text) {
-  std::int64_t v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return v;
-}
-
 }  // namespace
 
 Result<std::shared_ptr<ReceiveSide>> ReceiveSide::Start(const reader::Config& cfg,
                                                         reader::Hooks hooks,
                                                         const Interrupt* stop) {
+  // Resolved here alone: the receive side takes the paths as they are, so
+  // the inbox it stores in is the one its events are checked against.
   QV_ASSIGN_OR_RETURN(reader::Config resolved, reader::resolveDefaults(cfg));
   QV_RETURN_IF_ERROR(reader::prepareReceiveStateDir(resolved.KeyFile));
   int eventsPipe[2], controlPipe[2];
@@ -75,9 +66,8 @@ Result<std::shared_ptr<ReceiveSide>> ReceiveSide::Start(const reader::Config& cf
   controlRead.Close();
   std::shared_ptr<ReceiveSide> side(new ReceiveSide(
       resolved, std::move(hooks), *pid, std::move(eventsRead), std::move(controlWrite)));
-  // The front end's own settings, defaults unresolved: the receive side
-  // resolves them in its own environment, which is the same.
-  if (Status sent = wire::Write(side->control_.get(), wire::FromConfig(cfg)); !sent) {
+  const wire::Message settings{Kind::kSettings, wire::SettingsArgs(resolved)};
+  if (Status sent = wire::Write(side->control_.get(), settings); !sent) {
     return Fail(fmt::format("start the receive side: it {}", side->reap()));
   }
 
@@ -89,7 +79,7 @@ Result<std::shared_ptr<ReceiveSide>> ReceiveSide::Start(const reader::Config& cf
     if (ready <= 0) continue;
     auto read = wire::Read(side->events_.get());
     if (!read) {
-      side->reap();
+      side->abandon();
       return Fail(Error::Wrap("receive side", std::move(read).error()));
     }
     const std::optional<wire::Message>& m = *read;
@@ -97,10 +87,12 @@ Result<std::shared_ptr<ReceiveSide>> ReceiveSide::Start(const reader::Config& cf
     switch (side->dispatch(*m)) {
       case Step::kStarted:
         return side;
-      case Step::kStartFailed:
       case Step::kEnded:
         side->reap();
-        return Fail(wire::ErrorFrom(*m));
+        return Fail(side->endError_.value_or(Error("the receive side ended during the start")));
+      case Step::kRefusedEnd:
+        side->abandon();
+        return Fail(side->endError_.value_or(Error("receive side: refused end")));
       case Step::kEvent:
         break;
     }
@@ -129,76 +121,79 @@ void ReceiveSide::Close() {
   control_.Close();
 }
 
+void ReceiveSide::abandon() {
+  Close();
+  ::kill(pid_, SIGKILL);
+  reap();
+}
+
 std::string ReceiveSide::reap() {
   if (reaped_) return "ended";
   reaped_ = true;
   events_.Close();  // a receive side stuck writing an event is let go
+  // Once it has ended, and before its process id can be taken again: what
+  // it started and left in its process group goes too.
+  (void)proc::Wait(pid_, proc::Reap::kNo);
+  ::kill(-pid_, SIGKILL);
   auto ended = proc::Wait(pid_);
+  // A receive side that was killed left its copy of nym-client; its lock
+  // went with it.
+  reader::removeStaleExtractions();
   return ended ? ended->Text() : "ended";
 }
 
 Status ReceiveSide::ReceiveLoop() {
   for (;;) {
     auto read = wire::Read(events_.get());
+    std::optional<Error> lost;
     if (!read) {
-      reap();
-      return Fail(Error::Wrap("receive side", std::move(read).error()));
+      abandon();
+      lost = Error::Wrap("receive side", std::move(read).error());
+    } else if (const std::optional<wire::Message>& m = *read; !m) {
+      lost = Error(fmt::format("the receive side {} unexpectedly", reap()));
+    } else {
+      switch (dispatch(*m)) {
+        case Step::kEvent:
+          continue;
+        case Step::kStarted:
+          lost = Error("receive side: refused start: started twice");
+          abandon();
+          break;
+        case Step::kEnded:
+          reap();
+          // An error that ended the run was said as the link's stop.
+          if (!endError_) return {};
+          return Fail(*endError_);
+        case Step::kRefusedEnd:
+          abandon();
+          lost = endError_.value_or(Error("receive side: refused end"));
+          break;
+      }
     }
-    const std::optional<wire::Message>& m = *read;
-    if (!m) return Fail(fmt::format("the receive side {} unexpectedly", reap()));
-    if (dispatch(*m) == Step::kEvent) continue;
-    reap();
-    if (m->fields.empty()) return {};
-    return Fail(wire::ErrorFrom(*m));
+    // The receive side is gone without a word of its own: said as the stop
+    // it is, with how it ended.
+    hooks_.linkf(reader::LinkState::kStopped, lost->message());
+    return Fail(std::move(*lost));
   }
 }
 
 ReceiveSide::Step ReceiveSide::dispatch(const wire::Message& m) {
-  const auto& f = m.fields;
-  auto has = [&](std::size_t n) { return f.size() == n; };
-  switch (m.kind) {
-    case Kind::kLog:
-      if (has(1) && hooks_.Log) hooks_.Log(f[0]);
-      break;
-    case Kind::kSelfAddress:
-      if (has(1) && hooks_.SelfAddress) hooks_.SelfAddress(f[0]);
-      break;
-    case Kind::kSubmission:
-      if (has(2) && inDir(f[0], cfg_.OutDir) && hooks_.Submission) hooks_.Submission(f[0], f[1]);
-      break;
-    case Kind::kAttachment:
-      if (has(2) && inDir(f[0], cfg_.OutDir) && hooks_.Attachment) {
-        if (auto size = number(f[1])) hooks_.Attachment(f[0], *size);
-      }
-      break;
-    case Kind::kError:
-      if (has(2)) hooks_.errorf(wire::ErrorFrom(m));
-      break;
-    case Kind::kLink:
-      if (has(2) && (f[0] == "0" || f[0] == "1" || f[0] == "2")) {
-        hooks_.linkf(static_cast<reader::LinkState>(f[0][0] - '0'), f[1]);
-      }
-      break;
-    case Kind::kAddressChanged:
-      if (has(2) && hooks_.AddressChanged) hooks_.AddressChanged(f[0], f[1]);
-      break;
-    case Kind::kStored:
-      if (has(2) && inDir(f[0], cfg_.OutDir) && hooks_.SubmissionStored) {
-        if (auto n = number(f[1]); n && *n >= 0 && *n <= 1'000'000)
-          hooks_.SubmissionStored(f[0], static_cast<int>(*n));
-      }
-      break;
-    case Kind::kStarted:
-      if (has(1)) publicKeyHex_ = f[0];
-      return Step::kStarted;
-    case Kind::kStartFailed:
-      return Step::kStartFailed;
-    case Kind::kEnded:
-      return Step::kEnded;
-    case Kind::kConfig:
-      break;
+  Result<std::optional<reader::Event>> e = wire::Deliver(m, wire::Expect{cfg_.OutDir}, hooks_);
+  if (!e) {
+    endError_ = std::move(e).error();
+    return Step::kRefusedEnd;
   }
-  return Step::kEvent;
+  const std::optional<reader::Event>& got = *e;
+  if (!got) return Step::kEvent;
+  if (const auto* started = std::get_if<reader::event::Started>(&*got)) {
+    if (publicKeyHex_.empty()) {
+      publicKeyHex_ = started->publicKeyHex;
+      keyGenerated_ = started->keyGenerated;
+    }
+    return Step::kStarted;
+  }
+  endError_ = std::get<reader::event::Ended>(*got).error;
+  return Step::kEnded;
 }
 
 }  // namespace quorvel::app

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,22 +61,30 @@ class ReceiveSide {
   const std::string& OutDir() const { return cfg_.OutDir; }
   const std::string& KeyFile() const { return cfg_.KeyFile; }
   const std::string& PublicKeyHex() const { return publicKeyHex_; }
+  // Whether this start made the key file, as the receive side said.
+  bool KeyGenerated() const { return keyGenerated_; }
   // Reports the receive side's events until it ends; fails as
   // reader::Instance::ReceiveLoop does, or when the process ended without
-  // saying why.
+  // saying why: that is reported first as a stop of the link, with how the
+  // process ended. An event the front end refuses is reported as a failure
+  // and goes no further.
   Status ReceiveLoop();
   // Asks the receive side to close, as reader::Instance::Close; returns at
   // once, and ReceiveLoop returns once it has closed.
   void Close();
 
  private:
-  enum class Step { kEvent, kStarted, kStartFailed, kEnded };
+  enum class Step { kEvent, kStarted, kEnded, kRefusedEnd };
   ReceiveSide(reader::Config cfg, reader::Hooks hooks, pid_t pid, fs::UniqueFd events,
               fs::UniqueFd control);
-  // Passes an event on to the hooks, or says which step of the run it is.
+  // Passes an event on to the hooks, or says which step of the run it is;
+  // an end (also a refused start or end) leaves its error in endError_.
   Step dispatch(const wire::Message& m);
-  // Waits for the process's end; "exited with status 1" and the like.
+  // Waits for the process's end; "exited with status 1" and the like. Kills
+  // what is left of its process group and removes its copy of nym-client.
   std::string reap();
+  // Ends a receive side that broke the pipe's rules, and reaps it.
+  void abandon();
 
   const reader::Config cfg_;  // resolved, so the paths are the front end's own
   const reader::Hooks hooks_;
@@ -84,6 +93,8 @@ class ReceiveSide {
   std::mutex controlMu_;
   fs::UniqueFd control_;  // under controlMu_; closed to ask for the end
   std::string publicKeyHex_;
+  bool keyGenerated_ = false;
+  std::optional<Error> endError_;
   bool reaped_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/event_codec.h"
 #include "app/receive_side.h"
 #include "app/receive_wire.h"
 #include "reader/confine/confine.h"
@@ -26,16 +27,14 @@
 namespace quorvel::app {
 namespace {
 
-using wire::Kind;
-
 // Writes the events; the hooks run on the start's thread and then on the
 // receive task, one message at a time. A front end that has gone leaves
 // nobody to tell, and the control pipe's end then closes the reader.
 class Outbox {
  public:
-  void Send(Kind kind, std::vector<std::string> fields) {
+  void Send(const reader::Event& e) {
     std::lock_guard lock(mu_);
-    (void)wire::Write(kEventsFd, wire::Message{kind, std::move(fields)});
+    (void)wire::Write(kEventsFd, wire::Encode(e));
   }
 
  private:
@@ -43,26 +42,7 @@ class Outbox {
 };
 
 reader::Hooks hooksTo(Outbox& out) {
-  reader::Hooks h;
-  h.Log = [&out](const std::string& m) { out.Send(Kind::kLog, {m}); };
-  h.SelfAddress = [&out](const std::string& a) { out.Send(Kind::kSelfAddress, {a}); };
-  h.Submission = [&out](const std::string& path, const std::string& preview) {
-    out.Send(Kind::kSubmission, {path, preview});
-  };
-  h.Attachment = [&out](const std::string& path, std::int64_t size) {
-    out.Send(Kind::kAttachment, {path, std::to_string(size)});
-  };
-  h.Error = [&out](const Error& err) { out.Send(Kind::kError, wire::ErrorFields(err)); };
-  h.Link = [&out](reader::LinkState state, const std::string& detail) {
-    out.Send(Kind::kLink, {std::to_string(static_cast<int>(state)), detail});
-  };
-  h.AddressChanged = [&out](const std::string& previous, const std::string& current) {
-    out.Send(Kind::kAddressChanged, {previous, current});
-  };
-  h.SubmissionStored = [&out](const std::string& path, int attachments) {
-    out.Send(Kind::kStored, {path, std::to_string(attachments)});
-  };
-  return h;
+  return reader::Hooks{[&out](const reader::Event& e) { out.Send(e); }};
 }
 
 // What the control pipe's watcher and the main thread share.
@@ -92,6 +72,14 @@ void watchControl(const std::shared_ptr<Shared>& shared) {
   if (shared->inst) shared->inst->Close();
 }
 
+// The front end's settings, read from the control pipe as the command line
+// it made.
+Result<reader::Config> readSettings() {
+  QV_ASSIGN_OR_RETURN(std::optional<wire::Message> m, wire::Read(kControlFd));
+  if (!m || m->kind != wire::Kind::kSettings) return Fail("none came from the front end");
+  return wire::ParseSettings(m->fields);
+}
+
 }  // namespace
 
 int RunReceiveSide(const ReceiveProbe& probe) {
@@ -100,13 +88,16 @@ int RunReceiveSide(const ReceiveProbe& probe) {
   // Not passed on to nym-client.
   ::fcntl(kEventsFd, F_SETFD, FD_CLOEXEC);
   ::fcntl(kControlFd, F_SETFD, FD_CLOEXEC);
-  const std::optional<wire::Message> settings = wire::Read(kControlFd).value_or(std::nullopt);
-  if (!settings) return 1;
-  auto cfg = wire::ToConfig(*settings);
-  if (!cfg) return 1;
-
+  auto cfg = readSettings();
+  if (!cfg) {
+    // Said before the end, so that the front end shows why.
+    Outbox said;
+    said.Send(reader::event::Ended{Error::Wrap("receive side settings", std::move(cfg).error())});
+    return 2;
+  }
   // Lives to the process's end: the watcher may outlast this function.
   auto* out = new Outbox;
+
   auto shared = std::make_shared<Shared>();
   reader::StartEnv env;
   env.stop = &shared->stop;
@@ -120,13 +111,13 @@ int RunReceiveSide(const ReceiveProbe& probe) {
     // It holds the private key: no core file, and no other process of the
     // user's may attach to it or read its memory.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    if (probe) out->Send(Kind::kLog, {probe(resolved)});
+    if (probe) out->Send(reader::event::Log{probe(resolved)});
     std::thread([shared] { watchControl(shared); }).detach();
     return std::optional<reader::confine::Report>(std::move(report));
   };
   auto started = reader::Start(*cfg, hooksTo(*out), env);
   if (!started) {
-    out->Send(Kind::kStartFailed, wire::ErrorFields(started.error()));
+    out->Send(reader::event::Ended{std::move(started).error()});
     std::_Exit(1);
   }
   std::shared_ptr<reader::Instance> inst = std::move(*started);
@@ -135,11 +126,10 @@ int RunReceiveSide(const ReceiveProbe& probe) {
     shared->inst = inst;
     if (shared->closeAsked) inst->Close();
   }
-  out->Send(Kind::kStarted, {inst->PublicKeyHex()});
+  out->Send(reader::event::Started{inst->PublicKeyHex(), inst->KeyGenerated()});
   Status received = inst->ReceiveLoop();
   inst->Close();
-  out->Send(Kind::kEnded,
-            received ? std::vector<std::string>{} : wire::ErrorFields(received.error()));
+  out->Send(received ? reader::event::Ended{} : reader::event::Ended{received.error()});
   // The watcher may still wait on the control pipe: no destructor races it.
   std::_Exit(0);
 }

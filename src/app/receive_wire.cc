@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
+#include <fmt/format.h>
+
+#include "app/reader_options.h"
+#include "common/flags.h"
 #include "common/fs.h"
+#include "reader/link/link_policy.h"
 
 namespace quorvel::app::wire {
 namespace {
@@ -34,14 +38,6 @@ int readExactly(int fd, char* out, std::size_t size) {
     got += static_cast<std::size_t>(n);
   }
   return 1;
-}
-
-Result<std::int64_t> number(const std::string& text) {
-  std::int64_t v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size())
-    return Fail("receive side: not a number in the settings");
-  return v;
 }
 
 }  // namespace
@@ -80,51 +76,51 @@ Result<std::optional<Message>> Read(int fd) {
   return std::optional<Message>(std::move(m));
 }
 
-Message FromConfig(const reader::Config& cfg) {
+std::vector<std::string> SettingsArgs(const reader::Config& cfg) {
   const reader::LinkLimits& l = cfg.Link;
-  return Message{Kind::kConfig,
-                 {cfg.KeyFile, cfg.InboxID, std::to_string(cfg.WSPort), cfg.OutDir, cfg.DataDir,
-                  cfg.Debug ? "1" : "0", std::to_string(cfg.LandlockAbiCap),
-                  std::to_string(l.firstPause.count()), std::to_string(l.maxPause.count()),
-                  std::to_string(l.maxRestarts), std::to_string(l.restartWindow.count()),
-                  std::to_string(l.steadyAfter.count()), std::to_string(l.distrustLimit.count()),
-                  cfg.RequireConfinement ? "1" : "0", std::to_string(cfg.ConfineLayersOff)}};
+  return {
+      "-key=" + cfg.KeyFile,
+      "-id=" + cfg.InboxID,
+      fmt::format("-ws-port={}", cfg.WSPort),
+      "-out=" + cfg.OutDir,
+      "-data-dir=" + cfg.DataDir,
+      fmt::format("-debug={}", cfg.Debug),
+      fmt::format("-landlock-abi={}", cfg.LandlockAbiCap),
+      fmt::format("-require-confinement={}", cfg.RequireConfinement),
+      fmt::format("-confine-layers-off={}", cfg.ConfineLayersOff),
+      fmt::format("-link-limits=restarts={},window_ms={},pause_ms={},max_pause_ms={},steady_ms={},"
+                  "distrust_ms={}",
+                  l.maxRestarts, l.restartWindow.count(), l.firstPause.count(), l.maxPause.count(),
+                  l.steadyAfter.count(), l.distrustLimit.count()),
+  };
 }
 
-Result<reader::Config> ToConfig(const Message& m) {
-  if (m.kind != Kind::kConfig || m.fields.size() != 15)
-    return Fail("receive side: no settings from the front end");
-  const auto& f = m.fields;
-  reader::Config cfg;
-  cfg.KeyFile = f[0];
-  cfg.InboxID = f[1];
-  QV_ASSIGN_OR_RETURN(cfg.WSPort, number(f[2]));
-  cfg.OutDir = f[3];
-  cfg.DataDir = f[4];
-  cfg.Debug = f[5] == "1";
-  QV_ASSIGN_OR_RETURN(std::int64_t cap, number(f[6]));
-  cfg.LandlockAbiCap = static_cast<int>(cap);
-  std::int64_t v[6];
-  for (int i = 0; i < 6; ++i) {
-    QV_ASSIGN_OR_RETURN(v[i], number(f[7 + i]));
+Result<reader::Config> ParseSettings(const std::vector<std::string>& args) {
+  FlagSet flags("quorvel-reader --receive-side");
+  ReaderOptions options;
+  RegisterReaderOptions(flags, options);
+  reader::Config& cfg = options.config;
+  // Settings the front end takes from its environment or a test build
+  // sets: no operator types them, so the entry's usage does not list them.
+  std::int64_t abi = 0;
+  std::int64_t layersOff = 0;
+  std::string limits;
+  flags.BoolVar(&cfg.Debug, "debug", false, "log every received frame");
+  flags.Int64Var(&abi, "landlock-abi", 0, "the highest Landlock ABI to use; 0 for all",
+                 {0, 1000, "not a Landlock ABI"});
+  flags.Int64Var(&layersOff, "confine-layers-off", 0, "confinement layers a test turns off",
+                 {0, 7, "not a set of confinement layers"});
+  flags.StringVar(&limits, "link-limits", "", "limits for restoring the link to nym-client");
+  const ParseOutcome parsed = flags.Parse(args);
+  if (!parsed.parsed())
+    return Fail(parsed.message.empty() ? "-help is no setting" : parsed.message);
+  if (!flags.Args().empty()) return Fail("an argument that is no setting: " + flags.Args().front());
+  cfg.LandlockAbiCap = static_cast<int>(abi);
+  cfg.ConfineLayersOff = static_cast<int>(layersOff);
+  if (!limits.empty()) {
+    QV_ASSIGN_OR_RETURN(cfg.Link, reader::parseLinkLimits(limits));
   }
-  using ms = std::chrono::milliseconds;
-  cfg.Link = {ms(v[0]), ms(v[1]), static_cast<int>(v[2]), ms(v[3]), ms(v[4]), ms(v[5])};
-  cfg.RequireConfinement = f[13] == "1";
-  QV_ASSIGN_OR_RETURN(std::int64_t off, number(f[14]));
-  cfg.ConfineLayersOff = static_cast<int>(off);
   return cfg;
-}
-
-std::vector<std::string> ErrorFields(const Error& err) {
-  return {err.message(), err.quietMessage()};
-}
-
-Error ErrorFrom(const Message& m) {
-  if (m.fields.size() < 2) return Error("receive side: an error without its text");
-  Error err(m.fields[0]);
-  if (m.fields[1] == m.fields[0]) return err;
-  return std::move(err).WithQuietMessage(m.fields[1]);
 }
 
 }  // namespace quorvel::app::wire

@@ -3,7 +3,7 @@
 // pipes: the settings one way, the reader's events the other. Each message
 // is its length (u32, little-endian), a kind byte and length-prefixed
 // fields. The front end reads what a receive side that may be compromised
-// wrote: a message is bounded and every field is checked by its reader.
+// wrote: a message is bounded, and each event's decoder checks every field.
 #pragma once
 
 #include <cstdint>
@@ -17,19 +17,23 @@
 namespace quorvel::app::wire {
 
 enum class Kind : std::uint8_t {
-  kConfig = 1,      // the settings (to the receive side)
-  kLog,             // message
-  kSelfAddress,     // address
-  kSubmission,      // path, preview
+  kSettings = 1,    // the settings as command-line arguments (to the receive side)
+  kLog,             // line
+  kAddress,         // address
+  kText,            // path, preview
   kAttachment,      // path, size
-  kError,           // message, quiet message
+  kFailure,         // an error
   kLink,            // state, detail
-  kAddressChanged,  // previous, current
-  kStored,          // path, attachments
-  kStarted,         // public key (hex)
-  kStartFailed,     // message, quiet message
-  kEnded,           // empty, or the message and quiet message of why receiving stopped
+  kAddressChanged,  // previous, current, within the run (0 or 1)
+  kStored,          // text path, then each attachment's path
+  kStarted,         // public key (hex), key generated (0 or 1)
+  kEnded,           // nothing, or the error that ended the run or failed the start
 };
+
+// An error is its chain from the outermost link in, four fields a link: its
+// message, its quiet message, its code's category ("", "generic" or
+// "system") and the code's value. event_codec.h encodes and checks each
+// event.
 
 struct Message {
   Kind kind{};
@@ -45,11 +49,12 @@ Status Write(int fd, const Message& m);
 // that breaks the format.
 Result<std::optional<Message>> Read(int fd);
 
-Message FromConfig(const reader::Config& cfg);
-Result<reader::Config> ToConfig(const Message& m);
-
-// An error as the two fields of kError, kStartFailed and kEnded.
-std::vector<std::string> ErrorFields(const Error& err);
-Error ErrorFrom(const Message& m);
+// The settings as the receive side's command line: the reader's own
+// options, and the ones only the receive side takes (see ParseSettings).
+// `cfg` is resolved: both sides then agree on every path.
+std::vector<std::string> SettingsArgs(const reader::Config& cfg);
+// The settings of a command line SettingsArgs made, read with the entry's
+// own parser; fails with the parser's message on anything else.
+Result<reader::Config> ParseSettings(const std::vector<std::string>& args);
 
 }  // namespace quorvel::app::wire

@@ -22,6 +22,14 @@ Error Error::Restate(std::string message, Error cause) {
   return e;
 }
 
+Error Error::FromParts(std::string message, std::optional<std::string> quiet, std::error_code code,
+                       std::optional<Error> cause) {
+  Error e(std::move(message), code);
+  e.quiet_ = std::move(quiet);
+  if (cause) e.cause_ = std::make_shared<const Error>(std::move(*cause));
+  return e;
+}
+
 Error Error::WithQuietMessage(std::string quiet) && {
   quiet_ = std::move(quiet);
   return std::move(*this);

@@ -25,6 +25,10 @@ class [[nodiscard]] Error {
   // causes that hold no text a sender chose: the message is its own quiet
   // form.
   static Error Restate(std::string message, Error cause);
+  // An error put together from its parts, as read back from another
+  // process: no message is made anew, so each link reads as it was sent.
+  static Error FromParts(std::string message, std::optional<std::string> quiet,
+                         std::error_code code, std::optional<Error> cause);
   // The OS error `err` (an errno value) in lower case, as "no such file or directory".
   static Error FromErrno(int err);
   // "<op> <path>: <errno text>", the way file operations report a failure.

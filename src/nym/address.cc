@@ -64,6 +64,29 @@ Result<std::string> decodeBase58(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// At most 44 digits: every 32-byte number is below 58 to the power 44.
+constexpr std::size_t kMaxPartDigits = 44;
+
+bool isKeyText(std::string_view part) {
+  if (part.empty() || part.size() > kMaxPartDigits) return false;
+  Result<std::string> key = decodeBase58(part);
+  // Only the text the encoder makes: a part with more leading "1"s than
+  // the key has zero bytes decodes to the same key.
+  return key && key->size() == pubkeySize && encodeBase58(*key) == part;
+}
+
+}  // namespace
+
+bool IsAddressShape(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  const std::size_t at = text.find('@');
+  if (dot == std::string_view::npos || at == std::string_view::npos || at < dot) return false;
+  return isKeyText(text.substr(0, dot)) && isKeyText(text.substr(dot + 1, at - dot - 1)) &&
+         isKeyText(text.substr(at + 1));
+}
+
 Result<std::string> FormatRecipient(std::string_view b) {
   if (b.size() != RecipientLen) {
     return Fail(fmt::format("expected {} recipient bytes, got {}", RecipientLen, b.size()));

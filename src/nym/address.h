@@ -31,6 +31,11 @@ Result<std::string> FormatRecipient(std::string_view b);
 // The address text inside a 97-byte self-address response.
 Result<std::string> DecodeSelfAddressResponse(std::string_view frame);
 
+// Whether `text` has the shape of an inbox address: three Base58 parts
+// joined by one "." and one "@", each the text encodeBase58 gives for a
+// 32-byte key.
+bool IsAddressShape(std::string_view text);
+
 // The first byte of `frame`, or 0xff when it is empty.
 std::uint8_t safeTag(std::string_view frame);
 

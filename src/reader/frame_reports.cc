@@ -45,13 +45,13 @@ void FrameReports::Release() {
 
 void FrameReports::report(Item item, const std::optional<Error>& notDurableCause) {
   if (auto* line = std::get_if<LogLine>(&item)) {
-    if (hooks_.Log) hooks_.Log(line->text);
+    hooks_.Emit(event::Log{line->text});
   } else if (auto* note = std::get_if<StoreNote>(&item)) {
     if (const auto* text = std::get_if<TextStored>(note)) {
-      if (hooks_.Submission) hooks_.Submission(text->path, text->preview);
+      hooks_.Emit(event::Text{text->path, text->preview});
       notDurable(text->path, notDurableCause);
     } else if (const auto* file = std::get_if<AttachmentStored>(note)) {
-      if (hooks_.Attachment) hooks_.Attachment(file->path, file->size);
+      hooks_.Emit(event::Attachment{file->path, file->size});
       notDurable(file->path, notDurableCause, "an attachment");
     } else {
       hooks_.errorf(std::get<Error>(*note));
@@ -63,9 +63,7 @@ void FrameReports::report(Item item, const std::optional<Error>& notDurableCause
     // report is the failure that names it.
     if (!stored.wholeText.empty()) notDurable(stored.wholeText, notDurableCause);
     recordInIndex(stored);
-    if (hooks_.SubmissionStored) {
-      hooks_.SubmissionStored(stored.text, static_cast<int>(stored.attachments.size()));
-    }
+    hooks_.Emit(event::Stored{stored.text, stored.attachments});
   }
 }
 

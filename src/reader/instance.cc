@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reader/instance.h"
 
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "common/guarded.h"
@@ -58,6 +62,22 @@ std::vector<std::string> ownedDirs(const Config& cfg) {
   return owned;
 }
 
+// `p` lexically normal: no "//", no "." element, no trailing "/", so that
+// the front end and the receive side compare the same text. A ".." element
+// is resolved against the working directory's real path, the way the path
+// was meant when it was typed there.
+Result<std::string> cleanSetting(const std::string& p, std::string_view what) {
+  if (p.empty()) return p;
+  const bool climbs = p == ".." || p.starts_with("../") || p.find("/../") != std::string::npos ||
+                      p.ends_with("/..");
+  if (!climbs || p.starts_with('/')) return path::Clean(p);
+  std::string cwd(PATH_MAX, '\0');
+  if (::getcwd(cwd.data(), cwd.size()) == nullptr)
+    return Fail(Error::Sys("getcwd", fmt::format("for {}", what), errno));
+  cwd.resize(std::strlen(cwd.c_str()));
+  return path::Join({cwd, p});
+}
+
 }  // namespace
 
 void reportKey(const Hooks& hooks, const LoadedKey& key) {
@@ -79,6 +99,9 @@ int landlockAbiCap(const Config& cfg) {
 }
 
 Result<Config> resolveDefaults(Config cfg) {
+  QV_ASSIGN_OR_RETURN(cfg.KeyFile, cleanSetting(cfg.KeyFile, "-key"));
+  QV_ASSIGN_OR_RETURN(cfg.OutDir, cleanSetting(cfg.OutDir, "-out"));
+  QV_ASSIGN_OR_RETURN(cfg.DataDir, cleanSetting(cfg.DataDir, "-data-dir"));
   if (cfg.InboxID.empty()) cfg.InboxID = kDefaultInboxID;
   if (cfg.WSPort == 0) cfg.WSPort = kDefaultWSPort;
   std::string base = cfg.DataDir;
@@ -168,6 +191,7 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
                                               std::move(child), std::move(ws)));
   inst->dirLocks_ = std::move(locks);
   inst->clientLimits_ = std::move(clientLimits);
+  inst->keyGenerated_ = key.generated;
   // Messages that waited for the reader come before the answer; each is
   // stored as it comes, so that none waits in memory for the others. A stop
   // ends the submission at hand after its current file; what nym-client
@@ -191,7 +215,7 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
   if (!asked) inst->hooks_.errorf(asked.error());
   std::string addr = asked.value_or(std::string());
   if (!addr.empty()) inst->noteAddress("", addr);
-  if (!addr.empty() && inst->hooks_.SelfAddress) inst->hooks_.SelfAddress(addr);
+  if (!addr.empty()) inst->hooks_.Emit(event::Address{addr});
   std::lock_guard addrLock(inst->addrMu_);
   inst->selfAddr_ = std::move(addr);
   return inst;

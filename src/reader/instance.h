@@ -3,9 +3,11 @@
 //
 // Thread safety: ReceiveLoop runs on a task of its own, for the whole run;
 // it alone replaces the connection and restarts nym-client, under linkMu_.
-// Close runs on the front end's thread and may race it: it stops the link
-// under linkMu_, and waits only for the frame at hand to be finished before
-// it wipes guarded memory.
+// Close may run on any thread, more than once and at the same time as the
+// receive task (the receive side calls it from the thread that watches the
+// front end's word to end, and again after ReceiveLoop returned): it stops
+// the link under linkMu_, and waits only for the frame at hand to be
+// finished before it wipes guarded memory.
 #pragma once
 
 #include <functional>
@@ -59,11 +61,13 @@ class Instance {
   const std::string& KeyFile() const { return cfg_.KeyFile; }
   // The public key the operator deploys, as 64 lower-case hex digits.
   std::string PublicKeyHex() const { return encodeHex(privKey_.PublicKey()); }
+  // Whether this start made the key file.
+  bool KeyGenerated() const { return keyGenerated_; }
   // Handles received frames until Close, restoring the link to nym-client
   // whenever it is lost: it dials again, and starts nym-client again when it
   // has ended. Fails once it gives up (nym-client keeps ending, or another
   // program keeps its port): receiving has then stopped for good, which it
-  // has reported through Link, and the front end should Close and end the
+  // has reported as a Link event, and the front end should Close and end the
   // run.
   Status ReceiveLoop();
 
@@ -100,7 +104,8 @@ class Instance {
   Confinement clientLimits_;  // the same for every start of nym-client
   std::unique_ptr<WsConnection> ws_;
   std::vector<fs::UniqueFd> dirLocks_;  // key, data and inbox directory, for the whole run
-  std::string selfAddr_;                // under addrMu_
+  bool keyGenerated_ = false;
+  std::string selfAddr_;  // under addrMu_
   mutable std::mutex addrMu_;
   LinkMachine link_;  // the receive task's alone
 
@@ -120,7 +125,10 @@ void reportKey(const Hooks& hooks, const LoadedKey& key);
 // The Landlock ABI cap of `cfg`, its default filled in.
 int landlockAbiCap(const Config& cfg);
 
-// Fills in the defaults of the empty fields of `cfg`.
+// Fills in the defaults of the empty fields of `cfg`, and makes its paths
+// lexically normal ("//", "." elements and a trailing "/" gone; a relative
+// path with ".." made absolute first), so that every part compares the same
+// text. Resolving again changes nothing.
 Result<Config> resolveDefaults(Config cfg);
 
 // Starts a reader: inbox directory, key, nym-client, connection, address.

@@ -19,7 +19,8 @@
 namespace quorvel::reader {
 namespace {
 
-using Event = LinkEvent::Kind;
+// What came of a step; reader::Event is what the front end hears.
+using Got = LinkEvent::Kind;
 using Do = LinkAction::Kind;
 
 }  // namespace
@@ -27,7 +28,7 @@ using Do = LinkAction::Kind;
 Status Instance::ReceiveLoop() {
   for (;;) {
     std::optional<Error> lost = receiveUntilLost(receiveContext());
-    LinkEvent event = lost ? LinkEvent{Event::kLost, std::move(lost)} : LinkEvent{Event::kClose};
+    LinkEvent event = lost ? LinkEvent{Got::kLost, std::move(lost)} : LinkEvent{Got::kClose};
     for (bool receiving = false; !receiving;) {
       const LinkAction action = link_.Step(event, env_.now());
       // Errors and link states go unsaid once closing: the front end is
@@ -53,8 +54,8 @@ Status Instance::ReceiveLoop() {
           event = redial();
           break;
         case Do::kPause:
-          event = env_.waitFor(action.wait, close_.stop()) ? LinkEvent{Event::kPauseOver}
-                                                           : LinkEvent{Event::kClose};
+          event = env_.waitFor(action.wait, close_.stop()) ? LinkEvent{Got::kPauseOver}
+                                                           : LinkEvent{Got::kClose};
           break;
         case Do::kGiveUp:
           return Fail(action.detail.value_or(Error("receiving has stopped")));
@@ -68,23 +69,23 @@ Status Instance::ReceiveLoop() {
 LinkEvent Instance::watchExit(std::chrono::milliseconds grace) {
   return reader::watchExit(env_, grace, close_.stop(), [this]() -> std::optional<LinkEvent> {
     std::lock_guard lock(linkMu_);
-    if (close_.Closing()) return LinkEvent{Event::kClose};
+    if (close_.Closing()) return LinkEvent{Got::kClose};
     if (auto ended = nymCmd_.Ended())
-      return LinkEvent{Event::kChildEnded, Error(std::move(*ended))};
+      return LinkEvent{Got::kChildEnded, Error(std::move(*ended))};
     return std::nullopt;
   });
 }
 
 LinkEvent Instance::restartChild() {
   std::lock_guard lock(linkMu_);
-  if (close_.Closing() || !client_) return {Event::kClose};
+  if (close_.Closing() || !client_) return {Got::kClose};
   nymCmd_.Kill();  // reaps the one that ended
   // Same executable, identity, port and environment as at the start.
   auto child =
       startNymClient(client_->binPath, cfg_.InboxID, cfg_.WSPort, cfg_.DataDir, clientLimits_);
-  if (!child) return {Event::kRestartFailed, std::move(child).error()};
+  if (!child) return {Got::kRestartFailed, std::move(child).error()};
   nymCmd_ = std::move(*child);
-  return {Event::kRestarted};
+  return {Got::kRestarted};
 }
 
 LinkEvent Instance::redial() {
@@ -105,17 +106,17 @@ LinkEvent Instance::redial() {
   auto conn = dialWSWith(fmt::format("ws://127.0.0.1:{}", port),
                          DialPolicy{1, std::chrono::milliseconds(0)}, checks, env_, &close_.stop());
   if (!conn) {
-    if (distrust) return {Event::kDistrusted, std::move(distrust)};
-    return {Event::kDialFailed, std::move(conn).error()};
+    if (distrust) return {Got::kDistrusted, std::move(distrust)};
+    return {Got::kDialFailed, std::move(conn).error()};
   }
   std::unique_ptr<WsConnection> old;
   std::lock_guard lock(linkMu_);
   if (close_.Closing()) {
     (*conn)->Close();
-    return {Event::kClose};
+    return {Got::kClose};
   }
   old = std::exchange(ws_, std::move(*conn));
-  return {Event::kDialled};
+  return {Got::kDialled};
 }
 
 bool Instance::requeryAddress() {
@@ -138,13 +139,8 @@ bool Instance::requeryAddress() {
     old = std::exchange(selfAddr_, addr);
   }
   if (old == addr) return true;
-  if (!old.empty()) {
-    hooks_.errorf(Error(fmt::format(
-        "the inbox address has changed: sources must now use {}; {} no longer reaches this reader",
-        addr, old)));
-  }
   noteAddress(old, addr);
-  if (hooks_.SelfAddress) hooks_.SelfAddress(addr);
+  hooks_.Emit(event::Address{addr});
   return true;
 }
 
@@ -162,7 +158,7 @@ void Instance::noteAddress(const std::string& old, const std::string& addr) {
     if (*last == addr) return;
     previous = std::move(*last);
   }
-  if (!previous.empty() && hooks_.AddressChanged) hooks_.AddressChanged(previous, addr);
+  if (!previous.empty()) hooks_.Emit(event::AddressChanged{previous, addr, !old.empty()});
   if (Status kept = keepLastAddress(stateDir, addr, env_); !kept) {
     hooks_.errorf(Error::Wrap("keep the inbox address for the next run", std::move(kept).error()));
   }

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -78,13 +79,18 @@ TEST(ResolveDefaults, FillsEmptyFields) {
         "quorvel-inbox",
         1977,
         "usb/q/quorvel-inbox",
-        "usb//q/",
+        "usb/q",
         false,
         {}}},
-      {"given values pass unchanged",
+      // Each part compares the paths as text: one spelling for each.
+      {"given paths cleaned, other values unchanged",
        "/home/u/",
        {"./k//key.hex", "box", -1, "in//", "", false, {}},
-       {"./k//key.hex", "box", -1, "in//", "", false, {}}},
+       {"k/key.hex", "box", -1, "in", "", false, {}}},
+      {"absolute paths with .. cleaned",
+       "/home/u/",
+       {"/k/../key.hex", "", 0, "/a/./b/../in/", "/d/", false, {}},
+       {"/key.hex", "quorvel-inbox", 1977, "/a/in", "/d", false, {}}},
       {"port out of range passes",
        "/home/u/",
        {"", "", 70000, "", "", false, {}},
@@ -107,6 +113,29 @@ TEST(ResolveDefaults, FillsEmptyFields) {
     EXPECT_EQ(got->DataDir, c.want.DataDir) << c.what;
     EXPECT_EQ(got->Debug, c.want.Debug) << c.what;
   }
+}
+
+// A relative path that climbs is made absolute from the working directory,
+// so that ".." is resolved once, against a real path.
+TEST(ResolveDefaults, RelativePathsWithDotDotMadeAbsolute) {
+  HomeEnv env("/home/u");
+  const std::string cwd = std::filesystem::current_path().string();
+  const std::string parent = std::filesystem::current_path().parent_path().string();
+  Config cfg;
+  cfg.OutDir = "../in/";
+  cfg.KeyFile = "k/../../key.hex";
+  cfg.DataDir = "..";
+  Result<Config> got = resolveDefaults(cfg);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(got->OutDir, parent + "/in");
+  EXPECT_EQ(got->KeyFile, parent + "/key.hex");
+  EXPECT_EQ(got->DataDir, parent);
+  // Resolved once more, nothing changes.
+  Result<Config> again = resolveDefaults(*got);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->OutDir, got->OutDir);
+  EXPECT_EQ(again->KeyFile, got->KeyFile);
+  EXPECT_NE(cwd, parent);
 }
 
 TEST(ResolveDefaults, HomeLookedUpEvenWhenPathsGiven) {

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -315,8 +317,8 @@ class Running : public ::testing::Test {
     }
     reader_.emplace(args, data_, environment());
     ASSERT_TRUE(reader_->started());
-    banner_ = "quorvel-reader listening -- submissions saved to " + data_ +
-              "/quorvel-inbox\nPress Ctrl+C to quit.\n";
+    banner_ =
+        "quorvel-reader listening -- submissions saved to " + inbox() + "\nPress Ctrl+C to quit.\n";
     if (!waitForStdout(banner_)) {
       if (reader_->exited() && reader_->stderrText().find("not built yet") != std::string::npos) {
         GTEST_SKIP() << "the reader core cannot start yet: " << reader_->stderrText();
@@ -343,8 +345,31 @@ class Running : public ::testing::Test {
 
   // The options before the data directory and port.
   virtual std::vector<std::string> arguments() { return {}; }
-  // Set in the reader's environment besides HOME.
+  // Variables added to the reader's environment.
   virtual std::vector<std::string> environment() { return {}; }
+  // The inbox as the banner names it.
+  virtual std::string inbox() { return data_ + "/quorvel-inbox"; }
+
+  // Sends `message` with `files` to the running reader.
+  void send(const std::string& message, const std::vector<std::string>& files = {}) {
+    const std::string out = reader_->stdoutText();
+    const std::string address = between(out, "Nym inbox address: ", '\n');
+    const std::string key = between(out, "Public key (deploy in quorvel-server): ", '\n');
+    ASSERT_FALSE(address.empty()) << out;
+    std::vector<std::string> args = {"-to", address, "-key", key, "-m", message};
+    args.insert(args.end(), files.begin(), files.end());
+    const std::string sender = QUORVEL_BINARY_DIR "/tools/send/quorvel-send";
+    Program sent(args, data_, sender, sender);
+    ASSERT_TRUE(sent.started());
+    ASSERT_EQ(exitCode(sent.wait()), 0) << sent.stderrText();
+  }
+  // How often `text` is on standard output.
+  int countStdout(const std::string& text) {
+    const std::string out = reader_->stdoutText();
+    int n = 0;
+    for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+  }
 
   template <class Done>
   bool waitFor(Done done) {
@@ -446,6 +471,108 @@ TEST_F(Running, SubmissionShownTerminalSafe) {
     EXPECT_EQ(stream.find("\u202E"), std::string::npos) << stream;
   }
   EXPECT_EQ(readFile(inbox + ts + "-r_[2Jx_fdp.bin"), attachData);
+}
+
+// An inbox given with a trailing "/" and a doubled one is the same inbox:
+// every submission and attachment stored there is reported.
+class RunningWithUntidyOut : public Running {
+ protected:
+  std::vector<std::string> arguments() override { return {"-out", data_ + "//box/"}; }
+  std::string inbox() override { return data_ + "/box"; }
+};
+
+TEST_F(RunningWithUntidyOut, EverySubmissionIsReported) {
+  const std::string file = data_ + "/notes.txt";
+  ASSERT_TRUE(quorvel::fs::WriteNewFile(file, "notes", 0600));
+  send("first");
+  send("second", {file});
+  ASSERT_TRUE(waitFor([&] { return countStdout("New submission -> " + inbox() + "/") == 2; }))
+      << reader_->stdoutText() << reader_->stderrText();
+  ASSERT_TRUE(waitForStdout("-notes.txt (5 bytes)\n")) << reader_->stdoutText();
+  EXPECT_EQ(countStdout("  attachment -> " + inbox() + "/"), 1) << reader_->stdoutText();
+  EXPECT_EQ(reader_->stderrText(), "") << reader_->stderrText();
+}
+
+// The process of `parent` named `name` (as ps shows it), or 0.
+pid_t childNamed(pid_t parent, const std::string& name) {
+  DIR* d = opendir("/proc");
+  if (d == nullptr) return 0;
+  pid_t found = 0;
+  while (dirent* e = readdir(d)) {
+    const std::string stat = readFile(std::string("/proc/") + e->d_name + "/stat");
+    const std::size_t open = stat.find(" ("), close = stat.rfind(") ");
+    if (open == std::string::npos || close == std::string::npos) continue;
+    int ppid = 0;
+    if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &ppid) != 1) continue;
+    if (ppid == parent && stat.substr(open + 2, close - open - 2) == name) {
+      found = static_cast<pid_t>(std::atoi(e->d_name));
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+// The reader with a temporary directory of its own, which nym-client's copy
+// goes to.
+class RunningWithOwnTmp : public Running {
+ protected:
+  std::vector<std::string> environment() override {
+    tmp_ = ::testing::TempDir() + "quorvel-tmp-XXXXXX";
+    if (mkdtemp(tmp_.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
+    return {"TMPDIR=" + tmp_};
+  }
+  void TearDown() override {
+    Running::TearDown();
+    (void)quorvel::fs::RemoveAll(tmp_);
+  }
+  std::vector<std::string> leftInTmp() const {
+    std::vector<std::string> left;
+    if (DIR* d = opendir(tmp_.c_str())) {
+      while (dirent* e = readdir(d)) {
+        if (e->d_name[0] != '.') left.emplace_back(e->d_name);
+      }
+      closedir(d);
+    }
+    return left;
+  }
+
+  std::string tmp_;
+};
+
+// A receive side that dies ends the run with how it ended, and what it left
+// goes: its copy of nym-client, and nym-client with it.
+TEST_F(RunningWithOwnTmp, KilledReceiveSideIsSaidAndLeavesNothing) {
+  ASSERT_FALSE(leftInTmp().empty()) << "nym-client was not copied to TMPDIR";
+  const pid_t side = childNamed(reader_->pid(), "quorvel-receive");
+  ASSERT_GT(side, 0);
+  const pid_t client = childNamed(side, "nym-client");
+  ASSERT_EQ(kill(side, SIGKILL), 0);
+  EXPECT_EQ(exitCode(reader_->wait()), 1);
+  EXPECT_THAT(reader_->stderrText(),
+              ::testing::EndsWith("No longer receiving submissions: the receive side was killed "
+                                  "by signal 9 (Killed) unexpectedly\n"));
+  EXPECT_THAT(leftInTmp(), ::testing::IsEmpty());
+  if (client > 0) {
+    EXPECT_TRUE(quorvel::e2e::WaitUntil([&] { return kill(client, 0) != 0; },
+                                        std::chrono::milliseconds(10000)))
+        << "nym-client outlived its receive side";
+  }
+}
+
+// Settings the receive side refuses are said by the front end, with the
+// receive side's own words.
+TEST(Process, BadSettingsInTheReceiveSideAreSaid) {
+  std::string tmpl = ::testing::TempDir() + "quorvel-bad-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const std::string limits = QUORVEL_BINARY_DIR "/tests/faults/quorvel-reader-test-limits";
+  Program r({"-data-dir", tmpl}, tmpl, {"QUORVEL_TEST_LANDLOCK_ABI=5000"}, limits, limits);
+  ASSERT_TRUE(r.started());
+  EXPECT_EQ(exitCode(r.wait()), 1);
+  EXPECT_EQ(r.stderrText(),
+            "quorvel-reader: receive side settings: invalid value \"5000\" for flag "
+            "-landlock-abi: not a Landlock ABI\n");
+  EXPECT_EQ(r.stdoutText(), "");
+  (void)quorvel::fs::RemoveAll(tmpl);
 }
 
 // The reader as the systemd unit runs it: the unit's own ExecStart line, the

@@ -42,12 +42,13 @@ TEST(CloseRace, CloseDuringReceiveLoopEndsItSilently) {
     std::atomic<int> endReports{0};
     // The frames never stop coming: the drain only counts them, and says so.
     env.close.SetDrainLimits({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
-    env.hooks.Error = [&](const quorvel::Error& e) {
-      const bool drainSaid = e.message().ends_with("before the stop") ||
-                             e.message().ends_with("the submissions in it are lost");
-      if (!e.message().starts_with("decrypt failed: ") && !drainSaid) ++endReports;
+    env.hooks = Instead<event::Failure>(env.hooks, [&](const event::Failure& e) {
+      const std::string& m = e.error.message();
+      const bool drainSaid =
+          m.ends_with("before the stop") || m.ends_with("the submissions in it are lost");
+      if (!m.starts_with("decrypt failed: ") && !drainSaid) ++endReports;
       started = true;
-    };
+    });
     std::string cause = "not returned";
     std::thread loop([&] { cause = env.Run(**conn); });
     while (!started) std::this_thread::yield();

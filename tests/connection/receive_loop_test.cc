@@ -174,7 +174,7 @@ TEST_F(ReceiveLoop, SkippedMessageReportedThenLoopGoesOn) {
 TEST_F(ReceiveLoop, CloseDuringThePauseAfterASkippedMessageEndsTheLoop) {
   ws.PushError(Kind::kSkipped, "too big");
   ws.Push("\x05never read");
-  env.hooks.Error = [&](const quorvel::Error&) { env.close.Begin(); };
+  env.hooks = Instead<event::Failure>(env.hooks, [&](const event::Failure&) { env.close.Begin(); });
   EXPECT_EQ(env.Run(ws), "");
   EXPECT_EQ(ws.Pending(), 1u);
   EXPECT_THAT(env.clock.Waits(), IsEmpty());
@@ -220,9 +220,9 @@ TEST_F(ReceiveLoop, CloseWhileWaitingEndsLoopSilently) {
 
 TEST_F(ReceiveLoop, FrameLockHeldWhileAFrameIsHandled) {
   std::vector<bool> lockFree;
-  env.hooks.Error = [&](const quorvel::Error&) {
+  env.hooks = Instead<event::Failure>(env.hooks, [&](const event::Failure&) {
     lockFree.push_back(std::async(std::launch::async, [&] { return !env.close.Busy(); }).get());
-  };
+  });
   ws.Push(BinaryFrame("x"));
   ws.PushError(Kind::kEndOfStream, "eof");
   env.Run(ws);
@@ -236,10 +236,10 @@ TEST_F(ReceiveLoop, CloseEndsASubmissionAfterTheFileAtHand) {
   ws.Push(BinaryFrame(*envelope));
   ws.PushError(Kind::kClosed, "closed");
   int attachments = 0;
-  env.hooks.Attachment = [&](const std::string&, std::int64_t) {
+  env.hooks = Instead<event::Attachment>(env.hooks, [&](const event::Attachment&) {
     ++attachments;
     env.close.Begin();  // Close's first step, while the first attachment is stored
-  };
+  });
   env.Run(ws);
   EXPECT_EQ(attachments, 1);
   auto errors = env.rec->Errors();
@@ -279,18 +279,16 @@ class ReceiveBurst : public ReceiveLoop {
   ReceiveBurst() {
     ws.TellWaiting();
     sys.close = &env.close;
-    env.hooks.Submission = [this](const std::string& path, const std::string&) {
-      events.push_back("text " + Base(path));
-    };
-    env.hooks.Attachment = [this](const std::string& path, std::int64_t) {
-      events.push_back("attachment " + Base(path));
-    };
-    env.hooks.Error = [this](const quorvel::Error& e) {
-      events.push_back("error " + e.quietMessage());
-    };
-    env.hooks.SubmissionStored = [this](const std::string& path, int) {
-      events.push_back("stored " + Base(path));
-    };
+    env.hooks = Instead<event::Text>(
+        env.hooks, [this](const event::Text& e) { events.push_back("text " + Base(e.path)); });
+    env.hooks = Instead<event::Attachment>(env.hooks, [this](const event::Attachment& e) {
+      events.push_back("attachment " + Base(e.path));
+    });
+    env.hooks = Instead<event::Failure>(env.hooks, [this](const event::Failure& e) {
+      events.push_back("error " + e.error.quietMessage());
+    });
+    env.hooks = Instead<event::Stored>(
+        env.hooks, [this](const event::Stored& e) { events.push_back("stored " + Base(e.text)); });
   }
   static std::string Base(const std::string& p) { return p.substr(p.rfind('/') + 1); }
   void PushSealed(const std::string& text) {

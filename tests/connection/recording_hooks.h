@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "reader/hooks.h"
@@ -30,21 +32,29 @@ struct Recorded {
 
 // Hooks that append to `rec`; safe to call from any thread.
 inline Hooks RecordingHooks(const std::shared_ptr<Recorded>& rec) {
-  Hooks h;
-  h.Log = [rec](const std::string& m) {
+  return Hooks{[rec](const Event& e) {
     std::lock_guard lock(rec->mu);
-    rec->logs.push_back(m);
-  };
-  h.Error = [rec](const quorvel::Error& e) {
-    std::lock_guard lock(rec->mu);
-    rec->errors.push_back(e.message());
-    rec->errorHasCause.push_back(e.cause() != nullptr);
-  };
-  h.Submission = [rec](const std::string& path, const std::string&) {
-    std::lock_guard lock(rec->mu);
-    rec->submissions.push_back(path);
-  };
-  return h;
+    if (const auto* log = std::get_if<event::Log>(&e)) {
+      rec->logs.push_back(log->line);
+    } else if (const auto* failure = std::get_if<event::Failure>(&e)) {
+      rec->errors.push_back(failure->error.message());
+      rec->errorHasCause.push_back(failure->error.cause() != nullptr);
+    } else if (const auto* text = std::get_if<event::Text>(&e)) {
+      rec->submissions.push_back(text->path);
+    }
+  }};
+}
+
+// `hooks`, with the events of type E handed to `fn` instead.
+template <class E, class Fn>
+Hooks Instead(Hooks hooks, Fn fn) {
+  return Hooks{[base = std::move(hooks.sink), fn = std::move(fn)](const Event& e) {
+    if (const auto* mine = std::get_if<E>(&e)) {
+      fn(*mine);
+    } else if (base) {
+      base(e);
+    }
+  }};
 }
 
 }  // namespace quorvel::reader::testing

@@ -71,11 +71,10 @@ TEST(QuerySelfAddress, WaitingMessagesStoredOneByOneBeforeTheAnswer) {
   LoopEnv env;
   FakeConnection ws;
   std::vector<std::size_t> pendingWhenStored;
-  auto record = env.hooks.Submission;
-  env.hooks.Submission = [&](const std::string& path, const std::string& preview) {
+  env.hooks = Instead<event::Text>(env.hooks, [&, record = env.hooks](const event::Text& e) {
     pendingWhenStored.push_back(ws.Pending());
-    record(path, preview);
-  };
+    record.Emit(e);
+  });
   constexpr int kWaiting = 4;
   for (int i = 0; i < kWaiting; ++i) {
     auto envelope = Seal(env.key.PublicKey(), "waiting " + std::to_string(i));

@@ -48,7 +48,9 @@ class KeyStore : public ::testing::Test {
     std::string tmpl = (std::filesystem::temp_directory_path() / "keystore-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
-    hooks_.Log = [this](const std::string& line) { logs_.push_back(line); };
+    hooks_.sink = [this](const Event& e) {
+      if (const auto* log = std::get_if<event::Log>(&e)) logs_.push_back(log->line);
+    };
   }
   void TearDown() override {
     EXPECT_EQ(guarded::LiveCount(), liveAtStart_);

@@ -91,28 +91,24 @@ class SentLog {
 // The window's hooks, each call first noted in `sent` on the calling thread
 // as the event line the window should show for it.
 reader::Hooks noting(const reader::Hooks& window, SentLog& sent, int sender) {
-  reader::Hooks h;
-  h.Log = [window, &sent, sender](const std::string& message) {
-    sent.add(sender, message);
-    window.Log(message);
+  namespace event = reader::event;
+  auto note = reader::Overload{
+      [&sent, sender](const event::Log& e) { sent.add(sender, e.line); },
+      [&sent, sender](const event::Address& e) { sent.add(sender, "Inbox address: " + e.address); },
+      [&sent, sender](const event::Text& e) {
+        sent.addRow(sender, "New submission: " + path::Base(e.path), e.path);
+      },
+      [&sent, sender](const event::Attachment& e) {
+        sent.add(sender,
+                 fmt::format("Attachment saved: {} ({} bytes)", path::Base(e.path), e.size));
+      },
+      [&sent, sender](const event::Failure& e) { sent.add(sender, "error: " + e.error.message()); },
+      [](const auto&) {},
   };
-  h.SelfAddress = [window, &sent, sender](const std::string& address) {
-    sent.add(sender, "Inbox address: " + address);
-    window.SelfAddress(address);
-  };
-  h.Submission = [window, &sent, sender](const std::string& path, const std::string& preview) {
-    sent.addRow(sender, "New submission: " + path::Base(path), path);
-    window.Submission(path, preview);
-  };
-  h.Attachment = [window, &sent, sender](const std::string& path, std::int64_t size) {
-    sent.add(sender, fmt::format("Attachment saved: {} ({} bytes)", path::Base(path), size));
-    window.Attachment(path, size);
-  };
-  h.Error = [window, &sent, sender](const Error& err) {
-    sent.add(sender, "error: " + err.message());
-    window.Error(err);
-  };
-  return h;
+  return reader::Hooks{[window, note](const reader::Event& e) {
+    std::visit(note, e);
+    window.Emit(e);
+  }};
 }
 
 // Notes each change the window shows, in the order it shows them: every
@@ -211,13 +207,14 @@ void callHook(const reader::Hooks& hooks, int t, int i) {
       hooks.logf("<t{}> log {}", t, i);
       break;
     case 1:
-      hooks.SelfAddress(fmt::format("<t{}>.addr{}@gw", t, i));
+      hooks.Emit(reader::event::Address{fmt::format("<t{}>.addr{}@gw", t, i)});
       break;
     case 2:
-      hooks.Submission(fmt::format("/in/<t{}>-{}.txt", t, i), fmt::format("<t{}> text {}", t, i));
+      hooks.Emit(reader::event::Text{fmt::format("/in/<t{}>-{}.txt", t, i),
+                                     fmt::format("<t{}> text {}", t, i)});
       break;
     case 3:
-      hooks.Attachment(fmt::format("/in/<t{}>-{}.bin", t, i), i);
+      hooks.Emit(reader::event::Attachment{fmt::format("/in/<t{}>-{}.bin", t, i), i});
       break;
     default:
       hooks.errorf(Error::Wrap(fmt::format("<t{}> step {}", t, i), Error("failed")));

@@ -74,7 +74,7 @@ TEST_F(ReaderWindowTest, MessageOfOneLongLineShowsItsStartOnly) {
 }
 
 TEST_F(ReaderWindowTest, EventsKeepTheNewestThousand) {
-  for (int i = 0; i < 1050; ++i) hooks_.Log(fmt::format("event {}", i));
+  for (int i = 0; i < 1050; ++i) hooks_.Emit(reader::event::Log{fmt::format("event {}", i)});
   const QStringList e = events();
   ASSERT_EQ(e.size(), 1000);
   EXPECT_EQ(e.first(), "event 50");

@@ -76,7 +76,7 @@ TEST_F(ReaderWindowTest, EveryControlHasAnAccessibleNameAndTakesFocus) {
 }
 
 TEST_F(ReaderWindowTest, LabelsNeverReadMarkup) {
-  hooks_.Error(Error("<b>bold</b> &amp; <img src=x>"));
+  hooks_.errorf(Error("<b>bold</b> &amp; <img src=x>"));
   for (QLabel* l : window_.findChildren<QLabel*>()) {
     EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->objectName().toStdString();
   }
@@ -117,7 +117,7 @@ TEST_F(ReaderWindowTest, StartShowsTheWholeInboxKeyAndNotices) {
   // An address wider than the window: both ends in view, copied whole.
   showAndWait();
   const std::string address = "Head" + std::string(400, 'x') + "@Tail";
-  hooks_.SelfAddress(address);
+  hooks_.Emit(reader::event::Address{address});
   auto* addr = child<ElidedLabel>("addrLabel");
   EXPECT_TRUE(addr->text().startsWith("Head")) << addr->text().toStdString();
   EXPECT_TRUE(addr->text().endsWith("@Tail")) << addr->text().toStdString();
@@ -128,16 +128,16 @@ TEST_F(ReaderWindowTest, StartShowsTheWholeInboxKeyAndNotices) {
 
 TEST_F(ReaderWindowTest, EventsStayWithTimesAndTheConnectionHasItsOwnLine) {
   startOK();
-  hooks_.Log("Connecting to Nym mixnet");
-  hooks_.SelfAddress("Id.Enc@Gw");
+  hooks_.Emit(reader::event::Log{"Connecting to Nym mixnet"});
+  hooks_.Emit(reader::event::Address{"Id.Enc@Gw"});
   EXPECT_EQ(status(), "Connected -- waiting for submissions.");
-  hooks_.Link(reader::LinkState::kReconnecting, "nym-client exited");
-  hooks_.Error(Error("save attachment \"a\x1b[2J\xe2\x80\xae\": disk full"));
-  hooks_.Log("Nym mixnet connection ready.");
+  hooks_.linkf(reader::LinkState::kReconnecting, "nym-client exited");
+  hooks_.errorf(Error("save attachment \"a\x1b[2J\xe2\x80\xae\": disk full"));
+  hooks_.Emit(reader::event::Log{"Nym mixnet connection ready."});
   EXPECT_EQ(status(), "Reconnecting to nym-client... nym-client exited");
-  hooks_.Link(reader::LinkState::kConnected, "");
+  hooks_.linkf(reader::LinkState::kConnected, "");
   submit("20250101-090000.txt", "hello", "20250101-090000", {"a.bin"});
-  hooks_.Link(reader::LinkState::kStopped, "");
+  hooks_.linkf(reader::LinkState::kStopped, "");
   EXPECT_EQ(status(), "Stopped -- not receiving submissions.");
   EXPECT_EQ(events(), QStringList({
                           "Connecting to Nym mixnet",
@@ -208,6 +208,21 @@ TEST_F(ReaderWindowTest, NewSubmissionsArriveOnTopAndLeaveTheSelection) {
   EXPECT_EQ(rows().first(), "2025-01-01 09:00:01  newer");
   EXPECT_EQ(list()->currentIndex().row(), 1);
   EXPECT_EQ(content()->toPlainText(), "older");
+}
+
+// A submission of this run shows the preview the store made of it, cut at
+// whole characters; one of an earlier run is read from its file.
+TEST_F(ReaderWindowTest, RowsOfThisRunShowTheStoresPreview) {
+  put("20250101-090000.txt", "earlier, from the file");
+  startOK();
+  showAndWait();
+  ASSERT_TRUE(listed());
+  const std::string text = std::string(79, 'x') + "\u00e9 and more";
+  put("20250101-090001.txt", text);
+  hooks_.Emit(reader::event::Text{dir_ + "/20250101-090001.txt", text + "\nline two"});
+  ASSERT_TRUE(waitFor([&] { return rows().size() == 2; }));
+  EXPECT_EQ(rows().first().toStdString(), "2025-01-01 09:00:01  " + text + " line two");
+  EXPECT_EQ(rows().last(), "2025-01-01 09:00:00  earlier, from the file");
 }
 
 TEST_F(ReaderWindowTest, DeletedByHandShowsAsGoneAndOpensNoNeighbour) {
@@ -375,9 +390,9 @@ TEST_F(ReaderWindowTest, HooksFromAnotherThreadArePostedInOrder) {
   startOK();
   put("20240501-101500.txt", "one");
   std::thread receiver([&] {
-    hooks_.Submission(dir_ + "/20240501-101500.txt", "one");
-    hooks_.Error(Error("recv: broken"));
-    hooks_.Log("frame dump");
+    hooks_.Emit(reader::event::Text{dir_ + "/20240501-101500.txt", "one"});
+    hooks_.errorf(Error("recv: broken"));
+    hooks_.Emit(reader::event::Log{"frame dump"});
   });
   receiver.join();
   EXPECT_TRUE(events().isEmpty()) << "nothing changed on the receive task itself";
@@ -393,9 +408,10 @@ TEST_F(ReaderWindowTest, HiddenUntilStartReturns) {
   std::promise<void> looped;
   window_.startWith([&](const reader::Hooks& hooks) -> Result<RunningReader> {
     visibleDuringStart = window_.isVisible();
-    hooks.Log("Connecting to Nym mixnet");  // applies at once, before any event loop
+    hooks.Emit(
+        reader::event::Log{"Connecting to Nym mixnet"});  // applies at once, before any event loop
     EXPECT_EQ(events(), QStringList({"Connecting to Nym mixnet"}));
-    hooks.SelfAddress("Id.Enc@Gw");
+    hooks.Emit(reader::event::Address{"Id.Enc@Gw"});
     return RunningReader{.outDir = dir_, .receiveLoop = [&] { looped.set_value(); }};
   });
   EXPECT_FALSE(visibleDuringStart);
@@ -472,7 +488,7 @@ TEST_F(ReaderWindowTest, HooksOutliveTheWindow) {
   auto window = std::make_unique<ReaderWindow>();
   reader::Hooks hooks = window->makeHooks();
   // A report from another thread while the window lives is seen arriving.
-  std::thread([&] { hooks.Log("early"); }).join();
+  std::thread([&] { hooks.Emit(reader::event::Log{"early"}); }).join();
   ASSERT_TRUE(waitFor([&] { return changes.count == 1; }));
   changes.count = 0;
 
@@ -481,13 +497,13 @@ TEST_F(ReaderWindowTest, HooksOutliveTheWindow) {
   bool markerSeen = false;
   std::thread late([&] {
     gone.wait();
-    hooks.Submission("/in/1.txt", "late");
+    hooks.Emit(reader::event::Text{"/in/1.txt", "late"});
     called.count_down();
-    hooks.Error(Error("late"));
+    hooks.errorf(Error("late"));
     called.count_down();
-    hooks.Link(reader::LinkState::kStopped, "late");
+    hooks.linkf(reader::LinkState::kStopped, "late");
     called.count_down();
-    hooks.Log("late");
+    hooks.Emit(reader::event::Log{"late"});
     called.count_down();
     // Queued behind anything the calls above posted.
     QMetaObject::invokeMethod(
@@ -500,7 +516,8 @@ TEST_F(ReaderWindowTest, HooksOutliveTheWindow) {
   ASSERT_TRUE(reached);
   EXPECT_TRUE(called.try_wait());
   EXPECT_EQ(changes.count, 0) << "a report reached the destroyed window";
-  hooks.Log("late on the event thread");  // under ASan a use of the window fails here
+  hooks.Emit(
+      reader::event::Log{"late on the event thread"});  // under ASan a use of the window fails here
   EXPECT_EQ(changes.count, 0);
 }
 

@@ -28,7 +28,7 @@ class WindowAlarmsTest : public ReaderWindowTest {
       const int n = ++starts_;
       startThreads_.push_back(std::this_thread::get_id());
       if (n > 1 && failAgain_) return Fail(Error("nym-client did not start"));
-      if (n > 1) hooks.SelfAddress("New.Addr@Gw");
+      if (n > 1) hooks.Emit(reader::event::Address{"New.Addr@Gw"});
       return RunningReader{.outDir = dir_,
                            .stateDir = state_,
                            .indexDir = state_,
@@ -46,11 +46,11 @@ class WindowAlarmsTest : public ReaderWindowTest {
 
 TEST_F(WindowAlarmsTest, StopShowsALastingBannerAndTheAddressAsDead) {
   startCounting();
-  hooks_.SelfAddress("Id.Enc@Gw");
+  hooks_.Emit(reader::event::Address{"Id.Enc@Gw"});
   EXPECT_FALSE(shownNow("stopBanner"));
   EXPECT_FALSE(shownNow("confineBanner")) << "full confinement needs no word";
   EXPECT_FALSE(window_.stoppedForGood());
-  hooks_.Link(reader::LinkState::kStopped, "nym-client keeps ending");
+  hooks_.linkf(reader::LinkState::kStopped, "nym-client keeps ending");
   ASSERT_TRUE(shownNow("stopBanner"));
   EXPECT_TRUE(child("stopText")
                   ->text()
@@ -61,7 +61,7 @@ TEST_F(WindowAlarmsTest, StopShowsALastingBannerAndTheAddressAsDead) {
   EXPECT_FALSE(child<ElidedLabel>("addrLabel")->isEnabled());
   EXPECT_EQ(calls_.alarms, std::vector<Alarm>{Alarm::kStopped});
   EXPECT_TRUE(window_.stoppedForGood());
-  for (int i = 0; i < 20; ++i) hooks_.Log("later event");
+  for (int i = 0; i < 20; ++i) hooks_.Emit(reader::event::Log{"later event"});
   EXPECT_TRUE(shownNow("stopBanner")) << "events do not push it away";
   for (const char* secret : {"Id.Enc", "nym-client"}) {
     EXPECT_FALSE(alarmBody(Alarm::kStopped).contains(secret));
@@ -70,8 +70,8 @@ TEST_F(WindowAlarmsTest, StopShowsALastingBannerAndTheAddressAsDead) {
 
 TEST_F(WindowAlarmsTest, TryAgainStartsANewReaderOffTheEventThread) {
   startCounting();
-  hooks_.SelfAddress("Id.Enc@Gw");
-  hooks_.Link(reader::LinkState::kStopped, "");
+  hooks_.Emit(reader::event::Address{"Id.Enc@Gw"});
+  hooks_.linkf(reader::LinkState::kStopped, "");
   QTest::mouseClick(child<QPushButton>("tryAgain"), Qt::LeftButton);
   EXPECT_EQ(closes_, 1) << "the stopped reader is closed first";
   ASSERT_TRUE(waitFor([&] { return !shownNow("stopBanner"); }));
@@ -87,7 +87,7 @@ TEST_F(WindowAlarmsTest, TryAgainStartsANewReaderOffTheEventThread) {
 TEST_F(WindowAlarmsTest, TryAgainThatFailsSaysWhyAndStaysStopped) {
   startCounting();
   failAgain_ = true;
-  hooks_.Link(reader::LinkState::kStopped, "");
+  hooks_.linkf(reader::LinkState::kStopped, "");
   QTest::mouseClick(child<QPushButton>("tryAgain"), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return child<QPushButton>("tryAgain")->isEnabled(); }));
   EXPECT_EQ(child("stopText")->text(), "Failed to start again: nym-client did not start");
@@ -98,8 +98,8 @@ TEST_F(WindowAlarmsTest, TryAgainThatFailsSaysWhyAndStaysStopped) {
 
 TEST_F(WindowAlarmsTest, ChangedAddressShowsBothAndOffersTheNewOne) {
   startCounting();
-  hooks_.SelfAddress("New.Addr@Gw");
-  hooks_.AddressChanged("Old.Addr@Gw", "New.Addr@Gw");
+  hooks_.Emit(reader::event::Address{"New.Addr@Gw"});
+  hooks_.Emit(reader::event::AddressChanged{"Old.Addr@Gw", "New.Addr@Gw"});
   ASSERT_TRUE(shownNow("addressBanner"));
   const QString text = child("addressText")->text();
   EXPECT_TRUE(text.contains("Sources must be given the new one: New.Addr@Gw"))
@@ -123,7 +123,7 @@ TEST_F(WindowAlarmsTest, WeakConfinementStaysInABanner) {
   EXPECT_TRUE(text.startsWith("Weak confinement: no signal scoping (kernel lacks Landlock ABI 6)"))
       << text.toStdString();
   EXPECT_TRUE(text.contains("-require-confinement")) << text.toStdString();
-  hooks_.Log("an event");
+  hooks_.Emit(reader::event::Log{"an event"});
   EXPECT_TRUE(shownNow("confineBanner")) << "events do not push it away";
 }
 

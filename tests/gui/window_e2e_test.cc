@@ -2,8 +2,8 @@
 // The built quorvel-reader -gui under a virtual X server, with the loopback
 // client it carries: it opens on a pre-filled inbox in a data directory,
 // receives submissions sent with quorvel-send (one of them not stored whole),
-// and ends with status 0 on SIGTERM; after receiving stopped for good it
-// stays open and ends with status 1. Nothing is written outside the data
+// and ends with status 0 on SIGTERM; after receiving stopped for good, or
+// its receive side died, it stays open and ends with status 1. Nothing is written outside the data
 // directory: the home directory stays empty, and no temporary file is left.
 #include <signal.h>
 #include <sys/wait.h>
@@ -173,6 +173,35 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1)
         << "status " << *status << "\n"
         << ReadText(scratch.Sub("gui-stop.err"));
+  }
+
+  // A receive side that dies is a stop too: the window stays open with its
+  // alarm and ends with status 1, and the copy of nym-client the receive
+  // side left is gone (below).
+  {
+    Process gui(guiArgs, env, scratch.Sub("gui-dead.out"), scratch.Sub("gui-dead.err"));
+    const pid_t reader = startWindow();
+    ASSERT_GT(reader, 0);
+    const std::vector<pid_t> receiveSide = ChildrenOf(reader);
+    ASSERT_EQ(receiveSide.size(), 1u);
+    // xvfb-run keeps a directory of its own there meanwhile.
+    const auto extractions = [&] {
+      std::vector<std::string> names = ListDir(tmp);
+      std::erase_if(names, [](const std::string& n) { return !n.starts_with("quorvel-reader-"); });
+      return names;
+    };
+    ASSERT_FALSE(extractions().empty()) << "no copy of nym-client in TMPDIR";
+    ASSERT_EQ(::kill(receiveSide[0], SIGKILL), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !HasThread(reader, "qv-receive"); }, milliseconds(30000)))
+        << "the window did not notice";
+    EXPECT_EQ(::kill(reader, 0), 0) << "the window closed by itself";
+    EXPECT_THAT(extractions(), IsEmpty());
+    ::kill(reader, SIGTERM);
+    std::optional<int> status = gui.Wait(milliseconds(30000));
+    ASSERT_TRUE(status) << "the window did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1)
+        << "status " << *status << "\n"
+        << ReadText(scratch.Sub("gui-dead.err"));
   }
 
   EXPECT_THAT(ListDir(home), IsEmpty());

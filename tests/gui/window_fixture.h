@@ -177,11 +177,11 @@ class ReaderWindowTest : public ::testing::Test {
   void submit(const std::string& name, const std::string& text, const std::string& ts = {},
               const std::vector<std::string>& files = {}) {
     put(name, text);
-    hooks_.Submission(path::Join({dir_, name}), text);
+    hooks_.Emit(reader::event::Text{path::Join({dir_, name}), text});
     for (const std::string& f : files) {
       put(fmt::format("{}-{}", ts, f), "data of " + f);
-      hooks_.Attachment(path::Join({dir_, fmt::format("{}-{}", ts, f)}),
-                        8 + static_cast<std::int64_t>(f.size()));
+      hooks_.Emit(reader::event::Attachment{path::Join({dir_, fmt::format("{}-{}", ts, f)}),
+                                            8 + static_cast<std::int64_t>(f.size())});
     }
   }
   void startOK(

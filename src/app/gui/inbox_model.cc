@@ -47,6 +47,12 @@ std::string readableTime(std::string_view ts) {
 
 }  // namespace
 
+QString previewLine(std::string_view preview) {
+  std::string line(preview);
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return fromBytes(TerminalSafe(line));
+}
+
 QString readPreview(const std::string& file) {
   // A sender's files are in the inbox too: without O_NONBLOCK a FIFO under a
   // text file's name would block the window in open() or read(), and only a
@@ -75,6 +81,12 @@ InboxModel::InboxModel(std::string inboxDir, std::string stateDir, std::string i
       stateDir_(std::move(stateDir)),
       indexDir_(std::move(indexDir)),
       marks_(stateDir_) {}
+
+void InboxModel::takePreview(const std::string& key, QString preview) {
+  previews_[key] = std::move(preview);
+  const int row = rowOf(key);
+  if (row >= 0) rowChanged(row, {Qt::DisplayRole});
+}
 
 int InboxModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -66,6 +67,10 @@ class InboxModel : public QAbstractTableModel {
   Status setNew(int row, bool isNew);
   // Forgets the read mark of a submission that was deleted.
   Status forget(const std::string& key);
+  // The preview of the submission with `key`, as the store made it when it
+  // stored it (see previewLine): its row shows that without reading the
+  // file.
+  void takePreview(const std::string& key, QString preview);
   // The text column of `row` as shown; reads the preview when not yet read.
   QString text(int row) const;
   // New submissions in the whole inbox, shown or not yet.
@@ -94,11 +99,16 @@ class InboxModel : public QAbstractTableModel {
   mutable std::unordered_map<std::string, QString> previews_;  // of rows already shown
 };
 
-// The preview of a text file as a row shows it: its first line-worth of
-// text on one line, cut after 80 bytes with "..." (a character the cut would
-// split is left out whole), control and hidden characters made visible.
-// Reads only the file's first bytes, and only from a regular file: anything
-// else (a FIFO, a device) shows no preview, and opening it never blocks.
+// A preview the store made, as a row shows it: on one line, control and
+// hidden characters made visible. The store cuts it at whole characters.
+QString previewLine(std::string_view preview);
+
+// The preview of a text file as a row shows it, for files of earlier runs:
+// its first line-worth of text on one line, cut after 80 bytes with "..." (a
+// character the cut would split is left out whole), control and hidden
+// characters made visible. Reads only the file's first bytes, and only from
+// a regular file: anything else (a FIFO, a device) shows no preview, and
+// opening it never blocks.
 QString readPreview(const std::string& file);
 
 }  // namespace quorvel::app

@@ -292,42 +292,51 @@ void ReaderWindow::setNotifier(std::unique_ptr<Notifier> notifier) {
 }
 
 reader::Hooks ReaderWindow::makeHooks() {
-  // Each hook turns its arguments into display values on the calling thread
-  // and posts only the widget change.
+  // Each event is turned into display values on the calling thread, and
+  // only the widget change is posted.
+  namespace event = reader::event;
   std::shared_ptr<EventThread> events = eventThread_;
-  reader::Hooks hooks;
-  hooks.Log = [this, events](const std::string& message) {
-    events->post([this, text = shown(message)] { addEvent(text); });
+  auto show = reader::Overload{
+      [this, events](const event::Log& e) {
+        events->post([this, text = shown(e.line)] { addEvent(text); });
+      },
+      [this, events](const event::Address& e) {
+        events->post([this, text = shown(e.address)] {
+          addrLabel_->setFullText(text);
+          addrLabel_->setEnabled(true);
+          addrLabel_->setToolTip(QString());
+          copyAddr_->setEnabled(true);
+          addEvent(QStringLiteral("Inbox address: ") + text);
+          setStatus(linkText(reader::LinkState::kConnected, {}));
+        });
+      },
+      [this, events](const event::Text& e) {
+        events->post([this, name = path::Base(e.path), preview = previewLine(e.preview)] {
+          onSubmission(name, preview);
+        });
+      },
+      [this, events](const event::Attachment& e) {
+        events->post(
+            [this, text = shown(fmt::format("Attachment saved: {} ({} bytes)", path::Base(e.path),
+                                            e.size))] { addEvent(text); });
+      },
+      [this, events](const event::Failure& e) {
+        events->post([this, text = shown("error: " + e.error.message())] { addEvent(text); });
+      },
+      [this, events](const event::Link& e) {
+        events->post(
+            [this, state = e.state, text = linkText(e.state, e.detail)] { onLink(state, text); });
+      },
+      [this, events](const event::AddressChanged& e) {
+        events->post([this, previous = shown(e.previous), current = shown(e.current)] {
+          onAddressChanged(previous, current);
+        });
+      },
+      [](const event::Stored&) {},
+      [](const event::Started&) {},
+      [](const event::Ended&) {},
   };
-  hooks.SelfAddress = [this, events](const std::string& address) {
-    events->post([this, text = shown(address)] {
-      addrLabel_->setFullText(text);
-      addrLabel_->setEnabled(true);
-      addrLabel_->setToolTip(QString());
-      copyAddr_->setEnabled(true);
-      addEvent(QStringLiteral("Inbox address: ") + text);
-      setStatus(linkText(reader::LinkState::kConnected, {}));
-    });
-  };
-  hooks.Submission = [this, events](const std::string& path, const std::string&) {
-    events->post([this, name = path::Base(path)] { onSubmission(name); });
-  };
-  hooks.Attachment = [this, events](const std::string& path, std::int64_t size) {
-    events->post([this, text = shown(fmt::format("Attachment saved: {} ({} bytes)",
-                                                 path::Base(path), size))] { addEvent(text); });
-  };
-  hooks.Error = [this, events](const Error& err) {
-    events->post([this, text = shown("error: " + err.message())] { addEvent(text); });
-  };
-  hooks.Link = [this, events](reader::LinkState state, const std::string& detail) {
-    events->post([this, state, text = linkText(state, detail)] { onLink(state, text); });
-  };
-  hooks.AddressChanged = [this, events](const std::string& previous, const std::string& current) {
-    events->post([this, previous = shown(previous), current = shown(current)] {
-      onAddressChanged(previous, current);
-    });
-  };
-  return hooks;
+  return reader::Hooks{[show](const reader::Event& e) { std::visit(show, e); }};
 }
 
 void ReaderWindow::startWith(const StartFn& start) {
@@ -433,8 +442,9 @@ void ReaderWindow::notifyArrivals() {
   if (notifier_ && !inView) notifier_->submissionArrived(inbox_->newCount());
 }
 
-void ReaderWindow::onSubmission(const std::string& name) {
+void ReaderWindow::onSubmission(const std::string& name, const QString& preview) {
   addEvent(QStringLiteral("New submission: ") + shown(name));
+  if (inbox_ != nullptr) inbox_->takePreview(name, preview);
   arrived_.push_back(name);
   notifyArrivals();
 }

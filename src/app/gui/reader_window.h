@@ -127,7 +127,9 @@ class ReaderWindow : public QWidget {
   // Takes in what the inbox watcher read.
   void applyUpdate(InboxUpdate update);
   void notifyArrivals();
-  void onSubmission(const std::string& name);
+  // A submission this run stored: the name of its text file and the row's
+  // text made from the store's preview.
+  void onSubmission(const std::string& name, const QString& preview);
   // `row` of the inbox model, not of the list's order.
   void showSubmission(int row);
   // The inbox model's row of the list's current row, or -1.

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,7 +25,7 @@ namespace quorvel::app {
 
 namespace {
 
-Result<RunningReader> startReader(const reader::Config& cfg, reader::Hooks hooks, bool newKey) {
+Result<RunningReader> startReader(const reader::Config& cfg, reader::Hooks hooks) {
   Result<std::shared_ptr<ReceiveSide>> started =
       ReceiveSide::Start(cfg, std::move(hooks), &StopRequested());
   if (!started) return Fail(std::move(started).error());
@@ -37,17 +36,12 @@ Result<RunningReader> startReader(const reader::Config& cfg, reader::Hooks hooks
       .indexDir = reader::receiveStateDir(inst->KeyFile()),
       .keyFile = inst->KeyFile(),
       .publicKeyHex = inst->PublicKeyHex(),
-      .newKey = newKey,
+      .newKey = inst->KeyGenerated(),
       .loopback = reader::carriesLoopbackClient(),
       .weakConfinement = reader::expectedWeakness(cfg),
       .receiveLoop = [inst] { (void)inst->ReceiveLoop(); },
       .close = [inst] { inst->Close(); },
   };
-}
-
-bool exists(const std::string& file) {
-  struct stat st {};
-  return ::lstat(file.c_str(), &st) == 0;
 }
 
 // With a data directory, whatever the toolkit and the libraries below it
@@ -88,10 +82,13 @@ void forbidBusAutolaunch() {
 
 int runGUI(const reader::Config& cfg, const WindowOptions& options) {
   Result<reader::Config> resolved = reader::resolveDefaults(cfg);
-  const bool newKey = resolved && !exists(resolved->KeyFile);
   desk::KeepOriginalXdgEnvironment();  // the user's applications, for opening attachments
   forbidBusAutolaunch();
-  if (resolved && !cfg.DataDir.empty()) keepDesktopStateIn(cfg, path::Dir(resolved->KeyFile));
+  if (resolved && !resolved->DataDir.empty()) {
+    keepDesktopStateIn(*resolved, path::Dir(resolved->KeyFile));
+  }
+  // Resolved once: the receive side and the window then name the same paths.
+  const reader::Config& settings = resolved ? *resolved : cfg;
 
   // Qt keeps references to argc and argv for the application's lifetime. The
   // command line is the entry's: Qt gets none of it.
@@ -109,7 +106,7 @@ int runGUI(const reader::Config& cfg, const WindowOptions& options) {
   // Caught before the start, so that a stop during it is orderly too.
   QuitSignals quit([&window] { window.close(); });
   window.startWith(
-      [&cfg, newKey](reader::Hooks hooks) { return startReader(cfg, std::move(hooks), newKey); });
+      [&settings](reader::Hooks hooks) { return startReader(settings, std::move(hooks)); });
   QApplication::exec();
   return window.stoppedForGood() ? 1 : 0;
 }
