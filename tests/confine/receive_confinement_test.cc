@@ -139,7 +139,9 @@ TEST_F(ReceiveConfinement, EachLayerLeftOutOpensWhatItAloneStops) {
       {"no_new_privs", "no_new_privs off", {}},
   };
   if (reader::confine::KernelAbi() < 9) cases[0].expected["connect-path-socket"] = "0";
-  if (::geteuid() == 0) cases[0].expected["tiocsti"] = "0";  // root types into any terminal
+  // Even without the filter no terminal reaches the receive side: its 0-2
+  // are /dev/null, and it has none of its own.
+  cases[0].expected["tiocsti"] = std::to_string(ENOTTY);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.off);
     env_.Set("QUORVEL_TEST_CONFINE_OFF", c.off);

@@ -287,7 +287,7 @@ std::vector<std::string> childBaseEnv(const std::vector<std::string>& readerEnv)
       "QUORVEL_LOOPBACK_CLOSE_AFTER", "QUORVEL_LOOPBACK_STALL_BYTES",
       "QUORVEL_LOOPBACK_STALLED_MARK", "QUORVEL_LOOPBACK_DROP_AFTER_ANSWER",
       "QUORVEL_LOOPBACK_RUN_FAILS", "QUORVEL_TEST_RECEIVE_PROBE", "QUORVEL_TEST_LANDLOCK_ABI",
-      "QUORVEL_TEST_LINK_LIMITS", "QUORVEL_PROBE_INBOX", "QUORVEL_PROBE_PORT", "ASAN_OPTIONS",
+      "QUORVEL_TEST_LINK_LIMITS", "QUORVEL_PROBE_*", "ASAN_OPTIONS",
       "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"};
   std::vector<std::string> env = proc::AllowedEnv(readerEnv, kNames);
   // The loopback stand-in keeps its mailboxes under XDG_RUNTIME_DIR; a
