@@ -70,8 +70,7 @@ LinkEvent Instance::watchExit(std::chrono::milliseconds grace) {
   return reader::watchExit(env_, grace, close_.stop(), [this]() -> std::optional<LinkEvent> {
     std::lock_guard lock(linkMu_);
     if (close_.Closing()) return LinkEvent{Got::kClose};
-    if (auto ended = nymCmd_.Ended())
-      return LinkEvent{Got::kChildEnded, Error(std::move(*ended))};
+    if (auto ended = nymCmd_.Ended()) return LinkEvent{Got::kChildEnded, Error(std::move(*ended))};
     return std::nullopt;
   });
 }

@@ -22,6 +22,7 @@
 
 #include "common/unique_fd.h"
 #include "scratch.h"
+#include "tests/common/scoped_env.h"
 #include "tests/desk/orphans.h"
 
 namespace quorvel::desk {
@@ -141,29 +142,7 @@ TEST(RunProgram, StopEndsTheProgramAndItsGroup) {
   EXPECT_NE(::access(ran.c_str(), F_OK), 0);
 }
 
-// Sets an environment variable for one test and restores it afterwards.
-// NOLINTBEGIN(concurrency-mt-unsafe): on the test's own thread, before the program starts
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value, 1);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-// NOLINTEND(concurrency-mt-unsafe)
+using quorvel::testing::ScopedEnv;
 
 // A helper gets the search path and the language, but nothing that leads
 // to the session bus, an agent or the display, and it starts in a session

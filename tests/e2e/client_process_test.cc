@@ -18,6 +18,7 @@
 #include "common/fs.h"
 #include "process_helpers.h"
 #include "reader/link/nym_client_blob.h"
+#include "tests/common/scoped_env.h"
 #include "tests/storage/fault_fs.h"
 
 namespace quorvel::reader {
@@ -41,31 +42,7 @@ std::vector<std::string> lines(const std::string& text, char sep = '\n') {
   return out;
 }
 
-// Sets an environment variable for one test and restores it afterwards.
-// NOLINTBEGIN(concurrency-mt-unsafe): on the test's own thread, before what it tests starts any
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-// NOLINTEND(concurrency-mt-unsafe)
+using quorvel::testing::ScopedEnv;
 
 TEST(ChildEnv, Table) {
   struct Case {
@@ -106,15 +83,12 @@ TEST(ChildEnv, Table) {
   }
 }
 
-// Only a build that carries the loopback stand-in passes XDG_RUNTIME_DIR
-// on: the stand-in keeps its mailboxes there.
-TEST(ChildEnv, RuntimeDirectoryOnlyForTheStandIn) {
-  const std::vector<std::string> env = childBaseEnv({"XDG_RUNTIME_DIR=/run/user/1"});
-  if (carriesLoopbackClient()) {
-    EXPECT_THAT(env, ElementsAre("XDG_RUNTIME_DIR=/run/user/1"));
-  } else {
-    EXPECT_THAT(env, ::testing::IsEmpty());
-  }
+// The runtime directory passes (the stand-in keeps its mailboxes there);
+// the bus address that names a socket in it does not.
+TEST(ChildEnv, RuntimeDirectoryButNotTheBusInIt) {
+  const std::vector<std::string> env = childBaseEnv(
+      {"XDG_RUNTIME_DIR=/run/user/1", "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1/bus"});
+  EXPECT_THAT(env, ElementsAre("XDG_RUNTIME_DIR=/run/user/1"));
 }
 
 TEST(ChildEnv, ReadsTheCurrentEnvironment) {

@@ -33,6 +33,7 @@
 #include "common/fs.h"
 #include "common/unique_fd.h"
 #include "process_helpers.h"
+#include "tests/common/scoped_env.h"
 
 namespace quorvel::app {
 namespace {
@@ -511,29 +512,7 @@ TEST(SandboxMissing, TheViewerSaysHowToInstallBubblewrapAndOpensNothing) {
   EXPECT_THAT(problem.toStdString(), HasSubstr("\"apt install bubblewrap\""));
 }
 
-// Sets an environment variable for one test and restores it afterwards.
-// NOLINTBEGIN(concurrency-mt-unsafe): on the test's own thread, before anything starts
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-// NOLINTEND(concurrency-mt-unsafe)
+using quorvel::testing::ScopedEnv;
 
 // bwrap starts clean, for the check and for a viewer: in a session of its
 // own, with none of the window's descriptors, and with nothing that leads

@@ -287,16 +287,13 @@ std::vector<std::string> childBaseEnv(const std::vector<std::string>& readerEnv)
       "QUORVEL_LOOPBACK_CLOSE_AFTER", "QUORVEL_LOOPBACK_STALL_BYTES",
       "QUORVEL_LOOPBACK_STALLED_MARK", "QUORVEL_LOOPBACK_DROP_AFTER_ANSWER",
       "QUORVEL_LOOPBACK_RUN_FAILS", "QUORVEL_TEST_RECEIVE_PROBE", "QUORVEL_TEST_LANDLOCK_ABI",
-      "QUORVEL_TEST_LINK_LIMITS", "QUORVEL_PROBE_*", "ASAN_OPTIONS",
-      "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"};
-  std::vector<std::string> env = proc::AllowedEnv(readerEnv, kNames);
-  // The loopback stand-in keeps its mailboxes under XDG_RUNTIME_DIR; a
-  // build that carries the official client passes nothing of it on.
-  if (carriesLoopbackClient()) {
-    static constexpr std::string_view kRuntime[] = {"XDG_RUNTIME_DIR"};
-    for (std::string& e : proc::AllowedEnv(readerEnv, kRuntime)) env.push_back(std::move(e));
-  }
-  return env;
+      "QUORVEL_TEST_LINK_LIMITS", "QUORVEL_PROBE_*", "ASAN_OPTIONS", "UBSAN_OPTIONS",
+      "LSAN_OPTIONS", "TSAN_OPTIONS",
+      // The user's runtime directory, where the loopback stand-in keeps its
+      // mailboxes; the sockets in it stay out of reach, since no confined
+      // part may make a socket of the UNIX family.
+      "XDG_RUNTIME_DIR"};
+  return proc::AllowedEnv(readerEnv, kNames);
 }
 
 std::vector<std::string> childEnvFrom(const std::string& nymHome,
