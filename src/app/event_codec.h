@@ -27,8 +27,8 @@ namespace quorvel::app::wire {
 // Bounds of the text a decoder takes: a log line, a link's detail or one
 // message of an error; a preview (the store's are 200 bytes); a path; the
 // links of an error's chain.
-inline constexpr std::size_t kMaxLine = 16 * 1024;
-inline constexpr std::size_t kMaxPreview = 4 * 1024;
+inline constexpr std::size_t kMaxLine = std::size_t{16} * 1024;
+inline constexpr std::size_t kMaxPreview = std::size_t{4} * 1024;
 inline constexpr std::size_t kMaxPath = 4096;
 inline constexpr std::size_t kMaxCauses = 64;
 
