@@ -182,6 +182,7 @@ TEST_F(ReaderWindowTest, MessageShownAsSentAndNamesCannotDisguiseThemselves) {
   const std::string emoji = "\U0001F469\u200D\U0001F4BB";
   startOK();
   showAndWait();
+  ASSERT_TRUE(listed());
   submit("20250101-090000.txt", persian + " " + emoji + "\n\u202Efdp.exe", "20250101-090000",
          {"photo.jpg\u2028.desktop", "evil\u202Efdp.exe"});
   ASSERT_TRUE(waitFor([&] { return rows().size() == 1; }));
@@ -287,6 +288,7 @@ TEST_F(ReaderWindowTest, WithoutSandboxTheWarningSaysWhyAndOpensOnlyWhenConfirme
   submit("20250101-090000.txt", "see files", "20250101-090000", {"a.pdf"});
   startOK();
   showAndWait();
+  ASSERT_TRUE(listed());
   clickRow(0);
   calls_.sandboxProblem = "bubblewrap (bwrap) is not installed";
   choice_ = OpenChoice::kSandbox;  // not offered: nothing opens
@@ -304,6 +306,7 @@ TEST_F(ReaderWindowTest, AFailedOpenNamesTheCauseInEventsAndAMessageBox) {
   submit("20250101-090000.txt", "see files", "20250101-090000", {"a.pdf"});
   startOK();
   showAndWait();
+  ASSERT_TRUE(listed());
   clickRow(0);
   calls_.openFailure = "no application is set to open files of type application/pdf";
   choice_ = OpenChoice::kSandbox;
