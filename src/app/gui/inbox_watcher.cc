@@ -163,12 +163,16 @@ bool InboxWatcher::take(int wd, std::uint32_t mask, const std::string& name) {
 void InboxWatcher::run() {
   readWhole();
   alignas(inotify_event) char buf[1 << 16];
-  std::optional<std::chrono::steady_clock::time_point> gathering;
+  // When the changes now being gathered began; gathering only while set.
+  // A plain flag beside the time: GCC 12 takes an optional time point read
+  // after its test for one that may be uninitialised.
+  bool gathering = false;
+  std::chrono::steady_clock::time_point gatherStart{};
   for (;;) {
     pollfd fds[2] = {{wake_.get(), POLLIN, 0}, {inotify_.get(), POLLIN, 0}};
     int timeout = -1;
     if (gathering) {
-      const auto left = kMaxGather - (std::chrono::steady_clock::now() - *gathering);
+      const auto left = kMaxGather - (std::chrono::steady_clock::now() - gatherStart);
       timeout = static_cast<int>(std::clamp<long>(
           std::chrono::duration_cast<std::chrono::milliseconds>(left).count(), 0, kGatherMs));
     }
@@ -191,7 +195,10 @@ void InboxWatcher::run() {
           at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
         }
       }
-      if (!gathering) gathering = std::chrono::steady_clock::now();
+      if (!gathering) {
+        gathering = true;
+        gatherStart = std::chrono::steady_clock::now();
+      }
       // The state directory may have come into being with the first index
       // line; its events are missed until it is watched.
       if (stateWd_ < 0) {
@@ -200,12 +207,12 @@ void InboxWatcher::run() {
       }
     }
     if (whole) {
-      gathering.reset();
+      gathering = false;
       readWhole();
       continue;
     }
-    if (gathering && (ready == 0 || std::chrono::steady_clock::now() - *gathering >= kMaxGather)) {
-      gathering.reset();
+    if (gathering && (ready == 0 || std::chrono::steady_clock::now() - gatherStart >= kMaxGather)) {
+      gathering = false;
       InboxUpdate update;
       update.seconds = listing_.takeChanges();
       for (reader::SecondChange& c : update.seconds) {
