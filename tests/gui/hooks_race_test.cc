@@ -48,7 +48,7 @@ using reader::testing::LoopEnv;
 #if defined(__SANITIZE_THREAD__)
 constexpr int kReceiveRounds = 100;
 constexpr int kThreadRounds = 20;
-constexpr int kHooksPerThread = 500;
+constexpr int kHooksPerThread = 330;
 constexpr int kDestroyRounds = 300;
 #else
 constexpr int kReceiveRounds = 20;
@@ -57,6 +57,9 @@ constexpr int kHooksPerThread = 250;
 constexpr int kDestroyRounds = 40;
 #endif
 constexpr int kThreads = 3;  // plain threads, numbered from 1; 0 is the receive task
+// The window keeps its last 1000 event lines: a round that made more could
+// not be followed line by line.
+static_assert(kThreads * kHooksPerThread < 1000);
 
 // What each sender handed to the window's hooks, written as the change the
 // window should show for it.
