@@ -33,16 +33,16 @@ constexpr int kStopPollMs = 100;
 // display connection, its files) reaches it, and the environment keeps
 // only what the reader and nym-client need.
 Result<pid_t> spawnReceiveSide(int eventsWrite, int controlRead) {
-  proc::Spec spec;
-  spec.path = "/proc/self/exe";
-  spec.argv = {"quorvel-reader", std::string(kReceiveSideArg)};
-  spec.env = reader::childBaseEnv(proc::CurrentEnv());
-  spec.handOn = {{eventsWrite, kEventsFd}, {controlRead, kControlFd}};
+  proc::Command cmd;
+  cmd.path = "/proc/self/exe";
+  cmd.argv = {"quorvel-reader", std::string(kReceiveSideArg)};
+  cmd.env = reader::childBaseEnv(proc::CurrentEnv());
+  cmd.handOn = {{eventsWrite, kEventsFd}, {controlRead, kControlFd}};
   // Stop signals reach the front end, which asks for the end over the
   // pipe; ignored dispositions last across exec, so the receive side is
   // never ended by a stop signal before it could ignore it.
-  spec.ignore = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-  QV_ASSIGN_OR_RETURN(const proc::Started started, proc::Spawn(spec));
+  cmd.ignore = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  QV_ASSIGN_OR_RETURN(const proc::Started started, proc::Spawn(cmd));
   return started.pid;
 }
 

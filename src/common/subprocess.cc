@@ -176,14 +176,14 @@ int waitOptions(Reap reap) { return WEXITED | (reap == Reap::kNo ? WNOWAIT : 0);
 
 }  // namespace
 
-Result<Started> Spawn(const Spec& spec) {
-  if (spec.handOn.size() > kMaxHandOn) {
-    return Fail(Error::Sys("fork/exec", spec.path, EMFILE));
+Result<Started> Spawn(const Command& cmd) {
+  if (cmd.handOn.size() > kMaxHandOn) {
+    return Fail(Error::Sys("fork/exec", cmd.path, EMFILE));
   }
   // Everything that allocates or opens happens here, before the fork.
-  CStringArray argv(spec.argv);
+  CStringArray argv(cmd.argv);
   std::optional<CStringArray> envItems;
-  if (spec.env) envItems.emplace(*spec.env);
+  if (cmd.env) envItems.emplace(*cmd.env);
   Fd nullFd(::open("/dev/null", O_RDWR | O_CLOEXEC));
   if (nullFd.get() < 0) return Fail(Error::Sys("open", "/dev/null", errno));
   // Closed by a successful exec; a failed one writes its errno here.
@@ -193,22 +193,22 @@ Result<Started> Spawn(const Spec& spec) {
   Fd errWrite(pipeFds[1]);
 
   int highestTarget = 2;
-  for (const HandOn& h : spec.handOn) highestTarget = std::max(highestTarget, h.target);
+  for (const HandOn& h : cmd.handOn) highestTarget = std::max(highestTarget, h.target);
   rlimit files{};
   const int fdLimit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < (1U << 20)
                           ? static_cast<int>(files.rlim_cur)
                           : 1 << 20;
   const ChildPlan plan{
-      .path = spec.path.c_str(),
+      .path = cmd.path.c_str(),
       .argv = argv.get(),
       .envp = envItems ? envItems->get() : environ,
-      .handOn = spec.handOn.data(),
-      .handOnCount = spec.handOn.size(),
-      .ignore = spec.ignore.data(),
-      .ignoreCount = spec.ignore.size(),
-      .deathSignal = spec.deathSignal,
+      .handOn = cmd.handOn.data(),
+      .handOnCount = cmd.handOn.size(),
+      .ignore = cmd.ignore.data(),
+      .ignoreCount = cmd.ignore.size(),
+      .deathSignal = cmd.deathSignal,
       .parent = ::getpid(),
-      .beforeExec = &spec.beforeExec,
+      .beforeExec = &cmd.beforeExec,
       .nullFd = nullFd.get(),
       .errFd = errWrite.get(),
       .highestTarget = highestTarget,
@@ -224,13 +224,13 @@ Result<Started> Spawn(const Spec& spec) {
   const int forkErr = errno;
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   errWrite.Close();
-  if (pid < 0) return Fail(Error::Sys("fork/exec", spec.path, forkErr));
+  if (pid < 0) return Fail(Error::Sys("fork/exec", cmd.path, forkErr));
 
   Started started{.pid = pid, .stepResult = 0};
   int execErr = 0;
   if (readInt(errRead.get(), started.stepResult) && readInt(errRead.get(), execErr)) {
     (void)Wait(pid);
-    return Fail(Error::Sys("fork/exec", spec.path, execErr));
+    return Fail(Error::Sys("fork/exec", cmd.path, execErr));
   }
   return started;
 }

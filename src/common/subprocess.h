@@ -36,7 +36,7 @@ struct HandOn {
   int target;
 };
 
-struct Spec {
+struct Command {
   std::string path;               // run by this path, never looked up in PATH
   std::vector<std::string> argv;  // argv[0] included
   // The child's whole environment; this process's own when absent.
@@ -63,10 +63,10 @@ struct Started {
   int stepResult = 0;
 };
 
-// Starts `spec`; fails with "fork/exec <path>: <reason>" when the child
+// Starts `cmd`; fails with "fork/exec <path>: <reason>" when the child
 // cannot be made or its program cannot be executed (the child is then
 // reaped).
-Result<Started> Spawn(const Spec& spec);
+Result<Started> Spawn(const Command& cmd);
 
 // How a child ended.
 struct ExitStatus {

@@ -79,14 +79,14 @@ Report parse(const std::string& text) {
   return report;
 }
 
-// Runs the probe with `spec`'s settings, its report handed on at `reportFd`
-// (as well as whatever `spec` hands on), and waits for its end.
-Report runProbe(Spec spec, int reportFd = 3) {
+// Runs the probe with `cmd`'s settings, its report handed on at `reportFd`
+// (as well as whatever `cmd` hands on), and waits for its end.
+Report runProbe(Command cmd, int reportFd = 3) {
   Pipe report = makePipe();
-  spec.path = kProbe;
-  spec.argv = {kProbe, std::to_string(reportFd)};
-  spec.handOn.push_back({report.write.get(), reportFd});
-  auto started = Spawn(spec);
+  cmd.path = kProbe;
+  cmd.argv = {kProbe, std::to_string(reportFd)};
+  cmd.handOn.push_back({report.write.get(), reportFd});
+  auto started = Spawn(cmd);
   EXPECT_TRUE(started) << started.error().message();
   if (!started) return {};
   report.write.Close();
@@ -126,10 +126,10 @@ TEST(ProcessSpawn, ChildStartsClean) {
   ASSERT_GE(leaked.get(), 0);
   Pipe extra = makePipe();
 
-  Spec spec;
-  spec.env = std::vector<std::string>{"PATH=/usr/bin", "QUORVEL_MARK=1"};
-  spec.handOn = {{extra.read.get(), 7}};
-  Report r = runProbe(spec);
+  Command cmd;
+  cmd.env = std::vector<std::string>{"PATH=/usr/bin", "QUORVEL_MARK=1"};
+  cmd.handOn = {{extra.read.get(), 7}};
+  Report r = runProbe(cmd);
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 
   EXPECT_THAT(r["fds"], ElementsAre("0 1 2 3 7"));
@@ -146,13 +146,13 @@ TEST(ProcessSpawn, AskedForSignalsStayIgnoredAndTheStepReportsBack) {
   Pipe report = makePipe();
   Pipe prepared = makePipe();
   const int preparedFd = prepared.read.get();
-  Spec spec;
-  spec.path = kProbe;
-  spec.argv = {kProbe, "3"};
-  spec.handOn = {{report.write.get(), 3}};
-  spec.ignore = {SIGINT, SIGPIPE};
-  spec.beforeExec = [preparedFd] { return ::fcntl(preparedFd, F_GETFD) >= 0 ? 42 : 0; };
-  auto started = Spawn(spec);
+  Command cmd;
+  cmd.path = kProbe;
+  cmd.argv = {kProbe, "3"};
+  cmd.handOn = {{report.write.get(), 3}};
+  cmd.ignore = {SIGINT, SIGPIPE};
+  cmd.beforeExec = [preparedFd] { return ::fcntl(preparedFd, F_GETFD) >= 0 ? 42 : 0; };
+  auto started = Spawn(cmd);
   ASSERT_TRUE(started) << started.error().message();
   EXPECT_EQ(started->stepResult, 42);
   report.write.Close();
@@ -170,12 +170,12 @@ TEST(ProcessSpawn, HandedOnDescriptorsReachTheirTargets) {
   const int aFd = a.write.get();
   const int bFd = b.write.get();
   Pipe out = makePipe();
-  Spec spec;
-  spec.path = kProbe;
+  Command cmd;
+  cmd.path = kProbe;
   // The report goes to descriptor aFd, which the child gets from b.
-  spec.argv = {kProbe, std::to_string(aFd)};
-  spec.handOn = {{aFd, bFd}, {bFd, aFd}, {out.write.get(), STDOUT_FILENO}};
-  auto started = Spawn(spec);
+  cmd.argv = {kProbe, std::to_string(aFd)};
+  cmd.handOn = {{aFd, bFd}, {bFd, aFd}, {out.write.get(), STDOUT_FILENO}};
+  auto started = Spawn(cmd);
   ASSERT_TRUE(started) << started.error().message();
   a.write.Close();
   b.write.Close();
@@ -213,11 +213,11 @@ TEST(ProcessSpawn, NoTerminalToTypeInto) {
     const int own = ::open("/dev/tty", O_RDWR | O_NOCTTY);
     if (own < 0) ::_exit(12);  // the setting up failed, not the child
     ::close(own);
-    Spec spec;
-    spec.path = kProbe;
-    spec.argv = {kProbe, "3"};
-    spec.handOn = {{report.write.get(), 3}};
-    auto started = Spawn(spec);
+    Command cmd;
+    cmd.path = kProbe;
+    cmd.argv = {kProbe, "3"};
+    cmd.handOn = {{report.write.get(), 3}};
+    auto started = Spawn(cmd);
     if (!started) ::_exit(13);
     ::_exit(Wait(started->pid).value_or(ExitStatus{.value = 14}).value);
   }
@@ -247,10 +247,10 @@ TEST(ProcessSpawn, ExecFailureSaysWhy) {
       {plain, std::errc::permission_denied, "permission denied"},
   };
   for (const auto& c : cases) {
-    Spec spec;
-    spec.path = c.path;
-    spec.argv = {c.path};
-    auto started = Spawn(spec);
+    Command cmd;
+    cmd.path = c.path;
+    cmd.argv = {c.path};
+    auto started = Spawn(cmd);
     ASSERT_FALSE(started) << c.path;
     EXPECT_EQ(started.error().message(), fmt::format("fork/exec {}: {}", c.path, c.text));
     EXPECT_TRUE(started.error().Is(c.code));
@@ -282,12 +282,12 @@ TEST(ProcessExitStatus, Text) {
 
 // Runs `script` under /bin/sh with `in` as its standard input.
 pid_t startShell(const std::string& script, int in, std::vector<HandOn> more = {}) {
-  Spec spec;
-  spec.path = "/bin/sh";
-  spec.argv = {"sh", "-c", script};
-  spec.handOn = std::move(more);
-  spec.handOn.push_back({in, STDIN_FILENO});
-  auto started = Spawn(spec);
+  Command cmd;
+  cmd.path = "/bin/sh";
+  cmd.argv = {"sh", "-c", script};
+  cmd.handOn = std::move(more);
+  cmd.handOn.push_back({in, STDIN_FILENO});
+  auto started = Spawn(cmd);
   EXPECT_TRUE(started) << started.error().message();
   return started ? started->pid : -1;
 }

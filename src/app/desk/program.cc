@@ -116,13 +116,13 @@ Result<ProgramResult> RunProgram(const std::vector<std::string>& argv,
   // A session and process group of its own, standard input on /dev/null,
   // and nothing else the reader holds open (the inbox's lock, a stored
   // file): only the output pipe, as both standard output and error.
-  proc::Spec spec;
-  spec.path = program;
-  spec.argv = argv;
-  spec.env = options.env ? *options.env : ProgramEnv(proc::CurrentEnv());
-  spec.handOn = {{.fd = writeEnd.get(), .target = 1}, {.fd = writeEnd.get(), .target = 2}};
+  proc::Command cmd;
+  cmd.path = program;
+  cmd.argv = argv;
+  cmd.env = options.env ? *options.env : ProgramEnv(proc::CurrentEnv());
+  cmd.handOn = {{.fd = writeEnd.get(), .target = 1}, {.fd = writeEnd.get(), .target = 2}};
   const Clock::time_point started = Clock::now();
-  QV_ASSIGN_OR_RETURN(const proc::Started child, proc::Spawn(spec));
+  QV_ASSIGN_OR_RETURN(const proc::Started child, proc::Spawn(cmd));
   const pid_t pid = child.pid;
   writeEnd.Close();
 

@@ -46,19 +46,19 @@ Result<Spawned> spawn(const std::string& binPath, const std::vector<std::string>
   Fd stderrRead(outFds[0]);
   Fd stderrWrite(outFds[1]);
 
-  proc::Spec spec;
-  spec.path = binPath;
-  spec.argv = {binPath};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.env = std::move(env);
-  spec.handOn = {{stderrWrite.get(), STDERR_FILENO}};
+  proc::Command cmd;
+  cmd.path = binPath;
+  cmd.argv = {binPath};
+  cmd.argv.insert(cmd.argv.end(), args.begin(), args.end());
+  cmd.env = std::move(env);
+  cmd.handOn = {{stderrWrite.get(), STDERR_FILENO}};
   // Tied to the thread that starts it: it gets SIGKILL when that thread,
   // and so the reader, goes.
-  spec.deathSignal = SIGKILL;
+  cmd.deathSignal = SIGKILL;
   // The steps of the confinement the kernel refused come back as the
   // step's result.
-  spec.beforeExec = [&prepared] { return prepared ? confine::ApplyInChild(*prepared) : 0; };
-  QV_ASSIGN_OR_RETURN(const proc::Started started, proc::Spawn(spec));
+  cmd.beforeExec = [&prepared] { return prepared ? confine::ApplyInChild(*prepared) : 0; };
+  QV_ASSIGN_OR_RETURN(const proc::Started started, proc::Spawn(cmd));
   stderrWrite.Close();
 
   confine::Report report;
