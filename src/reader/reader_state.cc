@@ -210,7 +210,7 @@ Status writeReaderState(const std::string& keyFile, const ReaderState& state, En
   return {};
 }
 
-Result<std::optional<ReaderState>> readLiveReaderState(const std::string& keyFile, Env& env) {
+Result<std::optional<ReaderState>> readReaderState(const std::string& keyFile, Env& env) {
   const std::string p = readerStatePath(keyFile);
   Result<std::string> text = readBounded(p, env);
   if (!text) {
@@ -219,12 +219,18 @@ Result<std::optional<ReaderState>> readLiveReaderState(const std::string& keyFil
   }
   Result<ReaderState> state = parseState(*text);
   if (!state) return FailWrap(fmt::format("reader state {}", p), std::move(state).error());
+  return std::optional<ReaderState>(std::move(*state));
+}
+
+Result<std::optional<ReaderState>> readLiveReaderState(const std::string& keyFile, Env& env) {
+  QV_ASSIGN_OR_RETURN(std::optional<ReaderState> state, readReaderState(keyFile, env));
+  if (!state) return std::nullopt;
   const std::string keyDir = path::Dir(keyFile);
   QV_ASSIGN_OR_RETURN_WRAP(const struct stat dirSt, env.stat(keyDir), "reader state");
   QV_ASSIGN_OR_RETURN_WRAP(const std::vector<pid_t> holders, flockHolders(dirSt, env),
                            "reader state");
   if (std::ranges::find(holders, state->holder) == holders.end()) return std::nullopt;
-  return std::optional<ReaderState>(std::move(*state));
+  return state;
 }
 
 Status removeReaderState(const std::string& keyFile, Env& env) {

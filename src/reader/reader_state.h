@@ -76,6 +76,11 @@ Status writeReaderState(const std::string& keyFile, const ReaderState& state,
 Result<std::optional<ReaderState>> readLiveReaderState(const std::string& keyFile,
                                                        Env& env = Env::Default());
 
+// The state file of `keyFile` as it is, whether or not its holder still
+// holds anything; nullopt when there is none. Fails as readLiveReaderState.
+Result<std::optional<ReaderState>> readReaderState(const std::string& keyFile,
+                                                   Env& env = Env::Default());
+
 // Removes the state file of `keyFile`; a missing file is no failure.
 Status removeReaderState(const std::string& keyFile, Env& env = Env::Default());
 

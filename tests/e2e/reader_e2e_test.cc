@@ -293,6 +293,41 @@ TEST_F(ReaderE2E, SecondReaderOnTheSamePort) {
   ExpectNothingLeft();
 }
 
+// A reader started on a data directory another reader receives on (the
+// service at login while a window receives) waits, says so once, and takes
+// over as soon as the first one ends: it then receives what is sent to it.
+TEST_F(ReaderE2E, SecondReaderOnTheDataDirectoryWaitsAndTakesOver) {
+  const std::string usb = scratch_.Sub("usb", true);
+  StartReader({"-data-dir", usb});
+  ASSERT_FALSE(WaitForStart().empty());
+  std::unique_ptr<Process> first = std::move(reader_);
+  ASSERT_TRUE(WaitForSignalHandler(first->pid(), SIGTERM, milliseconds(10000)));
+
+  StartReader({"-data-dir", usb});
+  const std::string waiting = "data dir " + usb +
+                              " is in use by another quorvel-reader: waiting for it to end, then "
+                              "receiving here\n";
+  ASSERT_TRUE(WaitForText(out(), waiting, kStartTimeout)) << ReadText(err());
+  EXPECT_EQ(ProcessesWith("--id " + id_).size(), 1u) << "the waiting reader started nym-client";
+
+  first->Signal(SIGTERM);
+  std::optional<int> status = first->Wait(milliseconds(30000));
+  ASSERT_TRUE(status) << "the first reader did not stop";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  const std::string address = WaitForStart();
+  ASSERT_FALSE(address.empty());
+  const std::string text = ReadText(out());
+  EXPECT_TRUE(text.starts_with(waiting)) << text;
+  EXPECT_EQ(text.find(waiting, 1), std::string::npos) << "said more than once";
+
+  Send({"-to", address, "-key", PublicKeyHex(usb + "/.quorvel-reader/privkey.hex"), "-m",
+        "after the handover"});
+  EXPECT_EQ(ReadText(WaitForSubmission(1)), "after the handover");
+  StopReader();
+  EXPECT_EQ(ReadText(err()), "");
+  ExpectNothingLeft();
+}
+
 // nym-client ends before it opens its port: the reader stops dialling at
 // once and says how the client ended.
 TEST_F(ReaderE2E, ClientEndingDuringTheDialEndsTheStart) {
