@@ -24,6 +24,7 @@
 #include "mailbox/recipient_text.h"
 #include "process_helpers.h"
 #include "reader/link/client_process.h"
+#include "reader/reader_state.h"
 #include "reader_output.h"
 
 namespace quorvel::e2e {
@@ -298,8 +299,20 @@ TEST_F(ReaderE2E, SecondReaderOnTheSamePort) {
 // over as soon as the first one ends: it then receives what is sent to it.
 TEST_F(ReaderE2E, SecondReaderOnTheDataDirectoryWaitsAndTakesOver) {
   const std::string usb = scratch_.Sub("usb", true);
+  const std::string keyFile = usb + "/.quorvel-reader/privkey.hex";
   StartReader({"-data-dir", usb});
-  ASSERT_FALSE(WaitForStart().empty());
+  const std::string firstAddress = WaitForStart();
+  ASSERT_FALSE(firstAddress.empty());
+  // The state for viewers names the receive side, which holds the locks.
+  auto state = reader::readLiveReaderState(keyFile);
+  ASSERT_TRUE(state && *state) << (state ? "no live state" : state.error().message());
+  const reader::ReaderState firstState = **state;
+  EXPECT_EQ(firstState.link, reader::ReaderState::Link::kConnected);
+  EXPECT_EQ(firstState.address, firstAddress);
+  EXPECT_EQ(firstState.publicKeyHex, PublicKeyHex(keyFile));
+  EXPECT_EQ(firstState.inbox, usb + "/quorvel-inbox");
+  EXPECT_TRUE(firstState.confinement.starts_with("confinement: ")) << firstState.confinement;
+  EXPECT_THAT(ChildrenOf(reader_->pid()), ::testing::Contains(firstState.holder));
   std::unique_ptr<Process> first = std::move(reader_);
   ASSERT_TRUE(WaitForSignalHandler(first->pid(), SIGTERM, milliseconds(10000)));
 
@@ -309,6 +322,7 @@ TEST_F(ReaderE2E, SecondReaderOnTheDataDirectoryWaitsAndTakesOver) {
                               "receiving here\n";
   ASSERT_TRUE(WaitForText(out(), waiting, kStartTimeout)) << ReadText(err());
   EXPECT_EQ(ProcessesWith("--id " + id_).size(), 1u) << "the waiting reader started nym-client";
+  EXPECT_EQ(reader::readLiveReaderState(keyFile).value(), firstState);
 
   first->Signal(SIGTERM);
   std::optional<int> status = first->Wait(milliseconds(30000));
@@ -323,8 +337,15 @@ TEST_F(ReaderE2E, SecondReaderOnTheDataDirectoryWaitsAndTakesOver) {
   Send({"-to", address, "-key", PublicKeyHex(usb + "/.quorvel-reader/privkey.hex"), "-m",
         "after the handover"});
   EXPECT_EQ(ReadText(WaitForSubmission(1)), "after the handover");
+  state = reader::readLiveReaderState(keyFile);
+  ASSERT_TRUE(state && *state);
+  EXPECT_NE((*state)->holder, firstState.holder);
+  EXPECT_EQ((*state)->address, address);
+  EXPECT_GE((*state)->lastArrivalUnix, (*state)->startedUnix);
   StopReader();
   EXPECT_EQ(ReadText(err()), "");
+  EXPECT_EQ(reader::readReaderState(keyFile).value()->link, reader::ReaderState::Link::kStopped);
+  EXPECT_FALSE(reader::readLiveReaderState(keyFile).value());
   ExpectNothingLeft();
 }
 
