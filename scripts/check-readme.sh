@@ -11,7 +11,8 @@
 #   '<inbox address>'     what the running reader printed
 #   <public key>          what the running reader printed
 #   report.pdf            a small file made for the run
-# scripts/test.sh is CI itself (.ci/run): it is not run again from here.
+# scripts/test.sh is CI itself (.ci/run): it is not run again from here, and
+# neither are the blocks marked "```sh not-run" (see below).
 # The commands the prose shows inline are run afterwards where they are
 # cheap and say something; each must still appear in the README.
 #
@@ -153,6 +154,22 @@ interrupt_reader() {
 
 # The value after "$2" on a line of file $1.
 printed() { sed -n "s/^$2//p" "$1" | tail -n 1; }
+
+# --- Blocks that need the network or a login session ---
+# A block opened with "```sh not-run" shows commands that cannot run here
+# (a download, the user's own systemd session): they are checked for shell
+# syntax only. Any other word after "```sh" is a typo that would skip a block.
+if grep -nE '^```sh' "$readme" | grep -vE '^[0-9]+:```sh( not-run)?[[:space:]]*$' >&2; then
+  fail "README.md opens a block with an unknown kind: use \`\`\`sh or \`\`\`sh not-run"
+fi
+not_run=$(awk '
+  /^```sh not-run[[:space:]]*$/ { inblock = 1; next }
+  /^```/ { inblock = 0; next }
+  inblock' "$readme")
+if [ -n "$not_run" ]; then
+  bash -n <<<"$not_run" || fail "a \`\`\`sh not-run block of README.md is not valid shell"
+  say "$(grep -cvE '^[[:space:]]*(#|$)' <<<"$not_run") commands of not-run blocks: shell syntax checked, not run"
+fi
 
 # --- The commands of the ```sh blocks, continuation lines joined ---
 mapfile -t commands < <(awk '
@@ -355,6 +372,11 @@ for usage in "quorvel-reader -data-dir -gui -ws-port" "quorvel-send -to -key -m"
   done
 done
 say "\$ quorvel-reader -h, quorvel-send -h"
+
+shown '`quorvel-reader -version`'
+version=$("$prefix/bin/quorvel-reader" -version) || fail "quorvel-reader -version exited with status $?"
+[[ $version =~ ^quorvel-reader\ [0-9]+\.[0-9]+\.[0-9]+ ]] || fail "quorvel-reader -version printed '$version'"
+say "\$ quorvel-reader -version: $version"
 
 shown 'and `cpack -G DEB` in `build/release` makes a Debian package'
 rm -f build/release/quorvel-reader_*.deb

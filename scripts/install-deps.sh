@@ -69,8 +69,8 @@ sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null 2>&1; then
     echo "install-deps: missing ${missing[*]}" >&2
-    echo "install-deps: there is no sudo here; as root, run:" >&2
-    echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    echo "install-deps: there is no sudo here; run as root (su asks for root's password):" >&2
+    echo "  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'" >&2
     echo "then run this again." >&2
     exit 1
   fi

@@ -17,7 +17,8 @@ void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options) {
                   "<data-dir>/quorvel-inbox)");
   flags.StringVar(&cfg.DataDir, "data-dir", "",
                   "self-contained data directory (key, nym-client state, inbox all live here "
-                  "instead of $HOME \u2014 for portable/USB use, no trace left on the host)");
+                  "instead of $HOME \u2014 for portable/USB use; nothing is kept on the host but, "
+                  "in a loopback build, the stand-in's mailboxes under $XDG_RUNTIME_DIR or /tmp)");
   flags.BoolVar(&options.gui, "gui", false,
                 "launch the graphical reader instead of the headless/CLI mode");
   flags.BoolVar(&options.noNotify, "no-notify", false,

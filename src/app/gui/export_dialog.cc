@@ -43,7 +43,7 @@ ExportDialog::ExportDialog(std::string dir, const std::vector<std::string>& file
       tools_(std::move(tools)),
       intro_(new QLabel(this)),
       mat2Note_(new QLabel(this)),
-      readUnconfined_(new QPushButton(QStringLiteral("&Read metadata without sandbox"), this)),
+      readUnconfined_(new QPushButton(QStringLiteral("Read metadata &without sandbox"), this)),
       removeMetadata_(new QCheckBox(QStringLiteral("&Remove metadata"), this)),
       list_(new QTreeWidget(this)),
       destination_(new QLineEdit(this)),

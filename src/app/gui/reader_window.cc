@@ -116,7 +116,7 @@ ReaderWindow::ReaderWindow(QWidget* parent)
       outDirLabel_(plainLabel(QString(), "outDirLabel", this)),
       list_(new QTreeView),
       search_(new QLineEdit),
-      newOnly_(new QCheckBox(QStringLiteral("New &only"))),
+      newOnly_(new QCheckBox(QStringLiteral("Ne&w only"))),
       delete_(button(QStringLiteral("&Delete..."), "deleteSubmission",
                      QStringLiteral("Delete submission"), this)),
       searchStatus_(plainLabel(QString(), "searchStatus", this)),

@@ -59,7 +59,7 @@ QWidget* ReaderWindow::makeBanners() {
   addressText_->setAccessibleName(QStringLiteral("Inbox address changed"));
   QPushButton* copyNew = button(QStringLiteral("Copy &new address"), "copyNewAddr",
                                 QStringLiteral("Copy the new inbox address"), this);
-  QPushButton* dismiss = button(QStringLiteral("&Dismiss"), "dismissAddress",
+  QPushButton* dismiss = button(QStringLiteral("D&ismiss"), "dismissAddress",
                                 QStringLiteral("Dismiss the address change"), this);
   connect(copyNew, &QPushButton::clicked, this,
           [this] { QGuiApplication::clipboard()->setText(newAddress_); });
