@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/reader_options.h"
 
+#include "reader/link/client_process.h"
+
 namespace quorvel::app {
 
 void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options) {
@@ -15,10 +17,17 @@ void RegisterReaderOptions(FlagSet& flags, ReaderOptions& options) {
   flags.StringVar(&cfg.OutDir, "out", "",
                   "directory to save submissions (default: ~/quorvel-inbox, or "
                   "<data-dir>/quorvel-inbox)");
+  // A build that carries the loopback stand-in leaves the stand-in's
+  // mailboxes on the host, and says so.
   flags.StringVar(&cfg.DataDir, "data-dir", "",
-                  "self-contained data directory (key, nym-client state, inbox all live here "
-                  "instead of $HOME \u2014 for portable/USB use; nothing is kept on the host but, "
-                  "in a loopback build, the stand-in's mailboxes under $XDG_RUNTIME_DIR or /tmp)");
+                  reader::carriesLoopbackClient()
+                      ? "self-contained data directory (key, nym-client state, inbox all live "
+                        "here instead of $HOME \u2014 for portable/USB use; nothing is kept on the "
+                        "host but, in a loopback build, the stand-in's mailboxes under "
+                        "$XDG_RUNTIME_DIR or /tmp)"
+                      : "self-contained data directory (key, nym-client state, inbox all live "
+                        "here instead of $HOME \u2014 for portable/USB use, no trace left on the "
+                        "host)");
   flags.BoolVar(&options.gui, "gui", false,
                 "launch the graphical reader instead of the headless/CLI mode");
   flags.BoolVar(&options.noNotify, "no-notify", false,

@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The reader's usage text as it must be printed, byte for byte.
+// The reader's usage text as it must be printed, byte for byte. A build that
+// carries the loopback stand-in says what its mailboxes leave on the host.
 #pragma once
 
 #include <string>
+
+#include "reader/link/client_process.h"
 
 inline std::string readerUsage(const std::string& program) {
   return "Usage of " + program +
          ":\n"
          "  -data-dir string\n"
          "    \tself-contained data directory (key, nym-client state, inbox all live here "
-         "instead of $HOME \xe2\x80\x94 for portable/USB use; nothing is kept on the host but, in "
-         "a loopback build, the stand-in's mailboxes under $XDG_RUNTIME_DIR or /tmp)\n"
+         "instead of $HOME \xe2\x80\x94 for portable/USB use" +
+         (quorvel::reader::carriesLoopbackClient()
+              ? std::string("; nothing is kept on the host but, in a loopback build, the "
+                            "stand-in's mailboxes under $XDG_RUNTIME_DIR or /tmp)\n")
+              : std::string(", no trace left on the host)\n")) +
          "  -gui\n"
          "    \tlaunch the graphical reader instead of the headless/CLI mode\n"
          "  -id string\n"
