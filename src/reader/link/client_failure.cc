@@ -23,12 +23,11 @@ struct Refusal {
 };
 constexpr Refusal kRefusals[] = {
     {{"permission denied", "os error 13"},
-     "access to a file or directory (EACCES, \"Permission denied\"); under the confinement that "
-     "is Landlock's answer for a path outside the client's rules, or on a file system mounted "
-     "noexec for a program"},
+     "access to a file or directory (EACCES: under the confinement, Landlock's answer for a path "
+     "outside its rules)"},
     {{"operation not permitted", "os error 1)"},
-     "an operation (EPERM, \"Operation not permitted\"); under the confinement that is the "
-     "seccomp filter's answer for the system calls it refuses"},
+     "an operation (EPERM: under the confinement, the seccomp filter's answer for a call it "
+     "refuses)"},
 };
 
 bool containsNoCase(std::string_view text, std::string_view what) {
