@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace quorvel {
 namespace {
@@ -103,7 +103,7 @@ std::optional<double> CpuQuota(const std::vector<std::string>& files, std::strin
     if (::stat(file.c_str(), &st) != 0) continue;
     std::ifstream in(file);
     if (!in) {
-      if (unreadable != nullptr) *unreadable = file + ": " + std::strerror(errno);
+      if (unreadable != nullptr) *unreadable = file + ": " + std::generic_category().message(errno);
       continue;
     }
     std::string text;

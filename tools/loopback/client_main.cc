@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,8 +42,8 @@ int fail(const Error& err) {
 int init(const std::string& home, const loopback::CommandLine& cl) {
   auto settings = loopback::SettingsFromEnv();
   if (!settings) return fail(settings.error());
-  if (settings->initFails) {
-    if (!settings->initFails->empty()) say(stderr, *settings->initFails);
+  if (const std::optional<std::string>& fails = settings->initFails; fails.has_value()) {
+    if (!fails->empty()) say(stderr, *fails);
     return 1;
   }
   auto outcome = loopback::InitIdentity(home, cl.id);
@@ -68,8 +69,8 @@ int init(const std::string& home, const loopback::CommandLine& cl) {
 int run(const std::string& home, const loopback::CommandLine& cl) {
   auto settings = loopback::SettingsFromEnv();
   if (!settings) return fail(settings.error());
-  if (settings->runFails) {
-    if (!settings->runFails->empty()) say(stderr, *settings->runFails);
+  if (const std::optional<std::string>& fails = settings->runFails; fails.has_value()) {
+    if (!fails->empty()) say(stderr, *fails);
     return 1;
   }
   if (settings->runSignal != 0) {

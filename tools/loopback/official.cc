@@ -155,6 +155,7 @@ Result<Workers> sizeWorkers() {
 Status runWorkers(const std::string& store, int threads) {
   std::vector<std::string> failed(static_cast<std::size_t>(threads));
   std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(threads));
   for (int i = 0; i < threads; ++i) {
     pool.emplace_back([&store, &failed, i] {
       sqlite3* raw = nullptr;

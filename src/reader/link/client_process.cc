@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -231,7 +232,8 @@ std::string whyNotRunnable(const std::string& dir, const std::string& binPath) {
   struct statvfs vfs {};
   if (::statvfs(dir.c_str(), &vfs) == 0 && (vfs.f_flag & ST_NOEXEC) != 0)
     return "its file system is mounted noexec";
-  if (::faccessat(AT_FDCWD, binPath.c_str(), X_OK, AT_EACCESS) != 0) return std::strerror(errno);
+  if (::faccessat(AT_FDCWD, binPath.c_str(), X_OK, AT_EACCESS) != 0)
+    return std::generic_category().message(errno);
   return "";
 }
 
