@@ -16,6 +16,8 @@ run=(
   qt6-base-dev qt6-qpa-plugins
   # kernel confinement of the reader and nym-client
   libseccomp-dev
+  # the loopback stand-in's stores, in the official client's mode
+  libsqlite3-dev
   # recommended: attachments opened in a sandbox (xauth makes the viewer's
   # untrusted X key), metadata removed on export
   bubblewrap xauth mat2

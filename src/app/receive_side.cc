@@ -138,7 +138,8 @@ std::string ReceiveSide::reap() {
   auto ended = proc::Wait(pid_);
   // A receive side that was killed left its copy of nym-client; its lock
   // went with it.
-  reader::removeStaleExtractions();
+  reader::removeStaleExtractions(Env::Default(),
+                                 reader::extractionPlaces(reader::receiveStateDir(cfg_.KeyFile)));
   return ended ? ended->Text() : "ended";
 }
 

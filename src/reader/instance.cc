@@ -27,15 +27,11 @@ namespace {
 
 // Fails once nym-client has ended: it will never open its port.
 Status stillRunning(const ChildProcess& child, std::int64_t port) {
-  std::optional<std::string> ended = child.Ended();
+  std::optional<ClientEnding> ended = child.Ending();
   if (!ended) return {};
   const std::string holder =
       port > 0 && port <= 65535 ? otherHolderOf(static_cast<std::uint16_t>(port), child.pid()) : "";
-  return Fail(fmt::format(
-      "nym-client {} before opening port {} on 127.0.0.1{}", *ended, port,
-      holder.empty()
-          ? "; a nym-client that cannot bind its port usually means another program holds it"
-          : ": " + holder));
+  return Fail(startFailure(*ended, port, holder));
 }
 
 bool exists(const std::string& p) {
@@ -155,8 +151,9 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
   for (const std::string& w : loose) hooks.errorf(Error(w));
 
   // A reader that was killed could not remove its copy of nym-client.
-  removeStaleExtractions(sys);
-  QV_ASSIGN_OR_RETURN(ExtractedClient client, extractNymClient(sys));
+  const std::vector<std::string> places = extractionPlaces(receiveStateDir(cfg.KeyFile));
+  removeStaleExtractions(sys, places);
+  QV_ASSIGN_OR_RETURN(ExtractedClient client, extractNymClient(sys, places));
   if (carriesLoopbackClient()) {
     hooks.logf(
         "nym-client here is the loopback stand-in: submissions travel only on this machine, "
@@ -165,8 +162,8 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
 
   // An identity made in an earlier run makes init fail: worth a word only
   // when the client then does not start.
-  Confinement clientLimits =
-      nymClientPolicy(client.binPath, cfg.WSPort, cfg.DataDir, landlockAbiCap(cfg));
+  Confinement clientLimits = nymClientPolicy(client.binPath, cfg.WSPort, cfg.DataDir,
+                                             landlockAbiCap(cfg), client.clientTmp());
   confineAsSet(*clientLimits, cfg);
   std::optional<confine::Report> ownLimits;
   if (env.beforeClient) ownLimits = env.beforeClient(cfg, client);
@@ -176,9 +173,11 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
     if (weak.empty()) weak = confine::Prepare(*clientLimits).report.Weakness();
     if (!weak.empty()) return Fail(confinementRefused(weak));
   }
-  Status init = initNymClient(client.binPath, cfg.InboxID, cfg.DataDir, clientLimits);
-  QV_ASSIGN_OR_RETURN(ChildProcess child, startNymClient(client.binPath, cfg.InboxID, cfg.WSPort,
-                                                         cfg.DataDir, clientLimits));
+  Status init =
+      initNymClient(client.binPath, cfg.InboxID, cfg.DataDir, clientLimits, client.clientTmp());
+  QV_ASSIGN_OR_RETURN(ChildProcess child,
+                      startNymClient(client.binPath, cfg.InboxID, cfg.WSPort, cfg.DataDir,
+                                     clientLimits, client.clientTmp()));
   hooks.logf("confinement: {}nym-client: {}",
              ownLimits ? "receive side: " + ownLimits->Summary() + "; " : "",
              child.confinement().Summary());

@@ -80,8 +80,8 @@ LinkEvent Instance::restartChild() {
   if (close_.Closing() || !client_) return {Got::kClose};
   nymCmd_.Kill();  // reaps the one that ended
   // Same executable, identity, port and environment as at the start.
-  auto child =
-      startNymClient(client_->binPath, cfg_.InboxID, cfg_.WSPort, cfg_.DataDir, clientLimits_);
+  auto child = startNymClient(client_->binPath, cfg_.InboxID, cfg_.WSPort, cfg_.DataDir,
+                              clientLimits_, client_->clientTmp());
   if (!child) return {Got::kRestartFailed, std::move(child).error()};
   nymCmd_ = std::move(*child);
   return {Got::kRestarted};

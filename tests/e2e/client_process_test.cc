@@ -50,6 +50,7 @@ TEST(ChildEnv, Table) {
     std::string nymHome;
     std::vector<std::string> readerEnv;
     std::vector<std::string> want;
+    std::string tmpDir = "";
   };
   const Case cases[] = {
       {"no data directory keeps the homes",
@@ -77,9 +78,19 @@ TEST(ChildEnv, Table) {
        {"HOMEDIR=x", "home=x", "HOME", "PATHX=y", "XPATH=z", "LC=1"},
        {"HOME=/d", "USERPROFILE=/d"}},
       {"empty environment", "/d", {}, {"HOME=/d", "USERPROFILE=/d"}},
+      {"the client's temporary directory replaces the reader's",
+       "",
+       {"TMPDIR=/tmp", "SQLITE_TMPDIR=/var/tmp", "PATH=/bin"},
+       {"PATH=/bin", "TMPDIR=/t/tmp", "SQLITE_TMPDIR=/t/tmp"},
+       "/t/tmp"},
+      {"the temporary directory after the homes",
+       "/d",
+       {"HOME=/h", "TMPDIR=/tmp"},
+       {"HOME=/d", "USERPROFILE=/d", "TMPDIR=/t/tmp", "SQLITE_TMPDIR=/t/tmp"},
+       "/t/tmp"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(childEnvFrom(c.nymHome, c.readerEnv), c.want) << c.name;
+    EXPECT_EQ(childEnvFrom(c.nymHome, c.readerEnv, c.tmpDir), c.want) << c.name;
   }
 }
 
@@ -122,10 +133,12 @@ TEST(ExtractNymClient, PrivateDirectoryHoldingTheCarriedBytes) {
   EXPECT_NE(a->tmpDir, b->tmpDir);
   EXPECT_THAT(a->tmpDir, StartsWith(scratch.path() + "/quorvel-reader-"));
   EXPECT_EQ(a->binPath, a->tmpDir + "/nym-client");
-  EXPECT_THAT(e2e::ListDir(a->tmpDir), ElementsAre("nym-client"));
+  EXPECT_THAT(e2e::ListDir(a->tmpDir), ::testing::UnorderedElementsAre("nym-client", "tmp"));
+  EXPECT_EQ(a->clientTmp(), a->tmpDir + "/tmp");
   // Under the usual umask 022 nothing is taken away from 0700.
   EXPECT_EQ(modeOf(a->tmpDir), 0700u);
   EXPECT_EQ(modeOf(a->binPath), 0700u);
+  EXPECT_EQ(modeOf(a->clientTmp()), 0700u);
 
   auto carried = carriedFile(kNymClientResource);
   ASSERT_TRUE(carried);
@@ -157,7 +170,7 @@ TEST(ExtractNymClient, MissingTmpdirFailsLeavingNothing) {
 TEST(ExtractNymClient, FailedWriteLeavesNothing) {
   ScratchDir scratch;
   ScopedEnv tmp("TMPDIR", scratch.path().c_str());
-  for (const char* op : {"lock", "open", "writeAll", "close"}) {
+  for (const char* op : {"lock", "open", "writeAll", "close", "makeDirs"}) {
     SCOPED_TRACE(op);
     reader::testing::FaultFs env;
     env.failOps = {op};

@@ -350,7 +350,8 @@ TEST_F(ReaderE2E, SecondReaderOnTheDataDirectoryWaitsAndTakesOver) {
 }
 
 // nym-client ends before it opens its port: the reader stops dialling at
-// once and says how the client ended.
+// once and says how the client ended; a signal is no sign of a port held
+// elsewhere, so nothing is guessed about it.
 TEST_F(ReaderE2E, ClientEndingDuringTheDialEndsTheStart) {
   env_.Set("QUORVEL_LOOPBACK_PORT_DELAY_MS", "600000");
   StartReader();
@@ -367,8 +368,7 @@ TEST_F(ReaderE2E, ClientEndingDuringTheDialEndsTheStart) {
   reader_.reset();
   EXPECT_EQ(ReadText(err()),
             fmt::format("quorvel-reader: nym-client was killed by signal 9 (Killed) before opening "
-                        "port {} on 127.0.0.1; a nym-client that cannot bind its port usually "
-                        "means another program holds it\n",
+                        "port {} on 127.0.0.1\n",
                         port_));
   ExpectNothingLeft();
 }

@@ -59,6 +59,7 @@ void FaultReader::SetUp() {
         "QUORVEL_LOOPBACK_CLOSE_AFTER", "QUORVEL_LOOPBACK_STALL_BYTES",
         "QUORVEL_LOOPBACK_STALLED_MARK", "QUORVEL_TEST_LINK_LIMITS",
         "QUORVEL_LOOPBACK_DROP_AFTER_ANSWER", "QUORVEL_LOOPBACK_RUN_FAILS",
+        "QUORVEL_LOOPBACK_OFFICIAL", "QUORVEL_LOOPBACK_INIT_FAILS", "QUORVEL_LOOPBACK_RUN_SIGNAL",
         "QUORVEL_TEST_LANDLOCK_ABI", "QUORVEL_TEST_CONFINE_OFF"}) {
     env_.Unset(name);
   }
@@ -86,7 +87,8 @@ std::string FaultReader::out() const { return scratch_.Sub(fmt::format("reader{}
 std::string FaultReader::err() const { return scratch_.Sub(fmt::format("reader{}.err", runs_)); }
 
 void FaultReader::StartReader(bool ownGroup) {
-  std::vector<std::string> argv = asUser_;
+  std::vector<std::string> argv = launcher_;
+  argv.insert(argv.end(), asUser_.begin(), asUser_.end());
   const std::string& program =
       !program_.empty() ? program_ : (limits_ ? kReaderWithLimits : kReader);
   for (const std::string& a :
@@ -107,9 +109,10 @@ void FaultReader::Send(const std::string& address, const std::string& message,
   static std::atomic<int> sent{0};
   std::string messageFile = WriteScratchFile(fmt::format("message{}", sent++), message);
   std::vector<std::string> argv = asUser_;
-  for (const std::string& a : {kSendTool, std::string("-to"), address, std::string("-key"),
-                               e2e::PublicKeyHexOf(home_ + "/.quorvel-reader/privkey.hex"),
-                               std::string("-message-file"), messageFile}) {
+  for (const std::string& a :
+       {kSendTool, std::string("-to"), address, std::string("-key"),
+        e2e::PublicKeyHexOf(keyFile_.empty() ? home_ + "/.quorvel-reader/privkey.hex" : keyFile_),
+        std::string("-message-file"), messageFile}) {
     argv.push_back(a);
   }
   argv.insert(argv.end(), files.begin(), files.end());

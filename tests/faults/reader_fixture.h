@@ -81,6 +81,8 @@ class FaultReader : public ::testing::Test {
   std::string program_;
   std::string stdin_ = "/dev/null";     // the reader's standard input
   std::vector<std::string> extraArgs_;  // after the reader's usual ones
+  std::vector<std::string> launcher_;   // before the reader (and the user switch)
+  std::string keyFile_;                 // the key Send seals to; the default one when empty
 };
 
 using e2e::Lines;

@@ -165,7 +165,7 @@ TEST_F(FaultReader, ClientThatCannotStartIsQuoted) {
   EXPECT_EQ(exitStatus(status), 1);
   reader_.reset();
   const std::string text = e2e::ReadText(err());
-  EXPECT_THAT(text, AllOf(HasSubstr("nym-client exited with status 1 (it said: "),
+  EXPECT_THAT(text, AllOf(HasSubstr("nym-client said: "),
                           HasSubstr("error: the gateway \\x1b[31mrefused\\x1b[0m us")))
       << text;
   EXPECT_THAT(text, Not(HasSubstr("\x1b"))) << "the client's bytes reached the terminal raw";

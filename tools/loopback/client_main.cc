@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "loopback/command_line.h"
 #include "loopback/identity.h"
 #include "loopback/inbox.h"
+#include "loopback/official.h"
 #include "loopback/server.h"
 #include "loopback/settings.h"
 #include "mailbox/mailbox.h"
@@ -37,12 +40,23 @@ int fail(const Error& err) {
 }
 
 int init(const std::string& home, const loopback::CommandLine& cl) {
+  auto settings = loopback::SettingsFromEnv();
+  if (!settings) return fail(settings.error());
+  if (const std::optional<std::string>& fails = settings->initFails; fails.has_value()) {
+    if (!fails->empty()) say(stderr, *fails);
+    return 1;
+  }
   auto outcome = loopback::InitIdentity(home, cl.id);
   if (!outcome) return fail(outcome.error());
   if (*outcome == loopback::InitOutcome::kExisted) {
     say(stderr, fmt::format("client {} was already initialised before; its keys are unchanged",
                             Quote(cl.id)));
     return 1;
+  }
+  if (settings->official) {
+    auto official = loopback::BehaveAsOfficial(loopback::ClientDir(home, cl.id));
+    if (!official) return fail(official.error());
+    say(stderr, (*official)->Summary());
   }
   auto recipient = loopback::LoadIdentity(home, cl.id);
   if (!recipient) return fail(recipient.error());
@@ -55,15 +69,27 @@ int init(const std::string& home, const loopback::CommandLine& cl) {
 int run(const std::string& home, const loopback::CommandLine& cl) {
   auto settings = loopback::SettingsFromEnv();
   if (!settings) return fail(settings.error());
-  if (!settings->runFails.empty()) {
-    say(stderr, settings->runFails);
+  if (const std::optional<std::string>& fails = settings->runFails; fails.has_value()) {
+    if (!fails->empty()) say(stderr, *fails);
     return 1;
+  }
+  if (settings->runSignal != 0) {
+    ::signal(settings->runSignal, SIG_DFL);
+    ::raise(settings->runSignal);
   }
   auto recipient = loopback::LoadIdentity(home, cl.id);
   if (!recipient) return fail(recipient.error());
   std::string identity = mailbox::IdentityText(*recipient);
   auto inbox = loopback::Inbox::Open(identity);
   if (!inbox) return fail(inbox.error());
+  // Open for the whole run, as the official client keeps its stores.
+  std::unique_ptr<loopback::OfficialState> official;
+  if (settings->official) {
+    auto behaved = loopback::BehaveAsOfficial(loopback::ClientDir(home, cl.id));
+    if (!behaved) return fail(behaved.error());
+    official = std::move(*behaved);
+    say(stderr, official->Summary());
+  }
   say(stderr, fmt::format("address {}", mailbox::FormatRecipientText(*recipient)));
   say(stderr, fmt::format("mailbox {}/{}", mailbox::Root(), identity));
 
@@ -77,9 +103,13 @@ int run(const std::string& home, const loopback::CommandLine& cl) {
 
 int runCommand(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
-  say(stderr,
-      "LOOPBACK STAND-IN for nym-client: messages come only from quorvel-send on this machine, "
-      "never through the Nym mixnet");
+  // Its banner's start is a build setting: the reader that carries it knows
+  // the line for what it is.
+  const std::string line = fmt::format(
+      "{}: messages come only from quorvel-send on this machine, never through the Nym mixnet\n",
+      QUORVEL_STANDIN_BANNER);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
   auto cl = loopback::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!cl) {
     say(stderr, cl.error().message());

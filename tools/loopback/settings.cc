@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -47,7 +48,20 @@ Result<Settings> SettingsFromEnv() {
   } else if (!drop.empty() && drop != "0") {
     return Fail(fmt::format("QUORVEL_LOOPBACK_DROP_AFTER_ANSWER={}: 0 or 1 expected", Quote(drop)));
   }
-  s.runFails = std::string(env("QUORVEL_LOOPBACK_RUN_FAILS"));
+  // Set and empty is not unset: a client that fails saying nothing.
+  for (auto [name, field] : {std::pair{"QUORVEL_LOOPBACK_RUN_FAILS", &s.runFails},
+                             std::pair{"QUORVEL_LOOPBACK_INIT_FAILS", &s.initFails}}) {
+    if (std::getenv(name) != nullptr) *field = std::string(env(name));
+  }
+  QV_ASSIGN_OR_RETURN(std::uint64_t signal, number("QUORVEL_LOOPBACK_RUN_SIGNAL"));
+  if (signal > 64) return Fail(fmt::format("QUORVEL_LOOPBACK_RUN_SIGNAL={}: no signal", signal));
+  s.runSignal = static_cast<int>(signal);
+  std::string_view official = env("QUORVEL_LOOPBACK_OFFICIAL");
+  if (official == "1") {
+    s.official = true;
+  } else if (!official.empty() && official != "0") {
+    return Fail(fmt::format("QUORVEL_LOOPBACK_OFFICIAL={}: 0 or 1 expected", Quote(official)));
+  }
 
   std::string_view form = env("QUORVEL_LOOPBACK_FORM");
   if (form == "json") {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/error.h"
@@ -35,9 +36,19 @@ struct Settings {
   // QUORVEL_LOOPBACK_DROP_AFTER_ANSWER=1: close every connection right after
   // its first answer (a client that accepts and drops every connection).
   bool dropAfterAnswer = false;
-  // QUORVEL_LOOPBACK_RUN_FAILS: "run" writes this line to stderr and exits
-  // with status 1 before opening its port, as a client that cannot start.
-  std::string runFails;
+  // QUORVEL_LOOPBACK_RUN_FAILS: "run" writes this line to stderr (nothing
+  // when it is set empty) and exits with status 1 before opening its port,
+  // as a client that cannot start.
+  std::optional<std::string> runFails;
+  // QUORVEL_LOOPBACK_INIT_FAILS: the same for "init", before it makes the
+  // identity.
+  std::optional<std::string> initFails;
+  // QUORVEL_LOOPBACK_RUN_SIGNAL: "run" raises this signal before opening
+  // its port (31, SIGSYS, as a seccomp filter kills); 0 never does.
+  int runSignal = 0;
+  // QUORVEL_LOOPBACK_OFFICIAL=1: behave as the official client where its
+  // confinement can notice (see official.h).
+  bool official = false;
 };
 
 Result<Settings> SettingsFromEnv();

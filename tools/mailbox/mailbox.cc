@@ -20,6 +20,10 @@
 #include "common/unique_fd.h"
 #include "nym/address.h"
 
+#ifndef QUORVEL_MAILBOX_ROOT_PREFIX
+#error "QUORVEL_MAILBOX_ROOT_PREFIX must be defined by the build"
+#endif
+
 namespace quorvel::mailbox {
 namespace {
 
@@ -74,7 +78,7 @@ std::string entryName(Kind kind) {
 std::string Root() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::string base = (runtime != nullptr && *runtime != '\0') ? runtime : "/tmp";
-  return fmt::format("{}/quorvel-loopback-{}", base, ::geteuid());
+  return fmt::format("{}/{}{}", base, QUORVEL_MAILBOX_ROOT_PREFIX, ::geteuid());
 }
 
 namespace {

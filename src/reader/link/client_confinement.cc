@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reader/link/client_confinement.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
+#include "common/cpu_limit.h"
 #include "common/fs.h"
 #include "common/path.h"
-#include "mailbox/mailbox.h"
 #include "reader/confine/elf_interpreter.h"
 #include "reader/link/client_process.h"
+#include "reader/link/nym_client_blob.h"
 
 namespace quorvel::reader {
 namespace {
@@ -21,6 +26,16 @@ std::string homeOf(const std::string& nymHome) {
     if (value != nullptr && *value != '\0') return value;
   }
   return "";
+}
+
+// Makes `dir` (mode 0700) when missing, its parent being there; true when
+// it is then a directory of this user that no one else can write to. /tmp
+// is shared: a directory someone else made there is never handed on.
+bool privateDirAt(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st {};
+  return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 022) == 0;
 }
 
 }  // namespace
@@ -54,6 +69,10 @@ std::vector<std::filesystem::path> systemReadOnly() {
   std::error_code ec;
   std::filesystem::path resolv = std::filesystem::canonical("/etc/resolv.conf", ec);
   if (!ec) paths.push_back(std::move(resolv));
+  // The CPU limit of its control group, by which a runtime sizes its worker
+  // threads: those files alone, not the tree of every group (missing ones
+  // get no rule).
+  for (std::string& file : CpuLimitFiles()) paths.emplace_back(std::move(file));
   return paths;
 }
 
@@ -64,7 +83,10 @@ std::vector<std::filesystem::path> nymClientWrites(const std::string& nymHome) {
     (void)fs::MkdirAll(state, 0700);
     paths.emplace_back(state);
   }
-  if (carriesLoopbackClient() && mailbox::MakeRoot()) paths.emplace_back(mailbox::Root());
+  if (const std::string mailboxes = standInMailboxRoot();
+      !mailboxes.empty() && privateDirAt(mailboxes)) {
+    paths.emplace_back(mailboxes);
+  }
   return paths;
 }
 
@@ -76,11 +98,12 @@ std::vector<std::filesystem::path> nymClientExecutes(const std::string& binPath)
 }
 
 confine::Policy nymClientPolicy(const std::string& binPath, std::int64_t wsPort,
-                                const std::string& nymHome, int maxAbi) {
+                                const std::string& nymHome, int maxAbi, const std::string& tmpDir) {
   confine::Policy p;
   p.maxAbi = maxAbi;
   p.readOnly = systemReadOnly();
   p.readWrite = nymClientWrites(nymHome);
+  if (!tmpDir.empty()) p.readWrite.emplace_back(tmpDir);
   p.execute = nymClientExecutes(binPath);
   if (wsPort > 0 && wsPort <= 65535) p.bindPorts = {static_cast<std::uint16_t>(wsPort)};
   // The mixnet's nodes are anywhere on the internet.

@@ -28,8 +28,10 @@ std::vector<std::filesystem::path> nymClientWrites(const std::string& nymHome);
 std::vector<std::filesystem::path> nymClientExecutes(const std::string& binPath);
 
 // The confinement of the nym-client at `binPath`, serving `wsPort` with
-// `nymHome` as above. `maxAbi` caps the Landlock ABI.
+// `nymHome` as above, writing also its temporary directory `tmpDir` when
+// one is given. `maxAbi` caps the Landlock ABI.
 confine::Policy nymClientPolicy(const std::string& binPath, std::int64_t wsPort,
-                                const std::string& nymHome, int maxAbi);
+                                const std::string& nymHome, int maxAbi,
+                                const std::string& tmpDir = "");
 
 }  // namespace quorvel::reader

@@ -6,15 +6,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "common/path.h"
 #include "common/subprocess.h"
@@ -71,14 +74,12 @@ Result<Spawned> spawn(const std::string& binPath, const std::vector<std::string>
                  std::move(report)};
 }
 
-// " (it said: <last output>)" when a child that exited had something to say.
+// What a child that exited last wrote, the stand-in's banner left out.
 std::string lastWords(const OutputTail* tail) {
   if (tail == nullptr) return "";
   // Its end is in sight: let the drain catch up with what it wrote last.
   tail->WaitForEnd(std::chrono::milliseconds(200));
-  std::string text = tail->Text();
-  if (text.empty()) return "";
-  return fmt::format(" (it said: {})", text);
+  return withoutStandInBanner(tail->Text());
 }
 
 // Creates the executable without syncing it to disk: it lives for one run.
@@ -160,7 +161,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   return *this;
 }
 
-std::optional<std::string> ChildProcess::Ended() const {
+std::optional<ClientEnding> ChildProcess::Ending() const {
   if (pid_ <= 0) return std::nullopt;
   auto polled = proc::Poll(pid_, proc::Reap::kNo);
   if (!polled) return std::nullopt;
@@ -168,8 +169,14 @@ std::optional<std::string> ChildProcess::Ended() const {
   if (!ended) return std::nullopt;
   // A child killed by a signal did not choose to end: what it wrote before
   // says nothing about why.
-  if (!ended->killed) return ended->Text() + lastWords(tail_.get());
-  return ended->Text();
+  return ClientEnding{*ended, ended->killed ? "" : lastWords(tail_.get())};
+}
+
+std::optional<std::string> ChildProcess::Ended() const {
+  std::optional<ClientEnding> ending = Ending();
+  if (!ending) return std::nullopt;
+  if (ending->words.empty()) return ending->status.Text();
+  return fmt::format("{} (it said: {})", ending->status.Text(), ending->words);
 }
 
 void ChildProcess::Kill() {
@@ -192,6 +199,10 @@ ExtractedClient::ExtractedClient(ExtractedClient&& other) noexcept
       lock(std::move(other.lock)),
       env(other.env) {}
 
+std::string ExtractedClient::clientTmp() const {
+  return path::Join({tmpDir, std::string(kClientTmpName)});
+}
+
 ExtractedClient::~ExtractedClient() {
   if (tmpDir.empty()) return;
   unregisterExtraction(tmpDir);
@@ -203,18 +214,31 @@ namespace {
 
 constexpr std::string_view kExtractionPrefix = "quorvel-reader-";
 
-// $TMPDIR, or /tmp, with a trailing slash.
+// $TMPDIR, or /tmp.
 std::string tmpBase() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-  if (base.back() != '/') base += '/';
-  return base;
+  return (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
 }
 
-}  // namespace
+std::string withSlash(std::string dir) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
 
-void removeStaleExtractions(Env& env) {
-  const std::string base = tmpBase();
+// Why `binPath` cannot be run where it is, or "" when it can. access()
+// asks the kernel the question exec would: the mount's noexec flag, the
+// file's mode, a security module's file rules.
+std::string whyNotRunnable(const std::string& dir, const std::string& binPath) {
+  struct statvfs vfs {};
+  if (::statvfs(dir.c_str(), &vfs) == 0 && (vfs.f_flag & ST_NOEXEC) != 0)
+    return "its file system is mounted noexec";
+  if (::faccessat(AT_FDCWD, binPath.c_str(), X_OK, AT_EACCESS) != 0)
+    return std::generic_category().message(errno);
+  return "";
+}
+
+void removeStaleIn(Env& env, const std::string& place) {
+  const std::string base = withSlash(place);
   Result<int> opened = env.open(base, O_RDONLY | O_DIRECTORY, 0);
   if (!opened) return;
   Fd baseFd(*opened);
@@ -247,8 +271,9 @@ void removeStaleExtractions(Env& env) {
   }
 }
 
-Result<ExtractedClient> extractNymClient(Env& env) {
-  const std::string base = tmpBase();
+// The extraction in the one place `base`.
+Result<ExtractedClient> extractIn(Env& env, const std::string& place) {
+  const std::string base = withSlash(place);
   std::string pattern = base + std::string(kExtractionPrefix) + "XXXXXX";
   if (Status made = env.makeTempDir(pattern); !made) {
     return FailWrap("mktemp",
@@ -270,7 +295,51 @@ Result<ExtractedClient> extractNymClient(Env& env) {
   if (auto s = writeExecutable(env, out.binPath, *bytes); !s) {
     return FailWrap("extract nym-client", std::move(s).error());
   }
+  // SQLite and the C library put their temporary files here, unlinked at
+  // once; the directory goes with the extraction.
+  if (Status made = env.makeDirs(out.clientTmp(), 0700); !made) {
+    return FailWrap("extract nym-client", std::move(made).error());
+  }
   return out;
+}
+
+}  // namespace
+
+std::vector<std::string> extractionPlaces(const std::string& ownDir) {
+  std::vector<std::string> places = {tmpBase()};
+  // Private to the user and removed at logout; systemd mounts it without
+  // noexec.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/')
+    places.emplace_back(runtime);
+  if (!ownDir.empty()) places.push_back(ownDir);
+  return places;
+}
+
+void removeStaleExtractions(Env& env, const std::vector<std::string>& places) {
+  for (const std::string& place : places.empty() ? extractionPlaces() : places)
+    removeStaleIn(env, place);
+}
+
+Result<ExtractedClient> extractNymClient(Env& env, const std::vector<std::string>& places) {
+  const std::vector<std::string> tried = places.empty() ? extractionPlaces() : places;
+  std::vector<std::string> refused;
+  for (const std::string& place : tried) {
+    Result<ExtractedClient> out = extractIn(env, place);
+    // A place that takes no directory at all is an error of its own, said
+    // as it always was, unless an earlier one could not run the program.
+    if (!out && !refused.empty()) {
+      refused.push_back(fmt::format("{}: {}", place, out.error().message()));
+      continue;
+    }
+    if (!out) return out;
+    const std::string why = whyNotRunnable(out->tmpDir, out->binPath);
+    if (why.empty()) return out;
+    refused.push_back(fmt::format("{}: {}", place, why));
+  }
+  return Fail(Error(fmt::format("extract nym-client: cannot run nym-client from {}; set TMPDIR to "
+                                "a private directory whose file system can run programs",
+                                fmt::join(refused, "; ")),
+                    std::make_error_code(std::errc::permission_denied)));
 }
 
 std::vector<std::string> childBaseEnv(const std::vector<std::string>& readerEnv) {
@@ -286,7 +355,8 @@ std::vector<std::string> childBaseEnv(const std::vector<std::string>& readerEnv)
       "QUORVEL_LOOPBACK_SENDER_TAG", "QUORVEL_LOOPBACK_FRAGMENT_BYTES",
       "QUORVEL_LOOPBACK_CLOSE_AFTER", "QUORVEL_LOOPBACK_STALL_BYTES",
       "QUORVEL_LOOPBACK_STALLED_MARK", "QUORVEL_LOOPBACK_DROP_AFTER_ANSWER",
-      "QUORVEL_LOOPBACK_RUN_FAILS", "QUORVEL_TEST_RECEIVE_PROBE", "QUORVEL_TEST_LANDLOCK_ABI",
+      "QUORVEL_LOOPBACK_RUN_FAILS", "QUORVEL_LOOPBACK_OFFICIAL", "QUORVEL_LOOPBACK_INIT_FAILS",
+      "QUORVEL_LOOPBACK_RUN_SIGNAL", "QUORVEL_TEST_RECEIVE_PROBE", "QUORVEL_TEST_LANDLOCK_ABI",
       "QUORVEL_TEST_LINK_LIMITS", "QUORVEL_PROBE_*", "ASAN_OPTIONS", "UBSAN_OPTIONS",
       "LSAN_OPTIONS", "TSAN_OPTIONS",
       // The user's runtime directory, where the loopback stand-in keeps its
@@ -297,39 +367,52 @@ std::vector<std::string> childBaseEnv(const std::vector<std::string>& readerEnv)
 }
 
 std::vector<std::string> childEnvFrom(const std::string& nymHome,
-                                      const std::vector<std::string>& readerEnv) {
+                                      const std::vector<std::string>& readerEnv,
+                                      const std::string& tmpDir) {
   std::vector<std::string> env = childBaseEnv(readerEnv);
-  if (nymHome.empty()) return env;
-  // NYM_HOME_DIR takes precedence over HOME in the official client, so it
-  // goes too: the state must land in the data directory.
-  std::erase_if(env, [](const std::string& e) {
-    return e.starts_with("HOME=") || e.starts_with("USERPROFILE=") ||
-           e.starts_with("NYM_HOME_DIR=");
-  });
-  env.push_back("HOME=" + nymHome);
-  env.push_back("USERPROFILE=" + nymHome);
+  if (!nymHome.empty()) {
+    // NYM_HOME_DIR takes precedence over HOME in the official client, so it
+    // goes too: the state must land in the data directory.
+    std::erase_if(env, [](const std::string& e) {
+      return e.starts_with("HOME=") || e.starts_with("USERPROFILE=") ||
+             e.starts_with("NYM_HOME_DIR=");
+    });
+    env.push_back("HOME=" + nymHome);
+    env.push_back("USERPROFILE=" + nymHome);
+  }
+  if (!tmpDir.empty()) {
+    // SQLite tries SQLITE_TMPDIR, then TMPDIR, then /var/tmp, /usr/tmp and
+    // /tmp; the confinement lets the client write only the first two.
+    std::erase_if(env, [](const std::string& e) {
+      return e.starts_with("TMPDIR=") || e.starts_with("SQLITE_TMPDIR=");
+    });
+    env.push_back("TMPDIR=" + tmpDir);
+    env.push_back("SQLITE_TMPDIR=" + tmpDir);
+  }
   return env;
 }
 
-std::vector<std::string> childEnv(const std::string& nymHome) {
-  return childEnvFrom(nymHome, proc::CurrentEnv());
+std::vector<std::string> childEnv(const std::string& nymHome, const std::string& tmpDir) {
+  return childEnvFrom(nymHome, proc::CurrentEnv(), tmpDir);
 }
 
 Status initNymClient(const std::string& binPath, const std::string& id, const std::string& nymHome,
-                     const Confinement& confinement) {
+                     const Confinement& confinement, const std::string& tmpDir) {
   QV_ASSIGN_OR_RETURN(Spawned init,
-                      spawn(binPath, {"init", "--id", id}, childEnv(nymHome), confinement));
+                      spawn(binPath, {"init", "--id", id}, childEnv(nymHome, tmpDir), confinement));
   ChildProcess child(init.pid, std::move(init.tail));
   auto ended = proc::Wait(child.pid(), proc::Reap::kNo);
   if (ended && ended->Success()) return {};
-  return Fail(fmt::format("nym-client init {}", child.Ended().value_or("failed")));
+  std::optional<ClientEnding> ending = child.Ending();
+  if (!ending) return Fail("nym-client init failed");
+  return Fail(describeEnding(*ending, "init"));
 }
 
 Result<ChildProcess> startNymClient(const std::string& binPath, const std::string& id,
                                     std::int64_t wsPort, const std::string& nymHome,
-                                    const Confinement& confinement) {
+                                    const Confinement& confinement, const std::string& tmpDir) {
   auto spawned = spawn(binPath, {"run", "--id", id, "--port", std::to_string(wsPort)},
-                       childEnv(nymHome), confinement);
+                       childEnv(nymHome, tmpDir), confinement);
   if (!spawned) return FailWrap("nym-client start", std::move(spawned).error());
   registerChild(spawned->pid);
   return ChildProcess(spawned->pid, std::move(spawned->tail), std::move(spawned->confinement));

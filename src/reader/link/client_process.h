@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "common/error.h"
 #include "common/unique_fd.h"
 #include "reader/confine/confine.h"
+#include "reader/link/client_failure.h"
 
 namespace quorvel::reader {
 
@@ -83,6 +85,9 @@ class ChildProcess {
   // what it last wrote to stderr. The child is not reaped: its pid stays
   // its own until Kill.
   std::optional<std::string> Ended() const;
+  // The same, as its status and its last words (none when it was killed);
+  // nothing while it runs.
+  std::optional<ClientEnding> Ending() const;
   // Sends SIGKILL and reaps the child; a second call does nothing.
   void Kill();
 
@@ -101,20 +106,39 @@ struct ExtractedClient {
   ExtractedClient& operator=(ExtractedClient&&) = delete;
   ~ExtractedClient();
 
+  // The client's own temporary directory, <tmpDir>/tmp (mode 0700): the
+  // only place outside its state where the confined client may write.
+  std::string clientTmp() const;
+
   std::string binPath;  // <tmpDir>/nym-client, mode 0700
   std::string tmpDir;   // $TMPDIR (or /tmp)/quorvel-reader-XXXXXX, mode 0700
   fs::UniqueFd lock;    // an exclusive lock on tmpDir, held while it is in use
   Env* env;             // removes tmpDir
 };
 
-// Writes the carried executable into a new private directory, every file
-// call through `env`. On failure nothing is left behind.
-Result<ExtractedClient> extractNymClient(Env& env = Env::Default());
+// The name of the client's temporary directory inside the extraction.
+inline constexpr std::string_view kClientTmpName = "tmp";
 
-// Removes the extraction directories under $TMPDIR (or /tmp) that belong to
-// this user and that no running reader holds: those of readers that were
-// killed. Opens, locks and removes through `env`; failures are ignored.
-void removeStaleExtractions(Env& env = Env::Default());
+// Where an extraction directory may be made, in the order tried: $TMPDIR
+// (or /tmp); then, for a $TMPDIR that cannot run programs (mounted noexec),
+// $XDG_RUNTIME_DIR when it is an absolute path, and `ownDir`, a private
+// directory of the reader's (its receive side's directory), when given.
+std::vector<std::string> extractionPlaces(const std::string& ownDir = "");
+
+// Writes the carried executable into a new private directory in the first
+// of `places` (extractionPlaces() when empty) whose file system can run
+// it, every file call through `env`; a place that cannot is left as it was.
+// Fails with "mktemp: ..." when the first place takes no directory, and
+// with "extract nym-client: cannot run nym-client from ...", naming each
+// place and why, when none can run it. On failure nothing is left behind.
+Result<ExtractedClient> extractNymClient(Env& env = Env::Default(),
+                                         const std::vector<std::string>& places = {});
+
+// Removes the extraction directories in `places` (extractionPlaces() when
+// empty) that belong to this user and that no running reader holds: those
+// of readers that were killed. Opens, locks and removes through `env`;
+// failures are ignored.
+void removeStaleExtractions(Env& env = Env::Default(), const std::vector<std::string>& places = {});
 
 // What of the reader's environment its children (the receive side,
 // nym-client) may see: the entries of `readerEnv` named in an allow list
@@ -127,31 +151,37 @@ std::vector<std::string> childBaseEnv(const std::vector<std::string>& readerEnv)
 
 // nym-client's environment: childBaseEnv of the reader's, and when
 // `nymHome` is given, without HOME=, USERPROFILE= and NYM_HOME_DIR=
-// entries, followed by HOME=<nymHome> and USERPROFILE=<nymHome>.
-std::vector<std::string> childEnv(const std::string& nymHome);
+// entries, followed by HOME=<nymHome> and USERPROFILE=<nymHome>. When
+// `tmpDir` is given, TMPDIR= and SQLITE_TMPDIR= entries give way to
+// TMPDIR=<tmpDir> and SQLITE_TMPDIR=<tmpDir> at the end: the confined
+// client may write no other temporary directory.
+std::vector<std::string> childEnv(const std::string& nymHome, const std::string& tmpDir = "");
 
 // childEnv with `readerEnv` standing for the reader's environment.
 std::vector<std::string> childEnvFrom(const std::string& nymHome,
-                                      const std::vector<std::string>& readerEnv);
+                                      const std::vector<std::string>& readerEnv,
+                                      const std::string& tmpDir = "");
 
 // Each child is confined to `confinement` between fork and exec (its paths
 // opened and its filter built before the fork); nullopt runs it with all of
 // the reader's rights, for programs that are not nym-client.
 using Confinement = std::optional<confine::Policy>;
 
-// Runs "init --id <id>" to its end. Fails with "nym-client init <how it
-// ended>[: <its last output>]" when it does not exit with status 0; an
+// Runs "init --id <id>" to its end. Fails with describeEnding's "nym-client
+// init [said: <its last output>; it ]<how it ended>" when it does not exit
+// with status 0; an
 // identity made in an earlier run makes init fail, so the caller decides
 // what the failure is worth.
+// `tmpDir` is the client's temporary directory, as childEnv takes it.
 Status initNymClient(const std::string& binPath, const std::string& id, const std::string& nymHome,
-                     const Confinement& confinement);
+                     const Confinement& confinement, const std::string& tmpDir = "");
 
 // Starts "run --id <id> --port <wsPort>" in the background, its stderr kept
 // in an OutputTail. Fails with
 // "nym-client start: <reason>" when the program cannot be run at all.
 Result<ChildProcess> startNymClient(const std::string& binPath, const std::string& id,
                                     std::int64_t wsPort, const std::string& nymHome,
-                                    const Confinement& confinement);
+                                    const Confinement& confinement, const std::string& tmpDir = "");
 
 // True when the carried executable is the loopback stand-in, not the
 // official client.

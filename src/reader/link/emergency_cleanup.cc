@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <mutex>
+
+#include "reader/link/client_process.h"
 
 namespace quorvel::reader {
 namespace {
@@ -17,6 +20,7 @@ namespace {
 // ordered among themselves by gMu, which no handler takes.
 char gBinPath[PATH_MAX];
 char gTmpDir[PATH_MAX];
+char gClientTmp[PATH_MAX];
 std::atomic<bool> gHasDir{false};
 std::atomic<pid_t> gChild{-1};
 std::mutex gMu;
@@ -34,6 +38,10 @@ void EmergencyCleanup() noexcept {
   // Only async-signal-safe calls: kill, unlink, rmdir.
   if (pid_t child = gChild.exchange(-1); child > 0) ::kill(child, SIGKILL);
   if (gHasDir.exchange(false)) {
+    // A temporary file the client left keeps everything, executable
+    // included, so that the next start knows the directory for a killed
+    // reader's and removes it whole.
+    if (::rmdir(gClientTmp) != 0 && errno != ENOENT) return;
     if (gBinPath[0] != '\0') ::unlink(gBinPath);
     if (gTmpDir[0] != '\0') ::rmdir(gTmpDir);
   }
@@ -49,7 +57,10 @@ void unregisterChild(pid_t pid) {
 void registerExtraction(const std::string& binPath, const std::string& tmpDir) {
   std::lock_guard lock(gMu);
   gHasDir.store(false);
-  if (copyPath(gBinPath, binPath) && copyPath(gTmpDir, tmpDir)) gHasDir.store(true);
+  if (copyPath(gBinPath, binPath) && copyPath(gTmpDir, tmpDir) &&
+      copyPath(gClientTmp, tmpDir + "/" + std::string(kClientTmpName))) {
+    gHasDir.store(true);
+  }
 }
 
 void unregisterExtraction(const std::string& tmpDir) {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reader/link/nym_client_blob.h"
 
+#include <unistd.h>
 #include <cstddef>
+
 #include <cstdint>
+#include <cstdlib>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -16,8 +19,10 @@ __attribute__((visibility("hidden"))) extern const char quorvel_nym_client_begin
 __attribute__((visibility("hidden"))) extern const char quorvel_nym_client_end[];
 }
 
-#ifndef QUORVEL_CARRIES_LOOPBACK
-#error "QUORVEL_CARRIES_LOOPBACK must be defined by the build"
+#if !defined(QUORVEL_CARRIES_LOOPBACK) || !defined(QUORVEL_STANDIN_MAILBOX_PREFIX) || \
+    !defined(QUORVEL_STANDIN_BANNER)
+#error \
+    "the build defines what the carried client is: QUORVEL_CARRIES_LOOPBACK and QUORVEL_STANDIN_*"
 #endif
 
 namespace quorvel::reader {
@@ -34,5 +39,14 @@ Result<std::string_view> carriedFile(std::string_view name) {
 }
 
 bool carriesLoopbackClient() { return QUORVEL_CARRIES_LOOPBACK != 0; }
+
+std::string_view standInBanner() { return QUORVEL_STANDIN_BANNER; }
+
+std::string standInMailboxRoot() {
+  if (!carriesLoopbackClient()) return "";
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string base = (runtime != nullptr && *runtime != '\0') ? runtime : "/tmp";
+  return fmt::format("{}/{}{}", base, QUORVEL_STANDIN_MAILBOX_PREFIX, ::geteuid());
+}
 
 }  // namespace quorvel::reader

@@ -4,7 +4,9 @@
 # carries the loopback stand-in built in tools/loopback.
 
 # quorvel_carry_client(TARGET FILE LOOPBACK KIND): a library of kind STATIC
-# or OBJECT that carries FILE; LOOPBACK is 1 when it is a loopback stand-in.
+# or OBJECT that carries FILE; LOOPBACK is 1 when it is a loopback stand-in,
+# whose mailbox root the reader then learns from tools/mailbox's build
+# setting.
 # An OBJECT one linked into an executable takes the place of the reader's
 # own carried file, for test builds that carry another program.
 function(quorvel_carry_client target carried loopback kind)
@@ -32,7 +34,14 @@ quorvel_nym_client_end:
   add_library(${target} ${kind} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/nym_client_blob.cc "${blob_asm}")
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC quorvel_common)
-  target_compile_definitions(${target} PRIVATE QUORVEL_CARRIES_LOOPBACK=${loopback})
+  set(mailbox_prefix "")
+  set(banner "")
+  if(loopback)
+    get_property(mailbox_prefix GLOBAL PROPERTY QUORVEL_STANDIN_MAILBOX_PREFIX)
+    get_property(banner GLOBAL PROPERTY QUORVEL_STANDIN_BANNER)
+  endif()
+  target_compile_definitions(${target} PRIVATE QUORVEL_CARRIES_LOOPBACK=${loopback}
+    QUORVEL_STANDIN_MAILBOX_PREFIX="${mailbox_prefix}" QUORVEL_STANDIN_BANNER="${banner}")
   # Tests compare the carried bytes with this file.
   set_target_properties(${target} PROPERTIES QUORVEL_CARRIED_FILE "${carried}")
 endfunction()
