@@ -44,6 +44,14 @@ Result<RunningReader> startReader(const reader::Config& cfg, reader::Hooks hooks
   };
 }
 
+SharedInbox sharedInbox(const reader::Config& cfg) {
+  return SharedInbox{
+      .outDir = cfg.OutDir,
+      .stateDir = path::Dir(cfg.KeyFile),
+      .indexDir = reader::receiveStateDir(cfg.KeyFile),
+  };
+}
+
 // With a data directory, whatever the toolkit and the libraries below it
 // keep (settings, caches, the font cache) goes beside the key instead of
 // under the home directory. The directories are made only where the data
@@ -103,6 +111,9 @@ int runGUI(const reader::Config& cfg, const WindowOptions& options) {
 
   ReaderWindow window;
   if (options.notify) window.setNotifier(std::make_unique<DBusNotifier>());
+  // With the directories held by a reader that receives (the service), the
+  // window views its inbox instead of failing.
+  if (resolved) window.setSharedInbox(sharedInbox(settings));
   // Caught before the start, so that a stop during it is orderly too.
   QuitSignals quit([&window] { window.close(); });
   window.startWith(
