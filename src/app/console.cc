@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "app/receive_side.h"
+#include "app/state_publisher.h"
 #include "app/stop_signals.h"
 #include "common/fs.h"
 #include "common/path.h"
@@ -119,13 +120,26 @@ Result<int> runCLI(const reader::Config& cfg, const ConsoleOptions& options) {
   // submission being stored ends after its current file, its whole text
   // kept, as after the start.
   CatchStopSignals();
-  auto started = ReceiveSide::Start(cfg, consoleHooks(options), &StopRequested());
+  // A reader that another holds the directories of (a window, or the
+  // service) waits for them: a service started at login takes over when the
+  // window closes, instead of failing and being restarted again and again.
+  reader::Config waiting = cfg;
+  waiting.WaitIfHeld = true;
+  StatePublisher state;
+  auto started = ReceiveSide::Start(waiting, state.Tee(consoleHooks(options)), &StopRequested());
   if (!started) {
     if (!StopRequested().Requested()) return Fail(std::move(started).error());
     emit(STDOUT_FILENO, "\nShutting down.\n");
     return 0;
   }
   std::shared_ptr<ReceiveSide> inst = std::move(*started);
+  // Readers that view the inbox learn of this one from the state file; one
+  // that cannot be written is said and receiving goes on.
+  if (Status published =
+          state.Started(inst->KeyFile(), inst->OutDir(), inst->Pid(), inst->PublicKeyHex());
+      !published) {
+    emit(STDERR_FILENO, published.error().message() + "\n");
+  }
   emit(STDOUT_FILENO,
        fmt::format("quorvel-reader listening -- submissions saved to {}\n", inst->OutDir()));
   emit(STDOUT_FILENO, "Press Ctrl+C to quit.\n");
@@ -144,6 +158,7 @@ Result<int> runCLI(const reader::Config& cfg, const ConsoleOptions& options) {
   if (!stopped.load()) emit(STDOUT_FILENO, "\nShutting down.\n");
   inst->Close();
   receiver.join();
+  (void)state.Stopped();
   // Receiving may have stopped for good just as the signal came.
   return stopped.load() ? 1 : 0;
 }

@@ -61,6 +61,8 @@ class ReceiveSide {
   const std::string& OutDir() const { return cfg_.OutDir; }
   const std::string& KeyFile() const { return cfg_.KeyFile; }
   const std::string& PublicKeyHex() const { return publicKeyHex_; }
+  // The receive side's process, which holds the reader's directories.
+  pid_t Pid() const { return pid_; }
   // Whether this start made the key file, as the receive side said.
   bool KeyGenerated() const { return keyGenerated_; }
   // Reports the receive side's events until it ends; fails as

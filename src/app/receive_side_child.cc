@@ -5,10 +5,12 @@
 // byte on the control pipe; a pipe that ends without it means the front end
 // died, and the receive side ends at once as a killed reader would.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -72,6 +74,20 @@ void watchControl(const std::shared_ptr<Shared>& shared) {
   if (shared->inst) shared->inst->Close();
 }
 
+// Waits up to `pause` for the front end's word while another reader holds
+// the directories; false once it came (or the front end is gone). The byte
+// is left for nobody: the start then ends. Before the start has its
+// confinement there is no second thread to watch the pipe, so the waiting
+// thread watches it itself.
+bool waitWhileHeld(std::chrono::milliseconds pause) {
+  pollfd pfd{kControlFd, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&pfd, 1, static_cast<int>(pause.count()));
+  } while (ready < 0 && errno == EINTR);
+  return ready == 0;
+}
+
 // The front end's settings, read from the control pipe as the command line
 // it made.
 Result<reader::Config> readSettings() {
@@ -101,6 +117,7 @@ int RunReceiveSide(const ReceiveProbe& probe) {
   auto shared = std::make_shared<Shared>();
   reader::StartEnv env;
   env.stop = &shared->stop;
+  env.whileHeld = waitWhileHeld;
   // Until here the process has one thread, and needed the rights to make
   // its directories, its key and the extraction; the watcher, the receive
   // task and every nym-client come after, and inherit the limits.

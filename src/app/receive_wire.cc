@@ -88,6 +88,7 @@ std::vector<std::string> SettingsArgs(const reader::Config& cfg) {
       fmt::format("-landlock-abi={}", cfg.LandlockAbiCap),
       fmt::format("-require-confinement={}", cfg.RequireConfinement),
       fmt::format("-confine-layers-off={}", cfg.ConfineLayersOff),
+      fmt::format("-wait-if-held={}", cfg.WaitIfHeld),
       fmt::format("-link-limits=restarts={},window_ms={},pause_ms={},max_pause_ms={},steady_ms={},"
                   "distrust_ms={}",
                   l.maxRestarts, l.restartWindow.count(), l.firstPause.count(), l.maxPause.count(),
@@ -111,6 +112,8 @@ Result<reader::Config> ParseSettings(const std::vector<std::string>& args) {
   flags.Int64Var(&layersOff, "confine-layers-off", 0, "confinement layers a test turns off",
                  {0, 7, "not a set of confinement layers"});
   flags.StringVar(&limits, "link-limits", "", "limits for restoring the link to nym-client");
+  flags.BoolVar(&cfg.WaitIfHeld, "wait-if-held", false,
+                "wait for another reader's directories instead of failing");
   const ParseOutcome parsed = flags.Parse(args);
   if (!parsed.parsed())
     return Fail(parsed.message.empty() ? "-help is no setting" : parsed.message);

@@ -44,6 +44,11 @@ struct Config {
   // The confinement's layers left out (kLayer* bits), only to show in tests
   // what each layer stops.
   int ConfineLayersOff = 0;
+  // Wait while another reader holds the data directory, the key's
+  // directory or the inbox, and take over once it ends; otherwise the start
+  // fails at once. The console and the service wait; the window, which can
+  // view an inbox another reader fills, does not.
+  bool WaitIfHeld = false;
 };
 
 inline constexpr int kLayerLandlock = 1;

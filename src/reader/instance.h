@@ -45,6 +45,10 @@ struct StartEnv {
   // rights and every later thread and child inherits the limits. Returns
   // what it put in force, for the start's line on confinement.
   std::function<std::optional<confine::Report>(const Config&, const ExtractedClient&)> beforeClient;
+  // With Config::WaitIfHeld, waits about `pause` between two tries for the
+  // directories another reader holds; false when the start is to end.
+  // Unset, the wait is Env::waitFor on `stop`.
+  std::function<bool(std::chrono::milliseconds pause)> whileHeld;
 };
 
 class Instance {

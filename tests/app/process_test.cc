@@ -405,9 +405,10 @@ TEST_F(Running, ShutdownSignalEndsRunWithZero) {
       << reader_->stdoutText();
 }
 
-// A second reader on the same data directory fails before it touches
-// anything: the first one's temporary file stays.
-TEST_F(Running, SecondReaderOnTheSameDirectoriesRefusedUntouched) {
+// A second reader on the same data directory or inbox waits, saying so
+// once, before it touches anything (the first one's temporary file stays
+// and no key is loaded), and a stop ends the wait at once and cleanly.
+TEST_F(Running, SecondReaderOnTheSameDirectoriesWaitsUntouchedUntilStopped) {
   const std::string temp = data_ + "/quorvel-inbox/.quorvel-tmp-abc123";
   ASSERT_TRUE(quorvel::fs::WriteNewFile(temp, "half", 0600));
   for (const std::vector<std::string>& args :
@@ -415,13 +416,24 @@ TEST_F(Running, SecondReaderOnTheSameDirectoriesRefusedUntouched) {
         std::vector<std::string>{"-out", data_ + "/quorvel-inbox"}}) {
     Program second(args, data_ + "/other-home");
     ASSERT_TRUE(second.started());
-    EXPECT_EQ(exitCode(second.wait()), 1);
     const std::string what =
         args[0] == "-data-dir" ? "data dir " + data_ : "inbox " + data_ + "/quorvel-inbox";
-    EXPECT_EQ(second.stderrText(),
-              "quorvel-reader: " + what + " is in use by another quorvel-reader\n");
+    const std::string waiting =
+        what + " is in use by another quorvel-reader: waiting for it to end, then receiving here\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (second.stdoutText().find(waiting) == std::string::npos && !second.exited() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(quorvel::e2e::WaitForSignalHandler(second.pid(), SIGTERM,
+                                                   std::chrono::milliseconds(10000)));
+    second.signal(SIGTERM);
+    EXPECT_EQ(exitCode(second.wait()), 0) << second.stderrText();
+    EXPECT_EQ(second.stdoutText(), waiting + "\nShutting down.\n");
+    EXPECT_EQ(second.stderrText(), "");
   }
   EXPECT_EQ(readFile(temp), "half");
+  EXPECT_FALSE(reader_->exited()) << "the first reader ended";
 }
 
 // Submitters' bytes reach the terminal with their control characters and

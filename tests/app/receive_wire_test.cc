@@ -92,6 +92,7 @@ TEST(ReceiveWire, SettingsComeBackAsTheyWere) {
   cfg.LandlockAbiCap = 1;
   cfg.RequireConfinement = true;
   cfg.ConfineLayersOff = reader::kLayerSeccomp;
+  cfg.WaitIfHeld = true;
   cfg.Link.maxRestarts = 7;
   cfg.Link.firstPause = std::chrono::milliseconds(3);
   cfg.Link.distrustLimit = std::chrono::milliseconds(9);
@@ -112,6 +113,7 @@ TEST(ReceiveWire, SettingsComeBackAsTheyWere) {
   EXPECT_EQ(back->LandlockAbiCap, 1);
   EXPECT_TRUE(back->RequireConfinement);
   EXPECT_EQ(back->ConfineLayersOff, reader::kLayerSeccomp);
+  EXPECT_TRUE(back->WaitIfHeld);
   EXPECT_EQ(back->Link.maxRestarts, 7);
   EXPECT_EQ(back->Link.firstPause, std::chrono::milliseconds(3));
   EXPECT_EQ(back->Link.distrustLimit, std::chrono::milliseconds(9));

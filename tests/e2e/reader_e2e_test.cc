@@ -24,6 +24,7 @@
 #include "mailbox/recipient_text.h"
 #include "process_helpers.h"
 #include "reader/link/client_process.h"
+#include "reader/reader_state.h"
 #include "reader_output.h"
 
 namespace quorvel::e2e {
@@ -290,6 +291,61 @@ TEST_F(ReaderE2E, SecondReaderOnTheSamePort) {
 
   EXPECT_FALSE(reader_->Wait(milliseconds(0))) << "the first reader ended";
   StopReader();
+  ExpectNothingLeft();
+}
+
+// A reader started on a data directory another reader receives on (the
+// service at login while a window receives) waits, says so once, and takes
+// over as soon as the first one ends: it then receives what is sent to it.
+TEST_F(ReaderE2E, SecondReaderOnTheDataDirectoryWaitsAndTakesOver) {
+  const std::string usb = scratch_.Sub("usb", true);
+  const std::string keyFile = usb + "/.quorvel-reader/privkey.hex";
+  StartReader({"-data-dir", usb});
+  const std::string firstAddress = WaitForStart();
+  ASSERT_FALSE(firstAddress.empty());
+  // The state for viewers names the receive side, which holds the locks.
+  auto state = reader::readLiveReaderState(keyFile);
+  ASSERT_TRUE(state && *state) << (state ? "no live state" : state.error().message());
+  const reader::ReaderState firstState = **state;
+  EXPECT_EQ(firstState.link, reader::ReaderState::Link::kConnected);
+  EXPECT_EQ(firstState.address, firstAddress);
+  EXPECT_EQ(firstState.publicKeyHex, PublicKeyHex(keyFile));
+  EXPECT_EQ(firstState.inbox, usb + "/quorvel-inbox");
+  EXPECT_TRUE(firstState.confinement.starts_with("confinement: ")) << firstState.confinement;
+  EXPECT_THAT(ChildrenOf(reader_->pid()), ::testing::Contains(firstState.holder));
+  std::unique_ptr<Process> first = std::move(reader_);
+  ASSERT_TRUE(WaitForSignalHandler(first->pid(), SIGTERM, milliseconds(10000)));
+
+  StartReader({"-data-dir", usb});
+  const std::string waiting = "data dir " + usb +
+                              " is in use by another quorvel-reader: waiting for it to end, then "
+                              "receiving here\n";
+  ASSERT_TRUE(WaitForText(out(), waiting, kStartTimeout)) << ReadText(err());
+  EXPECT_EQ(ProcessesWith("--id " + id_).size(), 1u) << "the waiting reader started nym-client";
+  EXPECT_EQ(reader::readLiveReaderState(keyFile).value(), firstState);
+
+  first->Signal(SIGTERM);
+  std::optional<int> status = first->Wait(milliseconds(30000));
+  ASSERT_TRUE(status) << "the first reader did not stop";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  const std::string address = WaitForStart();
+  ASSERT_FALSE(address.empty());
+  const std::string text = ReadText(out());
+  EXPECT_TRUE(text.starts_with(waiting)) << text;
+  EXPECT_EQ(text.find(waiting, 1), std::string::npos) << "said more than once";
+
+  Send({"-to", address, "-key", PublicKeyHex(usb + "/.quorvel-reader/privkey.hex"), "-m",
+        "after the handover"});
+  EXPECT_EQ(ReadText(WaitForSubmission(1)), "after the handover");
+  state = reader::readLiveReaderState(keyFile);
+  ASSERT_TRUE(state && *state);
+  EXPECT_NE((*state)->holder, firstState.holder);
+  EXPECT_EQ((*state)->address, address);
+  EXPECT_GE((*state)->lastArrivalUnix, (*state)->startedUnix);
+  StopReader();
+  EXPECT_EQ(ReadText(err()), "");
+  EXPECT_EQ(reader::readReaderState(keyFile).value()->link, reader::ReaderState::Link::kStopped);
+  EXPECT_FALSE(reader::readLiveReaderState(keyFile).value());
   ExpectNothingLeft();
 }
 

@@ -73,22 +73,29 @@ TEST_F(FaultReader, StopWhileStoringAWaitingSubmission) {
 }
 
 // One key, one nym-client identity: a second reader on the same home
-// directory is refused, whatever inbox it is given.
-TEST_F(FaultReader, SecondReaderOnTheSameKeyRefused) {
+// directory waits, whatever inbox it is given, and starts no nym-client
+// while it waits.
+TEST_F(FaultReader, SecondReaderOnTheSameKeyWaits) {
   StartReader();
   ASSERT_FALSE(WaitForStart().empty());
-  const std::string otherErr = scratch_.Sub("second.err");
+  const std::string otherOut = scratch_.Sub("second.out"), otherErr = scratch_.Sub("second.err");
   // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one path, the build directory's
   e2e::Process second({QUORVEL_BINARY_DIR "/src/app/quorvel-reader", "-id", id_ + "-2", "-ws-port",
                        std::to_string(e2e::FreePort()), "-out", scratch_.Sub("other-inbox")},
-                      env_, scratch_.Sub("second.out"), otherErr);
-  const std::optional<int> status = second.Wait(milliseconds(60000));
-  ASSERT_TRUE(status) << "the second reader runs";
-  EXPECT_EQ(exitStatus(status), 1);
-  EXPECT_EQ(e2e::ReadText(otherErr),
-            fmt::format("quorvel-reader: key dir {}/.quorvel-reader is in use by another "
-                        "quorvel-reader\n",
-                        home_));
+                      env_, otherOut, otherErr);
+  const std::string waiting = fmt::format(
+      "key dir {}/.quorvel-reader is in use by another quorvel-reader: waiting for it to end, "
+      "then receiving here\n",
+      home_);
+  ASSERT_TRUE(e2e::WaitForText(otherOut, waiting, milliseconds(60000))) << e2e::ReadText(otherErr);
+  EXPECT_THAT(e2e::ProcessesWith("--id " + id_ + "-2"), IsEmpty());
+  ASSERT_TRUE(e2e::WaitForSignalHandler(second.pid(), SIGINT, milliseconds(10000)));
+  second.Signal(SIGINT);
+  const std::optional<int> status = second.Wait(milliseconds(30000));
+  ASSERT_TRUE(status) << "the second reader still waits";
+  EXPECT_EQ(exitStatus(status), 0);
+  EXPECT_EQ(e2e::ReadText(otherOut), waiting + "\nShutting down.\n");
+  EXPECT_EQ(e2e::ReadText(otherErr), "");
   StopReader();
   ExpectNothingLeft();
 }

@@ -7,14 +7,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
 
 namespace quorvel::reader {
 namespace {
+
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
 
 class DirLockTest : public ::testing::Test {
  protected:
@@ -50,6 +58,7 @@ TEST_F(DirLockTest, ReaderDirectoriesLockedOnceEachAndTogether) {
   ASSERT_TRUE(held) << held.error().message();
   EXPECT_EQ(held->size(), 2u);
 
+  ASSERT_TRUE(fs::MkdirAll(root_ + "/elsewhere", 0700));
   auto data = lockReaderDirectories(root_, root_ + "/elsewhere");
   ASSERT_FALSE(data);
   EXPECT_EQ(data.error().message(), "data dir " + root_ + " is in use by another quorvel-reader");
@@ -75,6 +84,47 @@ TEST_F(DirLockTest, KeyDirectoryLockedWhateverTheInbox) {
   auto together = lockReaderDirectories(root_, root_, root_ + "/.");
   ASSERT_TRUE(together) << together.error().message();
   EXPECT_EQ(together->size(), 1u);
+}
+
+// A reader that waits says so once, holds nothing while it waits (so that
+// a reader whose directories overlap in another order is not kept out),
+// and takes all of them once the holder lets go.
+TEST_F(DirLockTest, WaitingReaderTakesOverOnceTheHolderLetsGo) {
+  const std::string data = root_ + "/data", inbox = root_ + "/inbox";
+  for (const std::string& d : {data, inbox}) ASSERT_TRUE(fs::MkdirAll(d, 0700));
+  auto holder = lockDirectory(inbox, "inbox");
+  ASSERT_TRUE(holder);
+
+  std::vector<std::string> told;
+  int waits = 0;
+  HeldWait held;
+  held.onHeld = [&](const Error& e) { told.push_back(e.message()); };
+  held.wait = [&](std::chrono::milliseconds pause) {
+    EXPECT_EQ(pause, held.pause);
+    EXPECT_TRUE(lockDirectory(data, "data dir")) << "the data dir is held while waiting";
+    if (++waits == 3) holder->Close();
+    return true;
+  };
+  auto locks = lockReaderDirectories(data, inbox, "", Env::Default(), held);
+  ASSERT_TRUE(locks) << locks.error().message();
+  EXPECT_EQ(locks->size(), 2u);
+  EXPECT_EQ(waits, 3);
+  EXPECT_THAT(told, ElementsAre("inbox " + inbox + " is in use by another quorvel-reader"));
+  EXPECT_FALSE(lockDirectory(inbox, "inbox"));
+  EXPECT_FALSE(lockDirectory(data, "data dir"));
+
+  // A stop ends the wait with the reason it waited; another failure is not
+  // waited on.
+  held.wait = [](std::chrono::milliseconds) { return false; };
+  auto stopped = lockReaderDirectories(data, inbox, "", Env::Default(), held);
+  ASSERT_FALSE(stopped);
+  EXPECT_THAT(stopped.error().message(), AllOf(StartsWith("stopped while waiting: "),
+                                               EndsWith(" is in use by another quorvel-reader")));
+  held.wait = [](std::chrono::milliseconds) -> bool {
+    ADD_FAILURE() << "waited";
+    return false;
+  };
+  EXPECT_FALSE(lockReaderDirectories(data, root_ + "/missing", "", Env::Default(), held));
 }
 
 // Shell completion ends a directory with "/"; the parent is the same.

@@ -14,6 +14,7 @@
 #include "app/gui/reader_window.h"
 #include "app/gui/window.h"
 #include "app/receive_side.h"
+#include "app/state_publisher.h"
 #include "app/stop_signals.h"
 #include "common/fs.h"
 #include "common/path.h"
@@ -26,10 +27,13 @@ namespace quorvel::app {
 namespace {
 
 Result<RunningReader> startReader(const reader::Config& cfg, reader::Hooks hooks) {
+  auto state = std::make_shared<StatePublisher>();
   Result<std::shared_ptr<ReceiveSide>> started =
-      ReceiveSide::Start(cfg, std::move(hooks), &StopRequested());
+      ReceiveSide::Start(cfg, state->Tee(std::move(hooks)), &StopRequested());
   if (!started) return Fail(std::move(started).error());
   std::shared_ptr<ReceiveSide> inst = std::move(*started);
+  // A state file that cannot be written leaves only viewers uninformed.
+  (void)state->Started(inst->KeyFile(), inst->OutDir(), inst->Pid(), inst->PublicKeyHex());
   return RunningReader{
       .outDir = inst->OutDir(),
       .stateDir = path::Dir(inst->KeyFile()),
@@ -39,7 +43,11 @@ Result<RunningReader> startReader(const reader::Config& cfg, reader::Hooks hooks
       .newKey = inst->KeyGenerated(),
       .loopback = reader::carriesLoopbackClient(),
       .weakConfinement = reader::expectedWeakness(cfg),
-      .receiveLoop = [inst] { (void)inst->ReceiveLoop(); },
+      .receiveLoop =
+          [inst, state] {
+            (void)inst->ReceiveLoop();
+            (void)state->Stopped();
+          },
       .close = [inst] { inst->Close(); },
   };
 }

@@ -29,7 +29,11 @@ Status lockOpened(const fs::UniqueFd& fd, const std::string& dir, const std::str
   const std::string& d = dir.empty() ? std::string(".") : dir;
   if (Status locked = env.lock(fd.get(), d, /*wait=*/false); !locked) {
     if (locked.error().Is(std::errc::operation_would_block)) {
-      return Fail(fmt::format("{} {} is in use by another quorvel-reader", what, dir));
+      // The cause is kept, so that a waiting caller tells this from other
+      // failures by its code.
+      return Fail(
+          Error::Restate(fmt::format("{} {} is in use by another quorvel-reader", what, dir),
+                         std::move(locked).error()));
     }
     return FailWrap("lock " + what, std::move(locked).error());
   }
@@ -46,8 +50,13 @@ Result<fs::UniqueFd> lockDirectory(const std::string& dir, const std::string& wh
 
 Result<DirLocks> lockReaderDirectories(const std::string& dataDir, const std::string& outDir,
                                        const std::string& keyDir, Env& env) {
-  DirLocks locks;
-  std::vector<std::pair<dev_t, ino_t>> held;
+  struct Opened {
+    fs::UniqueFd fd;
+    std::pair<dev_t, ino_t> id;
+    const std::string* dir;
+    const char* what;
+  };
+  std::vector<Opened> opened;
   const std::pair<const std::string&, const char*> dirs[] = {
       {dataDir, "data dir"}, {keyDir, "key dir"}, {outDir, "inbox"}};
   for (const auto& [dir, what] : dirs) {
@@ -61,12 +70,31 @@ Result<DirLocks> lockReaderDirectories(const std::string& dataDir, const std::st
                              env.fstat(fd.get(), dir.empty() ? std::string(".") : dir),
                              std::string("lock ") + what);
     const std::pair id{st.st_dev, st.st_ino};
-    if (std::find(held.begin(), held.end(), id) != held.end()) continue;
-    QV_RETURN_IF_ERROR(lockOpened(fd, dir, what, env));
-    held.push_back(id);
-    locks.push_back(std::move(fd));
+    if (std::ranges::any_of(opened, [&](const Opened& o) { return o.id == id; })) continue;
+    opened.push_back({std::move(fd), id, &dir, what});
+  }
+  // One order for every reader, whatever role a directory has for it.
+  std::ranges::sort(opened, {}, &Opened::id);
+  DirLocks locks;
+  for (Opened& o : opened) {
+    QV_RETURN_IF_ERROR(lockOpened(o.fd, *o.dir, o.what, env));
+    locks.push_back(std::move(o.fd));
   }
   return locks;
+}
+
+Result<DirLocks> lockReaderDirectories(const std::string& dataDir, const std::string& outDir,
+                                       const std::string& keyDir, Env& env, const HeldWait& held) {
+  bool told = false;
+  for (;;) {
+    // A failed try closes what it took: nothing is held while waiting.
+    Result<DirLocks> locks = lockReaderDirectories(dataDir, outDir, keyDir, env);
+    if (locks || !locks.error().Is(std::errc::operation_would_block)) return locks;
+    if (!told && held.onHeld) held.onHeld(locks.error());
+    told = true;
+    if (!held.wait || !held.wait(held.pause))
+      return FailWrap("stopped while waiting", std::move(locks).error());
+  }
 }
 
 Status makeDataDir(const std::string& dataDir, Env& env) {

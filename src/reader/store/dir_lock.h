@@ -9,6 +9,8 @@
 // ends.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,5 +42,25 @@ using DirLocks = std::vector<fs::UniqueFd>;
 // the inbox. Each directory is opened, looked at and locked through `env`.
 Result<DirLocks> lockReaderDirectories(const std::string& dataDir, const std::string& outDir,
                                        const std::string& keyDir = "", Env& env = Env::Default());
+
+// How lockReaderDirectories waits for another reader to let go.
+struct HeldWait {
+  // Told once, with the "... is in use by another quorvel-reader" failure
+  // of the first try.
+  std::function<void(const Error&)> onHeld;
+  // Waits about `pause` before the next try; false when the wait is to
+  // end (a stop).
+  std::function<bool(std::chrono::milliseconds pause)> wait;
+  std::chrono::milliseconds pause{500};
+};
+
+// lockReaderDirectories that waits while another reader holds one of the
+// directories, and takes them all once it has let go; a stop fails as the
+// last try failed, prefixed with "stopped while waiting". It holds none of
+// them while it waits, and takes them in the order of their device and
+// inode numbers: two readers whose sets overlap neither deadlock nor keep
+// each other out.
+Result<DirLocks> lockReaderDirectories(const std::string& dataDir, const std::string& outDir,
+                                       const std::string& keyDir, Env& env, const HeldWait& held);
 
 }  // namespace quorvel::reader
