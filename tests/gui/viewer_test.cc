@@ -2,12 +2,15 @@
 // The window beside a reader that receives in the background: it views that
 // reader's inbox, shows what the reader publishes of itself, says when it
 // stopped or ended, and receives here when asked.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,11 @@
 #include <QPushButton>
 
 #include "app/gui/elided_label.h"
+#include "app/gui/shared_inbox.h"
+#include "common/env.h"
+#include "nym/address.h"
+#include "reader/instance.h"
+#include "reader/reader_state.h"
 #include "window_fixture.h"
 
 namespace quorvel::app {
@@ -270,6 +278,122 @@ TEST_F(ViewerTest, TwoViewersOnOneInboxBothFollowIt) {
   EXPECT_EQ(marks, QStringList({"20250101-090000.txt", "20250101-090001.txt"}));
   EXPECT_TRUE(second.close());
   EXPECT_TRUE(window_.close());
+}
+
+}  // namespace
+}  // namespace quorvel::app
+
+namespace quorvel::app {
+namespace {
+
+// Fails the test on any look at the key file.
+class KeyGuard : public EnvWrapper {
+ public:
+  explicit KeyGuard(std::string keyFile) : EnvWrapper(Env::Default()), key_(std::move(keyFile)) {}
+  Result<int> open(const std::string& p, int flags, mode_t mode) override {
+    check(p, "open");
+    return EnvWrapper::open(p, flags, mode);
+  }
+  Result<std::size_t> readInto(const std::string& p, std::span<std::uint8_t> out) override {
+    check(p, "readInto");
+    return EnvWrapper::readInto(p, out);
+  }
+  Result<std::string> readFile(const std::string& p) override {
+    check(p, "readFile");
+    return EnvWrapper::readFile(p);
+  }
+  Result<struct stat> stat(const std::string& p) override {
+    check(p, "stat");
+    return EnvWrapper::stat(p);
+  }
+  Result<struct stat> lstat(const std::string& p) override {
+    check(p, "lstat");
+    return EnvWrapper::lstat(p);
+  }
+  Result<bool> exists(const std::string& p) override {
+    check(p, "exists");
+    return EnvWrapper::exists(p);
+  }
+  int calls = 0;  // calls made through this Env
+
+ private:
+  void check(const std::string& p, const char* op) {
+    ++calls;
+    if (p == key_) ADD_FAILURE() << "the viewer " << op << "s the key file " << p;
+  }
+  std::string key_;
+};
+
+TEST(ViewerKeyTest, TheViewerNeverOpensTheKeyFile) {
+  char tmpl[] = "/tmp/quorvel-viewer-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string root = tmpl;
+  reader::Config asked;
+  asked.DataDir = root + "/data";
+  Result<reader::Config> cfg = reader::resolveDefaults(asked);
+  ASSERT_TRUE(cfg);
+  for (const std::string& d : {cfg->DataDir, cfg->OutDir, path::Dir(cfg->KeyFile)}) {
+    ASSERT_TRUE(fs::MkdirAll(d, 0700)) << d;
+  }
+  ASSERT_TRUE(fs::WriteNewFile(cfg->KeyFile, std::string(64, '1') + "\n", 0600));
+  ASSERT_TRUE(fs::WriteNewFile(path::Join({cfg->OutDir, "20250101-090000.txt"}), "hello", 0600));
+
+  // A receiving reader elsewhere: a process that holds the key's directory
+  // and has published its state.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const std::string keyDir = path::Dir(cfg->KeyFile);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = ::open(keyDir.c_str(), O_RDONLY | O_DIRECTORY);
+    const bool held = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+    (void)!::write(ready[1], held ? "y" : "n", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(held, 'y');
+  reader::ReaderState state;
+  state.link = reader::ReaderState::Link::kConnected;
+  state.address = nym::FormatRecipient(std::string(nym::RecipientLen, '\x07')).value();
+  state.publicKeyHex = std::string(64, 'c');
+  state.startedUnix = 1735718400;
+  state.holder = holder;
+  state.inbox = cfg->OutDir;
+  ASSERT_TRUE(reader::writeReaderState(cfg->KeyFile, state));
+
+  {
+    KeyGuard env(cfg->KeyFile);
+    ReaderWindow window;
+    window.setSharedInbox(sharedInbox(*cfg, env));
+    window.startWith([](const reader::Hooks&) -> Result<RunningReader> {
+      ADD_FAILURE() << "the viewer starts no reader: that would load the key";
+      return Fail(Error("no"));
+    });
+    EXPECT_TRUE(window.viewing());
+    auto* list = window.findChild<QTreeView*>("list");
+    ASSERT_TRUE(waitFor([&] { return list->model()->rowCount() == 1; }));
+    EXPECT_TRUE(window.findChild<QLabel*>("statusLabel")
+                    ->text()
+                    .startsWith("Background reader: Connected"));
+    EXPECT_EQ(window.findChild<ElidedLabel*>("keyLabel")->fullText(), QString(64, 'c'));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_TRUE(fs::ReadFile(path::Join({keyDir, kReadMarksName})));
+    EXPECT_GT(env.calls, 0) << "the viewer's files went through the Env";
+
+    // The holder's end is seen as the end of receiving.
+    ::kill(holder, SIGKILL);
+    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+    ASSERT_TRUE(
+        waitFor([&] { return window.findChild<QWidget*>("stopBanner")->isVisibleTo(&window); }));
+    EXPECT_TRUE(window.close());
+  }
+  (void)fs::RemoveAll(root);
 }
 
 }  // namespace

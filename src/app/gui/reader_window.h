@@ -77,6 +77,7 @@ using StartFn = std::function<Result<RunningReader>(reader::Hooks)>;
 // What the reader that receives into a viewed inbox says of itself.
 struct BackgroundReader {
   reader::LinkState link = reader::LinkState::kConnected;
+  bool starting = false;       // still starting: not receiving yet
   std::string address{};       // the inbox address; empty while it has none
   std::string publicKeyHex{};  // 64 hex digits
   std::string since{};         // when it started, as shown

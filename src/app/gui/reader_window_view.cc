@@ -81,7 +81,8 @@ void ReaderWindow::refreshBackground() {
 void ReaderWindow::showBackground(const BackgroundReader& state) {
   backgroundEnded_ = false;
   watchEnd(state.pid);
-  QString line = QStringLiteral("Background reader: ") + linkText(state.link, {});
+  QString line = QStringLiteral("Background reader: ") +
+                 (state.starting ? QStringLiteral("Starting...") : linkText(state.link, {}));
   if (!state.since.empty()) line += QStringLiteral(" Receiving since ") + shown(state.since) + '.';
   if (!state.lastArrival.empty()) {
     line += QStringLiteral(" Last submission ") + shown(state.lastArrival) + '.';

@@ -12,6 +12,7 @@
 #include "app/gui/desktop_seams.h"
 #include "app/gui/quit_signals.h"
 #include "app/gui/reader_window.h"
+#include "app/gui/shared_inbox.h"
 #include "app/gui/window.h"
 #include "app/receive_side.h"
 #include "app/state_publisher.h"
@@ -49,14 +50,6 @@ Result<RunningReader> startReader(const reader::Config& cfg, reader::Hooks hooks
             (void)state->Stopped();
           },
       .close = [inst] { inst->Close(); },
-  };
-}
-
-SharedInbox sharedInbox(const reader::Config& cfg) {
-  return SharedInbox{
-      .outDir = cfg.OutDir,
-      .stateDir = path::Dir(cfg.KeyFile),
-      .indexDir = reader::receiveStateDir(cfg.KeyFile),
   };
 }
 
