@@ -18,8 +18,10 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <QEventLoop>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include "app/gui/inbox_filter.h"
@@ -201,6 +203,71 @@ TEST_F(ViewerE2E, WindowViewsTheInboxOfARunningConsoleReader) {
   EXPECT_TRUE(WaitUntil([&] { return texts(inbox()).size() == kBurst + 2; }, milliseconds(30000)));
   EXPECT_EQ(::kill(console_->pid(), 0), 0);
   EXPECT_EQ(ProcessesWith("run --id " + id_).size(), 1u);
+}
+
+// Context switches of every thread of this process so far.
+long switches() {
+  long total = 0;
+  for (const std::string& task : ListDir("/proc/self/task")) {
+    for (const std::string& line : Lines(ReadText("/proc/self/task/" + task + "/status"))) {
+      if (line.starts_with("voluntary_ctxt_switches:") ||
+          line.starts_with("nonvoluntary_ctxt_switches:")) {
+        total += std::stol(line.substr(line.find(':') + 1));
+      }
+    }
+  }
+  return total;
+}
+
+// Measurements for docs/performance.md, not a check: run by hand with
+// --gtest_also_run_disabled_tests. The time from a submission stored by the
+// console reader (its text file's change time: when it was renamed into
+// the inbox, after the store flushed it) to its row in the
+// viewer, and the viewer's wake-ups over 30 s with nothing arriving.
+TEST_F(ViewerE2E, DISABLED_MeasureArrivalToRowAndIdleWakeUps) {
+  app::ReaderWindow window;
+  window.setSharedInbox(app::sharedInbox(cfg_));
+  window.startWith(
+      [](const reader::Hooks&) -> Result<app::RunningReader> { return Fail(Error("no")); });
+  ASSERT_TRUE(window.viewing());
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        return window.findChild<QLabel*>("statusLabel")
+            ->text()
+            .startsWith("Background reader: Connected");
+      },
+      milliseconds(30000)));
+  std::vector<double> ms;
+  for (int i = 0; i < 50; ++i) {
+    const QString text = QString::fromStdString(fmt::format("timed {}", i));
+    send(text.toStdString());
+    std::chrono::system_clock::time_point seen;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+          if (!rows(window).contains(text)) return false;
+          seen = std::chrono::system_clock::now();
+          return true;
+        },
+        milliseconds(30000)));
+    std::string stored;
+    for (const std::string& name : texts(inbox())) {
+      if (ReadText(path::Join({inbox(), name})) == text.toStdString()) stored = name;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(path::Join({inbox(), stored}).c_str(), &st), 0);
+    const auto storedAt = std::chrono::system_clock::time_point(
+        std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec));
+    ms.push_back(std::chrono::duration<double, std::milli>(seen - storedAt).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("arrival to row (ms): median %.1f, p95 %.1f, max %.1f\n", ms[ms.size() / 2],
+              ms[ms.size() * 95 / 100], ms.back());
+
+  const long before = switches();
+  QEventLoop idle;
+  QTimer::singleShot(30000, &idle, &QEventLoop::quit);
+  idle.exec();
+  std::printf("idle 30 s: %ld context switches over all threads\n", switches() - before);
 }
 
 }  // namespace
