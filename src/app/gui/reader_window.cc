@@ -324,19 +324,23 @@ reader::Hooks ReaderWindow::makeHooks() {
 
 void ReaderWindow::startWith(const StartFn& start) {
   start_ = start;
-  if (shared_ && shared_->heldByAnother && shared_->heldByAnother()) {
-    view();
-  } else if (Result<RunningReader> running = start(makeHooks()); running) {
-    showInbox(*running);
-    adoptReader(std::move(*running));
-  } else if (shared_ && heldElsewhere(running.error())) {
-    // Taken between the look and the start.
-    view();
-  } else {
-    const QString text = shown("Failed to start: " + running.error().message());
-    setStatus(text);
-    addEvent(text);
+  // Viewed when another reader holds the directories, also when it took
+  // them between the look and the start.
+  bool viewInstead = shared_ && shared_->heldByAnother && shared_->heldByAnother();
+  if (!viewInstead) {
+    Result<RunningReader> running = start(makeHooks());
+    if (running) {
+      showInbox(*running);
+      adoptReader(std::move(*running));
+    } else if (shared_ && heldElsewhere(running.error())) {
+      viewInstead = true;
+    } else {
+      const QString text = shown("Failed to start: " + running.error().message());
+      setStatus(text);
+      addEvent(text);
+    }
   }
+  if (viewInstead) view();
   show();
   events_->scrollToBottom();  // the start's events came in while there was nothing to scroll
 }

@@ -30,18 +30,20 @@ bool heldElsewhere(const Error& err) {
 void ReaderWindow::setSharedInbox(SharedInbox inbox) { shared_ = std::move(inbox); }
 
 void ReaderWindow::view() {
+  if (!shared_) return;
+  const SharedInbox& shared = *shared_;
   viewing_ = true;
   tryAgain_->setVisible(false);
   receiveHere_->setVisible(true);
-  outDirLabel_->setText(shown("Submissions saved to: " + shared_->outDir));
+  outDirLabel_->setText(shown("Submissions saved to: " + shared.outDir));
   addEvent(QStringLiteral(
       "Another quorvel-reader receives into this inbox: this window shows it without "
       "receiving."));
-  openInbox(shared_->outDir, shared_->stateDir, shared_->indexDir, *shared_->env);
+  openInbox(shared.outDir, shared.stateDir, shared.indexDir, *shared.env);
   // The state is replaced whole under its name: a change of the directory's
   // entries. Nothing else wakes the viewer but the inbox's own watch.
   stateWatch_ = new QFileSystemWatcher(this);
-  stateWatch_->addPath(QString::fromStdString(shared_->stateDir));
+  stateWatch_->addPath(QString::fromStdString(shared.stateDir));
   connect(stateWatch_, &QFileSystemWatcher::directoryChanged, this,
           &ReaderWindow::refreshBackground);
   refreshBackground();
