@@ -95,7 +95,8 @@ Result<std::optional<pid_t>> directoryHolder(const std::string& dir, Env& env = 
 Result<std::optional<pid_t>> receivingHolder(const Config& cfg, Env& env = Env::Default());
 
 // Whether another process receives on one of the directories of the
-// resolved `cfg`; a failure to tell counts as "no".
+// resolved `cfg`; a failure to tell counts as "no". A receive side this
+// process started is another process, and counts.
 bool someoneReceives(const Config& cfg, Env& env = Env::Default());
 
 }  // namespace quorvel::reader
