@@ -75,12 +75,14 @@ QString readPreview(const std::string& file) {
 }
 
 InboxModel::InboxModel(std::string inboxDir, std::string stateDir, std::string indexDir,
-                       QObject* parent)
+                       QObject* parent, Env& env)
     : QAbstractTableModel(parent),
       inboxDir_(std::move(inboxDir)),
       stateDir_(std::move(stateDir)),
       indexDir_(std::move(indexDir)),
-      marks_(stateDir_) {}
+      env_(env),
+      marks_(
+          stateDir_, [&env](const std::string& file) { return env.readFile(file); }, env) {}
 
 void InboxModel::takePreview(const std::string& key, QString preview) {
   previews_[key] = std::move(preview);
@@ -248,7 +250,7 @@ Status InboxModel::rescan() {
   std::vector<reader::IndexEntry> index;
   if (!indexDir_.empty()) {
     // An unreadable index leaves every file to its time stamp.
-    if (auto read = reader::readIndexEntries(indexDir_)) index = std::move(*read);
+    if (auto read = reader::readIndexEntries(indexDir_, env_)) index = std::move(*read);
   }
   std::vector<StoredSubmission> next = reader::groupInbox(*names, index);
   reader::measureSubmissions(inboxDir_, next);

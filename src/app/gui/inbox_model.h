@@ -35,9 +35,10 @@ class InboxModel : public QAbstractTableModel {
 
   // The inbox in `inboxDir`; the read marks live in `stateDir` (empty:
   // marks for this run only), the index in `indexDir` (empty: none). Reads
-  // nothing until rescan.
+  // nothing until rescan. The read marks and the index are read and the
+  // marks written through `env`.
   InboxModel(std::string inboxDir, std::string stateDir, std::string indexDir,
-             QObject* parent = nullptr);
+             QObject* parent = nullptr, Env& env = Env::Default());
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -91,6 +92,7 @@ class InboxModel : public QAbstractTableModel {
   std::string inboxDir_;
   std::string stateDir_;
   std::string indexDir_;
+  Env& env_;
   ReadMarks marks_;
   std::vector<StoredSubmission> all_;  // the whole inbox; rows are its first shown_
   int shown_ = 0;

@@ -6,6 +6,9 @@
 // cannot be read is never written over in that run, so that a passing read
 // error costs the marks of one run, not every mark.
 //
+// Two windows on one inbox share the file: each save takes the file's lock,
+// reads it again and changes only its own mark in it.
+//
 // Thread safety: event thread only.
 #pragma once
 
@@ -40,9 +43,10 @@ class ReadMarks {
   Status setRead(const std::string& key, bool read);
 
  private:
-  Status save() const;
+  Status save(const std::string& key, bool read) const;
 
   Env& env_;
+  FileReader readFile_;
   std::string file_;
   std::unordered_set<std::string> read_;
   std::optional<Error> unreadable_;  // why the file could not be read

@@ -49,23 +49,6 @@ constexpr std::size_t kShownBytes = std::size_t{256} * 1024;
 // bounded amount of memory and layout.
 constexpr int kMaxEvents = 1000;
 
-QString linkText(reader::LinkState state, const std::string& detail) {
-  QString text;
-  switch (state) {
-    case reader::LinkState::kConnected:
-      text = QStringLiteral("Connected -- waiting for submissions.");
-      break;
-    case reader::LinkState::kReconnecting:
-      text = QStringLiteral("Reconnecting to nym-client...");
-      break;
-    case reader::LinkState::kStopped:
-      text = QStringLiteral("Stopped -- not receiving submissions.");
-      break;
-  }
-  if (!detail.empty()) text += QStringLiteral(" ") + shown(detail);
-  return text;
-}
-
 // The pane lays out a paragraph whole, and one of 256 KiB takes it longer
 // than a stall may last; it lays out only the paragraphs in view. So a
 // line longer than kBlockChars becomes paragraphs: at its next space, where
@@ -341,15 +324,23 @@ reader::Hooks ReaderWindow::makeHooks() {
 
 void ReaderWindow::startWith(const StartFn& start) {
   start_ = start;
-  Result<RunningReader> running = start(makeHooks());
-  if (!running) {
-    const QString text = shown("Failed to start: " + running.error().message());
-    setStatus(text);
-    addEvent(text);
-  } else {
-    showInbox(*running);
-    adoptReader(std::move(*running));
+  // Viewed when another reader holds the directories, also when it took
+  // them between the look and the start.
+  bool viewInstead = shared_ && shared_->heldByAnother && shared_->heldByAnother();
+  if (!viewInstead) {
+    Result<RunningReader> running = start(makeHooks());
+    if (running) {
+      showInbox(*running);
+      adoptReader(std::move(*running));
+    } else if (shared_ && heldElsewhere(running.error())) {
+      viewInstead = true;
+    } else {
+      const QString text = shown("Failed to start: " + running.error().message());
+      setStatus(text);
+      addEvent(text);
+    }
   }
+  if (viewInstead) view();
   show();
   events_->scrollToBottom();  // the start's events came in while there was nothing to scroll
 }
@@ -364,6 +355,11 @@ void ReaderWindow::adoptReader(RunningReader running) {
 }
 
 void ReaderWindow::showInbox(const RunningReader& running) {
+  showReader(running);
+  openInbox(running.outDir, running.stateDir, running.indexDir);
+}
+
+void ReaderWindow::showReader(const RunningReader& running) {
   outDirLabel_->setText(shown("Submissions saved to: " + running.outDir));
   keyLabel_->setFullText(shown(running.publicKeyHex));
   copyKey_->setEnabled(!running.publicKeyHex.empty());
@@ -388,9 +384,13 @@ void ReaderWindow::showInbox(const RunningReader& running) {
         ". A newer kernel closes this; -require-confinement refuses to run like this."));
     confineBanner_->setVisible(true);
   }
-  attachments_->setPrivateDirs({running.stateDir});
-  indexDir_ = running.indexDir;
-  inbox_ = new InboxModel(running.outDir, running.stateDir, running.indexDir, this);
+}
+
+void ReaderWindow::openInbox(const std::string& outDir, const std::string& stateDir,
+                             const std::string& indexDir, Env& env) {
+  attachments_->setPrivateDirs({stateDir});
+  indexDir_ = indexDir;
+  inbox_ = new InboxModel(outDir, stateDir, indexDir, this, env);
   connect(inbox_, &InboxModel::newCountChanged, this, &ReaderWindow::updateNewCount);
   filter_ = new InboxFilter(inbox_, this);
   list_->setModel(filter_);
@@ -403,16 +403,15 @@ void ReaderWindow::showInbox(const RunningReader& running) {
   });
   std::shared_ptr<EventThread> events = eventThread_;
   searcher_ = std::make_unique<TextSearch>(
-      running.outDir, [this, events](std::uint64_t run, std::vector<std::string> keys, bool done) {
+      outDir, [this, events](std::uint64_t run, std::vector<std::string> keys, bool done) {
         auto held = std::make_shared<std::vector<std::string>>(std::move(keys));
         events->post([this, run, held, done] { takeFound(run, std::move(*held), done); });
       });
   if (searchHold_) searcher_->setBeforeWholeTexts(searchHold_);
-  watcher_ = std::make_unique<InboxWatcher>(
-      running.outDir, running.indexDir, [this, events](InboxUpdate update) {
-        auto held = std::make_shared<InboxUpdate>(std::move(update));
-        events->post([this, held] { applyUpdate(std::move(*held)); });
-      });
+  watcher_ = std::make_unique<InboxWatcher>(outDir, indexDir, [this, events](InboxUpdate update) {
+    auto held = std::make_shared<InboxUpdate>(std::move(update));
+    events->post([this, held] { applyUpdate(std::move(*held)); });
+  });
 }
 
 void ReaderWindow::applyUpdate(InboxUpdate update) {
@@ -428,6 +427,7 @@ void ReaderWindow::applyUpdate(InboxUpdate update) {
   refreshShown();
   searchArrivals();
   notifyArrivals();
+  if (viewing_) notifyViewedArrivals();
 }
 
 void ReaderWindow::notifyArrivals() {

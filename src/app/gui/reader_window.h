@@ -9,6 +9,8 @@
 // else runs on the event thread.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,11 +30,15 @@
 #include "app/gui/desktop_seams.h"
 #include "app/gui/inbox_model.h"
 #include "app/gui/inbox_watcher.h"
+#include "common/env.h"
 #include "common/error.h"
+#include "common/unique_fd.h"
 #include "reader/hooks.h"
 
 class QCheckBox;
 class QCloseEvent;
+class QFileSystemWatcher;
+class QSocketNotifier;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -62,8 +68,40 @@ struct RunningReader {
   std::function<void()> close{};        // ends the receive loop; called when the window closes
 };
 
+// Whether a start failed because another reader holds its directories.
+bool heldElsewhere(const Error& err);
+
 // Starts a reader that reports through the given hooks.
 using StartFn = std::function<Result<RunningReader>(reader::Hooks)>;
+
+// What the reader that receives into a viewed inbox says of itself.
+struct BackgroundReader {
+  reader::LinkState link = reader::LinkState::kConnected;
+  bool starting = false;       // still starting: not receiving yet
+  std::string address{};       // the inbox address; empty while it has none
+  std::string publicKeyHex{};  // 64 hex digits
+  std::string since{};         // when it started, as shown
+  std::string lastArrival{};   // when it last stored a submission, as shown; empty: none yet
+  std::string confinement{};   // its line on confinement
+  pid_t pid = 0;               // the process whose end ends its receiving; 0: not known
+};
+
+// An inbox that another reader may be receiving into. The window views it
+// instead of starting a reader of its own when that reader holds the
+// directories; viewing needs the paths only and never reads the key.
+struct SharedInbox {
+  std::string outDir{};    // the inbox directory
+  std::string stateDir{};  // the reader's own directory: read marks; watched for the state
+  std::string indexDir{};  // the inbox index's directory
+  // Whether another reader holds the directories now, asked without taking
+  // their locks.
+  std::function<bool()> heldByAnother{};
+  // What the receiving reader published of itself; nullopt when no live
+  // reader did (none runs, or it ended without saying so).
+  std::function<std::optional<BackgroundReader>()> readState{};
+  // What the viewer's read marks and index go through.
+  Env* env = &Env::Default();
+};
 
 class ReaderWindow : public QWidget {
   Q_OBJECT
@@ -78,8 +116,13 @@ class ReaderWindow : public QWidget {
 
   // Calls `start` with this window's hooks while the window stays hidden,
   // shows the outcome and the inbox, starts the receive loop after a
-  // successful start, and then shows the window.
+  // successful start, and then shows the window. With a shared inbox set,
+  // an inbox another reader holds is viewed instead: `start` is then not
+  // called, or its "in use" failure turns into viewing.
   void startWith(const StartFn& start);
+  void setSharedInbox(SharedInbox inbox);
+  // Whether the window views an inbox another reader receives into.
+  bool viewing() const { return viewing_; }
 
   // Seams: the desktop's programs, the warning before an attachment opens,
   // and notifications (none until set).
@@ -168,6 +211,27 @@ class ReaderWindow : public QWidget {
   // thread; the outcome comes back through adoptRestart.
   void tryAgain();
   void adoptRestart();
+  // Starts a reader off the event thread; adoptRestart takes the outcome.
+  void restart();
+
+  // Viewing an inbox another reader receives into (reader_window_view.cc).
+  void view();
+  // Reads the receiving reader's state again and shows it.
+  void refreshBackground();
+  void showBackground(const BackgroundReader& state);
+  // Learns of the end of process `pid` without polling for it.
+  void watchEnd(pid_t pid);
+  void receiveHere();
+  // The outcome of "Receive here": receiving, or still viewing.
+  void takeOverFromViewing(Result<RunningReader> running);
+  // A content-free notification when the viewed inbox has more new
+  // submissions than before.
+  void notifyViewedArrivals();
+  // The inbox's list, search and watch.
+  void openInbox(const std::string& outDir, const std::string& stateDir,
+                 const std::string& indexDir, Env& env = Env::Default());
+  // What the window shows of a reader it started.
+  void showReader(const RunningReader& running);
 
   std::shared_ptr<EventThread> eventThread_;
   InboxModel* inbox_ = nullptr;  // made by startWith
@@ -213,6 +277,17 @@ class ReaderWindow : public QWidget {
   QWidget* confineBanner_ = nullptr;  // for the whole run: the kernel does not change
   QLabel* confineText_ = nullptr;
   QString newAddress_;
+  std::optional<SharedInbox> shared_;
+  bool viewing_ = false;
+  QPushButton* receiveHere_ = nullptr;
+  QFileSystemWatcher* stateWatch_ = nullptr;
+  QSocketNotifier* endWatch_ = nullptr;  // the receiving reader's pidfd
+  pid_t watchedPid_ = 0;
+  fs::UniqueFd endFd_;
+  bool backgroundEnded_ = false;    // the end was shown
+  bool backgroundStopped_ = false;  // its stop was shown
+  std::string backgroundAddress_;   // the last address it published
+  int viewedNewCount_ = -1;         // new submissions last counted; -1 before the first reading
   bool stopped_ = false;
   bool closed_ = false;
   std::thread restarter_;

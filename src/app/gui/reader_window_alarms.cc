@@ -53,7 +53,11 @@ QWidget* ReaderWindow::makeBanners() {
   tryAgain_ = button(QStringLiteral("&Try again"), "tryAgain",
                      QStringLiteral("Start receiving again"), this);
   connect(tryAgain_, &QPushButton::clicked, this, &ReaderWindow::tryAgain);
-  stopBanner_ = bannerFrame("stopBanner", stopText_, {tryAgain_});
+  receiveHere_ = button(QStringLiteral("&Receive here"), "receiveHere",
+                        QStringLiteral("Start receiving in this window"), this);
+  connect(receiveHere_, &QPushButton::clicked, this, &ReaderWindow::receiveHere);
+  stopBanner_ = bannerFrame("stopBanner", stopText_, {tryAgain_, receiveHere_});
+  receiveHere_->setVisible(false);  // while viewing only
 
   addressText_ = plainLabel(QString(), "addressText", this);
   addressText_->setAccessibleName(QStringLiteral("Inbox address changed"));
@@ -119,6 +123,10 @@ void ReaderWindow::tryAgain() {
   // The stopped reader goes first: its nym-client, port and directories are
   // the new one's.
   closeReaderOnly();
+  restart();
+}
+
+void ReaderWindow::restart() {
   // A start may take a minute (nym-client, the connection): off the event
   // thread, so that the window stays usable and can be closed meanwhile.
   std::shared_ptr<EventThread> events = eventThread_;
@@ -141,6 +149,10 @@ void ReaderWindow::adoptRestart() {
     running = std::exchange(restarted_, std::nullopt);
   }
   if (!running || closed_) return;
+  if (viewing_) {
+    takeOverFromViewing(std::move(*running));
+    return;
+  }
   if (!*running) {
     const QString text = shown("Failed to start again: " + running->error().message());
     setStatus(text);

@@ -12,6 +12,7 @@
 #include "app/gui/desktop_seams.h"
 #include "app/gui/quit_signals.h"
 #include "app/gui/reader_window.h"
+#include "app/gui/shared_inbox.h"
 #include "app/gui/window.h"
 #include "app/receive_side.h"
 #include "app/state_publisher.h"
@@ -111,6 +112,9 @@ int runGUI(const reader::Config& cfg, const WindowOptions& options) {
 
   ReaderWindow window;
   if (options.notify) window.setNotifier(std::make_unique<DBusNotifier>());
+  // With the directories held by a reader that receives (the service), the
+  // window views its inbox instead of failing.
+  if (resolved) window.setSharedInbox(sharedInbox(settings));
   // Caught before the start, so that a stop during it is orderly too.
   QuitSignals quit([&window] { window.close(); });
   window.startWith(

@@ -15,6 +15,23 @@ QString fromBytes(std::string_view bytes) {
 
 QString shown(std::string_view bytes) { return fromBytes(TerminalSafe(bytes)); }
 
+QString linkText(reader::LinkState state, const std::string& detail) {
+  QString text;
+  switch (state) {
+    case reader::LinkState::kConnected:
+      text = QStringLiteral("Connected -- waiting for submissions.");
+      break;
+    case reader::LinkState::kReconnecting:
+      text = QStringLiteral("Reconnecting to nym-client...");
+      break;
+    case reader::LinkState::kStopped:
+      text = QStringLiteral("Stopped -- not receiving submissions.");
+      break;
+  }
+  if (!detail.empty()) text += QStringLiteral(" ") + shown(detail);
+  return text;
+}
+
 QLabel* plainLabel(const QString& text, const char* name, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setObjectName(name);

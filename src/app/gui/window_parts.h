@@ -6,9 +6,12 @@
 // functions anywhere.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <QString>
+
+#include "reader/hooks.h"
 
 class QLabel;
 class QPushButton;
@@ -22,6 +25,9 @@ QString fromBytes(std::string_view bytes);
 // control characters and invisible reordering characters made visible, so
 // that a name cannot hide its real ending.
 QString shown(std::string_view bytes);
+
+// The connection line: the link's state, then `detail` as shown.
+QString linkText(reader::LinkState state, const std::string& detail);
 
 // Paths, previews and error messages carry submitters' bytes: no label may
 // read them as markup.
