@@ -25,17 +25,39 @@ install(FILES ${PROJECT_BINARY_DIR}/packaging/quorvel-reader.1.gz
 install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz docs/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The long description, one line per entry; "." is an empty line.
+# What the package carries, said in its version and description: a build
+# with the loopback stand-in (built here, or a copy of it named as the
+# client, as the README's check does) cannot reach the mixnet, and its
+# package must not pass for one that can. The stand-in reads settings
+# named QUORVEL_LOOPBACK_*; the official nym-client has no such text.
+set(carries_loopback ON)
 if(QUORVEL_NYM_CLIENT)
+  get_filename_component(named_client "${QUORVEL_NYM_CLIENT}" ABSOLUTE
+                         BASE_DIR "${CMAKE_BINARY_DIR}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${named_client}")
+  file(STRINGS "${named_client}" loopback_marks REGEX "^QUORVEL_LOOPBACK_" LIMIT_COUNT 1)
+  if(NOT loopback_marks)
+    set(carries_loopback OFF)
+  endif()
+endif()
+
+# The long description, one line per entry; "." is an empty line.
+if(NOT carries_loopback)
   set(carried_client
       "It carries the nym-client program it was built with, which connects"
       "to the Nym mixnet.")
+  set(package_version ${PROJECT_VERSION})
+  set(summary "receiving end of an anonymous drop box over the Nym mixnet")
 else()
   set(carried_client
-      "This build carries the loopback stand-in for nym-client, built from"
-      "its own sources: submissions travel only between programs on this"
-      "machine, never through the Nym mixnet. Build with"
+      "This build carries the loopback stand-in for nym-client: it cannot"
+      "reach the Nym mixnet, and submissions travel only between programs on"
+      "this machine. Build with"
       "-DQUORVEL_NYM_CLIENT=<path to the official nym-client> for real use.")
+  # "~" sorts before the release itself: an official package of the same
+  # version replaces this one.
+  set(package_version ${PROJECT_VERSION}~loopback)
+  set(summary "anonymous drop box reader, loopback test build (no mixnet)")
 endif()
 set(description
     "quorvel-reader keeps an X25519 key pair, runs the Nym native client as a"
@@ -47,10 +69,10 @@ set(description
 list(JOIN description "\n" description)
 
 set(CPACK_PACKAGE_NAME quorvel-reader)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${package_version})
 set(CPACK_PACKAGE_VENDOR "quorvel-reader developers")
 set(CPACK_PACKAGE_CONTACT "quorvel-reader developers <developers@quorvel.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "receiving end of an anonymous drop box over the Nym mixnet")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${summary}")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${description}")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

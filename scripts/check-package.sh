@@ -39,6 +39,33 @@ dpkg-deb -f "$deb" Depends | grep -q libssl3 || {
   echo "Depends was not computed from the shared libraries"
   exit 1
 }
+# A build of the loopback stand-in says so in its version and description;
+# one that carries another client keeps the plain version (a configuration
+# of its own, with a small program standing in for that client, shows it).
+version=$(dpkg-deb -f "$deb" Version)
+description=$(dpkg-deb -f "$deb" Description | tr -s '\n ' '  ')
+if grep -q '^QUORVEL_NYM_CLIENT:FILEPATH=$' "$build/CMakeCache.txt"; then
+  if [[ $version != *~loopback ]] || ! grep -qF "cannot reach the Nym mixnet" <<<"$description" ||
+    grep -qF "connects to the Nym mixnet" <<<"$description"; then
+    echo "a loopback build's package passes for the real one: $version: $description"
+    exit 1
+  fi
+fi
+printf '#!/bin/sh\nexec true\n' >"$work/nym-client"
+chmod 0755 "$work/nym-client"
+cmake -S "$src" -B "$work/official" -G Ninja -DQUORVEL_TESTS=OFF -DQUORVEL_GUI=OFF \
+  -DQUORVEL_NYM_CLIENT="$work/nym-client" >"$work/official.log" 2>&1 || {
+  cat "$work/official.log"
+  exit 1
+}
+official=$(tr -s '\n ' '  ' <"$work/official/CPackConfig.cmake")
+if ! grep -qF 'set(CPACK_PACKAGE_VERSION "'"${version%~loopback}"'")' <<<"$official" ||
+  ! grep -qF "It carries the nym-client program it was built with, which connects to the Nym mixnet" \
+    <<<"$official" || grep -qF "loopback stand-in" <<<"$official"; then
+  echo "a build carrying another client is not named plainly"
+  exit 1
+fi
+
 # The sandbox and metadata removal are recommended, never required.
 recommends=$(dpkg-deb -f "$deb" Recommends)
 for p in bubblewrap mat2 xauth; do

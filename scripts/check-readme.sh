@@ -3,9 +3,10 @@
 # Runs the commands README.md shows, as written, so that they cannot rot.
 #
 # The commands of its ```sh blocks are taken from the README itself: editing
-# them changes what runs here. They run from the top of the tree, in the
-# README's own build directories, with a scratch HOME, TMPDIR and
-# XDG_RUNTIME_DIR. Only the README's placeholders are filled in:
+# them changes what runs here. They run from the top of a scratch copy of the
+# tree (its files as they are now, without build trees or history), so that
+# the README's build directories and packages are made there and never in the
+# user's own, with a scratch HOME, TMPDIR and XDG_RUNTIME_DIR. Only the README's placeholders are filled in:
 #   /path/to/nym-client   a copy of the built loopback client with a known
 #                         tail, so the carried bytes can be recognised
 #   '<inbox address>'     what the running reader printed
@@ -23,8 +24,7 @@
 # shellcheck disable=SC2016 # the README's inline commands are quoted with backticks
 set -euo pipefail
 cd "$(dirname "$0")/.."
-top=$PWD
-readme=$top/README.md
+readme=$PWD/README.md
 
 # Builds share the machine; the cache stays the user's own under a scratch HOME.
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
@@ -35,16 +35,17 @@ fi
 unset NYM_HOME_DIR QUORVEL_DEBUG QUORVEL_LOOPBACK_PORT_DELAY_MS QUORVEL_LOOPBACK_FORM \
   QUORVEL_LOOPBACK_SENDER_TAG QUORVEL_LOOPBACK_FRAGMENT_BYTES QUORVEL_LOOPBACK_CLOSE_AFTER
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-start_timeout=1500 # a cold release build comes first
-run_timeout=1500
-stop_timeout=30
-delivery_timeout=30
+# Objects built in earlier scratch copies are found again in the cache.
+export CCACHE_BASEDIR
 
-# One run at a time per tree: runs share build/release and build/official.
-mkdir -p build
-exec 9>build/check-readme.lock
-flock -w "$start_timeout" 9 || { echo "check-readme: another run holds build/check-readme.lock" >&2; exit 1; }
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+# Limits derived from a cold compiler cache on two cores at load 8: a release
+# build of the whole tree costs about 25 processor-minutes and gets half a
+# core. A fresh copy builds everything, so its first command waits longest.
+start_timeout=3600
+run_timeout=3600
+stop_timeout=120
+delivery_timeout=120
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-readme.XXXXXX")
 groups=() # process groups started in the background
@@ -61,6 +62,20 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+
+# The scratch copy: what git tracks and what it would track, else every file
+# but the build trees.
+top=$work/tree
+mkdir "$top"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
+    tar --null -T - -cf - | tar -C "$top" -xf -
+else
+  tar --exclude='./build*' --exclude=./.git -cf - . | tar -C "$top" -xf -
+fi
+cd "$top"
+CCACHE_BASEDIR=$top
 
 fail() {
   echo "check-readme: FAIL: $*" >&2
@@ -80,7 +95,7 @@ scratch_env() {
 start_bg() {
   local log=$1
   shift
-  setsid "$@" >"$log" 2>&1 </dev/null 9>&- &
+  setsid "$@" >"$log" 2>&1 </dev/null &
   pid=$!
   groups+=("$pid")
 }
@@ -122,7 +137,7 @@ wait_port_free() {
 
 # SIGINT once the console subscribed to it, as Ctrl+C would; exit status 0.
 interrupt_reader() {
-  local p=$1 log=$2 mask deadline=$((SECONDS + 10))
+  local p=$1 log=$2 mask deadline=$((SECONDS + 60))
   [[ $(readlink "/proc/$p/exe") == */quorvel-reader ]] || fail "process $p is not the reader itself"
   while :; do
     mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$p/status" 2>/dev/null || true)
@@ -144,7 +159,7 @@ interrupt_reader() {
   fi
   grep -qF "Shutting down." "$log" || fail "the reader did not report its shutdown"
   # Its client went with it: the group is empty.
-  deadline=$((SECONDS + 10))
+  deadline=$((SECONDS + 60))
   while kill -0 -- "-$p" 2>/dev/null; do
     [ "$SECONDS" -lt "$deadline" ] || fail "a child of the reader outlived it"
     sleep 0.1
@@ -202,7 +217,6 @@ make_standin() {
     >"$work/standin"
   # Unchanged bytes keep their timestamp: no needless rebuild of the reader.
   cmp -s "$work/standin" "$standin" || install -m 0755 "$work/standin" "$standin"
-  rm -f "$top"/build/official/quorvel-reader_*.deb
   official=1
 }
 
@@ -238,7 +252,7 @@ start_reader() {
   start_bg "$reader_log" env "${senv[@]}" bash -c "$1"
   reader_pid=$pid
   wait_for_text "$reader_pid" "$reader_log" "quorvel-reader listening" "$start_timeout"
-  wait_for_text "$reader_pid" "$reader_log" "Press Ctrl+C to quit." 30
+  wait_for_text "$reader_pid" "$reader_log" "Press Ctrl+C to quit." 300
   grep -qF "loopback stand-in" "$reader_log" || fail "the default build did not say it carries the loopback client"
   pubkey=$(printed "$reader_log" "Public key (deploy in quorvel-server): ")
   address=$(printed "$reader_log" "Nym inbox address: ")
@@ -321,10 +335,13 @@ stop_reader
 if [ "$official" -eq 1 ]; then
   debs=("$top"/build/official/quorvel-reader_*.deb)
   [ -f "${debs[0]}" ] || fail "the official build made no Debian package in build/official"
-  description=$(dpkg-deb -f "${debs[0]}" Description)
-  grep -qF "It carries the nym-client program it was built with" <<<"$description" ||
-    fail "the official package does not describe the client it carries: $description"
-  ! grep -qi "loopback" <<<"$description" || fail "the official package calls itself a loopback build"
+  # What it carries is the stand-in, and its package says so; a package
+  # named plainly is checked by scripts/check-package.sh.
+  description=$(dpkg-deb -f "${debs[0]}" Description | tr -s '\n ' '  ')
+  [[ $(dpkg-deb -f "${debs[0]}" Version) == *~loopback ]] ||
+    fail "the package of a build carrying the stand-in has a real package's version"
+  grep -qF "cannot reach the Nym mixnet" <<<"$description" ||
+    fail "the package of a build carrying the stand-in does not say so: $description"
   dpkg-deb -x "${debs[0]}" "$work/official"
   python3 - "$work/official/usr/bin/quorvel-reader" "$standin" <<'PY' || fail "the packaged reader does not carry the named nym-client"
 import sys
@@ -336,12 +353,12 @@ PY
   scratch_env official-run
   start_bg "$work/official-run.log" env "${senv[@]}" "$work/official/usr/bin/quorvel-reader" \
     -ws-port "$port"
-  wait_for_text "$pid" "$work/official-run.log" "Press Ctrl+C to quit." 120
+  wait_for_text "$pid" "$work/official-run.log" "Press Ctrl+C to quit." 600
   ! grep -qF "loopback stand-in" "$work/official-run.log" || fail "the official reader says it carries the loopback client"
   cmp -s "$standin" "$(ls -d "$work"/official-run/tmp/quorvel-reader-*)/nym-client" ||
     fail "the client the official reader writes out differs from the named file"
   interrupt_reader "$pid" "$work/official-run.log"
-  say "official package carries and runs the named client"
+  say "official build's package carries and runs the named client, and names the stand-in"
 fi
 
 # --- Commands the prose shows inline ---
@@ -383,9 +400,13 @@ rm -f build/release/quorvel-reader_*.deb
 (cd build/release && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack -G DEB in build/release"; }
 debs=(build/release/quorvel-reader_*.deb)
 [ -f "${debs[0]}" ] || fail "cpack -G DEB made no package in build/release"
-description=$(dpkg-deb -f "${debs[0]}" Description)
-grep -qF "loopback stand-in" <<<"$description" ||
+description=$(dpkg-deb -f "${debs[0]}" Description | tr -s '\n ' '  ')
+if [[ $(dpkg-deb -f "${debs[0]}" Version) != *~loopback ]] ||
+  ! grep -qF "loopback stand-in" <<<"$description" ||
+  ! grep -qF "cannot reach the Nym mixnet" <<<"$description"; then
   fail "the default package does not say it carries the loopback client"
+fi
+shown "./${debs[0]#build/release/}" # the file the README's install command names
 say "\$ cpack -G DEB (in build/release): ${debs[0]#build/release/}"
 
 shown '`quorvel-reader -data-dir /media/you/stick/quorvel`'
@@ -395,7 +416,7 @@ stick=$work/portable/stick/quorvel
 mkdir -p "$(dirname "$stick")" # the mounted stick
 start_bg "$work/portable.log" env "${senv[@]}" "$prefix/bin/quorvel-reader" -data-dir "$stick" \
   -ws-port "$port"
-wait_for_text "$pid" "$work/portable.log" "Press Ctrl+C to quit." 120
+wait_for_text "$pid" "$work/portable.log" "Press Ctrl+C to quit." 600
 interrupt_reader "$pid" "$work/portable.log"
 for f in .quorvel-reader/privkey.hex .nym/clients/quorvel-inbox quorvel-inbox; do
   [ -e "$stick/$f" ] || fail "-data-dir: no $f in the data directory"
@@ -406,8 +427,19 @@ say "\$ quorvel-reader -data-dir <scratch>: everything in it, nothing under HOME
 shown '`scripts/run.sh -gui`'
 wait_port_free
 scratch_env gui
-start_bg "$work/gui.log" env "${senv[@]}" xvfb-run -a scripts/run.sh -gui -ws-port "$port"
+# An X server of its own, on the display it picks and reports once it takes
+# clients; stopped with everything else on any exit.
+start_bg "$work/xvfb.log" bash -c 'exec Xvfb -displayfd 3 -nolisten tcp 3>"$1"' xvfb "$work/xvfb.display"
+xvfb=$pid
 deadline=$((SECONDS + 120))
+until [ "$(wc -l <"$work/xvfb.display" 2>/dev/null || echo 0)" -ge 1 ]; do
+  kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+  [ "$SECONDS" -lt "$deadline" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb reported no display"; }
+  sleep 0.2
+done
+start_bg "$work/gui.log" env "${senv[@]}" DISPLAY=":$(head -n 1 "$work/xvfb.display")" \
+  scripts/run.sh -gui -ws-port "$port"
+deadline=$((SECONDS + start_timeout))
 # The window's reader is up once its client listens with the key in place.
 until [ -f "$work/gui/home/.quorvel-reader/privkey.hex" ] && port_listened; do
   kill -0 "$pid" 2>/dev/null || { cat "$work/gui.log" >&2; fail "scripts/run.sh -gui ended"; }
@@ -416,7 +448,11 @@ until [ -f "$work/gui/home/.quorvel-reader/privkey.hex" ] && port_listened; do
 done
 kill -TERM -- "-$pid"
 wait "$pid" 2>/dev/null || true
-say "\$ scripts/run.sh -gui (under xvfb-run): the window's reader starts"
+forget_group "$pid"
+kill -TERM -- "-$xvfb"
+wait "$xvfb" 2>/dev/null || true
+forget_group "$xvfb"
+say "\$ scripts/run.sh -gui (on an Xvfb of its own): the window's reader starts"
 
 shown "\`ss -ltnp 'sport = :1977'\`"
 ss -ltnp 'sport = :1977' >/dev/null || fail "ss rejects the README's filter"

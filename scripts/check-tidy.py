@@ -14,6 +14,14 @@ names the checkout and the build tree by their place, not by where they lie,
 so that a fresh clone elsewhere (as CI makes) finds what another checked.
 TIDY_JOBS sets how many run at once (default: the number of processors).
 Without clang-tidy-19 nothing is checked and the exit status is 77 (skipped).
+
+A cold whole-tree run costs about 13 minutes of one processor. So only CI
+(QUORVEL_CI=1, as .ci/run sets) checks the whole tree; elsewhere the check
+takes what changed since the checkout left main (the merge base with main,
+or origin/main; QUORVEL_TIDY_BASE names another commit): sources changed,
+added or not yet committed, and sources that include a header so changed.
+A change to a .clang-tidy, or no such base to compare with, checks the whole
+tree.
 """
 
 import concurrent.futures
@@ -89,6 +97,29 @@ class Portable:
         return self.seen[path]
 
 
+def changed_since_main():
+    """The files of the checkout changed since it left main, as absolute
+    paths, and a description of the base; None when there is no base."""
+    def git(*args):
+        return subprocess.run(["git", "-C", ROOT, *args], capture_output=True, text=True)
+
+    candidates = [os.environ["QUORVEL_TIDY_BASE"]] if os.environ.get("QUORVEL_TIDY_BASE") else [
+        "main", "origin/main"]
+    for ref in candidates:
+        base = git("merge-base", "HEAD", ref)
+        if base.returncode == 0:
+            break
+    else:
+        return None
+    base = base.stdout.strip()
+    diff = git("diff", "--name-only", "-z", base, "--")
+    others = git("ls-files", "-z", "--others", "--exclude-standard")
+    if diff.returncode != 0 or others.returncode != 0:
+        return None
+    names = (diff.stdout + others.stdout).split("\0")
+    return {os.path.join(ROOT, n) for n in names if n}, f"{ref} ({base[:12]})"
+
+
 def output(entry):
     """The object a compile command makes, as ninja names it: from its own
     field where CMake writes one (Debian 12's 3.25 does not), else from -o."""
@@ -152,10 +183,29 @@ def main():
             h.update(f"{portable.text(path)}\0{digest}\0".encode())
         return h.hexdigest()
 
-    todo, cached = [], 0
+    # What this run covers: the whole tree, or what changed since main.
+    changed, scope = None, "the whole tree"
+    if os.environ.get("QUORVEL_CI", "") in ("", "0"):
+        found = changed_since_main()
+        if found is None:
+            scope = "the whole tree (no merge base with main)"
+        elif any(os.path.basename(p) == ".clang-tidy" for p in found[0]):
+            scope = "the whole tree (.clang-tidy changed)"
+        else:
+            changed, scope = found[0], f"what changed since {found[1]}"
+
+    def concerned(entry, source):
+        if changed is None or source in changed:
+            return True
+        return any(path in changed for path in deps.get(output(entry)) or [])
+
+    todo, cached, outside = [], 0, 0
     for entry in commands:
         source = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
         if not own.match(source) or not source.endswith(".cc"):
+            continue
+        if not concerned(entry, source):
+            outside += 1
             continue
         k = key(entry, source)
         if k and os.path.exists(os.path.join(cache, k)):
@@ -180,8 +230,8 @@ def main():
                 failed += 1
                 print(f"== {os.path.relpath(source, ROOT)}")
                 print("\n".join(lines), flush=True)
-    print(f"check-tidy: {len(todo)} sources checked, {cached} unchanged since a clean run, "
-          f"{failed} with findings")
+    print(f"check-tidy: {scope}: {len(todo)} sources checked, {cached} unchanged since a clean "
+          f"run, {failed} with findings" + (f"; {outside} others unchanged" if changed else ""))
     return 1 if failed else 0
 
 

@@ -25,7 +25,18 @@ if [ "${1:-}" != "--under-xvfb" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF >/dev/null
   fi
   cmake --build "$build" --target quorvel-reader quorvel-send
-  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" --under-xvfb "$build"
+  # An X server of its own on the display it picks (and reports once it
+  # takes clients), stopped however the run ends.
+  xdir=$(mktemp -d)
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$xdir/display" 2>"$xdir/log" &
+  xvfb=$!
+  trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$xdir"' EXIT
+  until [ -s "$xdir/display" ]; do
+    kill -0 "$xvfb" 2>/dev/null || { cat "$xdir/log" >&2; exit 1; }
+    sleep 0.1
+  done
+  DISPLAY=":$(head -n 1 "$xdir/display")" "$0" --under-xvfb "$build"
+  exit
 fi
 
 build=$2

@@ -12,4 +12,6 @@ cmake -S . -B "$build" -G Ninja -DQUORVEL_SANITIZE=ON -DQUORVEL_TESTS=ON \
 cmake --build "$build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure --timeout 600 -j2
+# A test waits on events, with limits stretched for a loaded machine
+# (tests/e2e/process_helpers.h); the timeout only ends one that hangs.
+ctest --test-dir "$build" --output-on-failure --timeout 1500 -j2

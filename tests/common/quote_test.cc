@@ -100,13 +100,13 @@ TEST(TerminalSafe, EveryDefaultIgnorableIsShown) {
            (r >= 0xFE00 && r <= 0xFE0F) || (r >= 0xE0100 && r <= 0xE01EF);
   };
   for (char32_t r : testing::DefaultIgnorableSamples()) {
-    const std::string in = "a" + testing::Utf8(r) + "b";
+    const std::string in = fmt::format("a{}b", testing::Utf8(r));
     const std::string code = fmt::format("a<U+{:04X}>b", static_cast<unsigned>(r));
     EXPECT_EQ(TerminalSafe(in), code);
     EXPECT_EQ(MessageSafe(in), messageKeeps(r) ? in : code);
   }
   for (char32_t r : testing::kBesideDefaultIgnorables) {
-    const std::string in = "a" + testing::Utf8(r) + "b";
+    const std::string in = fmt::format("a{}b", testing::Utf8(r));
     EXPECT_EQ(TerminalSafe(in), in) << std::hex << static_cast<unsigned>(r);
     EXPECT_EQ(MessageSafe(in), in) << std::hex << static_cast<unsigned>(r);
   }

@@ -33,6 +33,13 @@ std::string errName(int err) {
   return name != nullptr ? name : std::to_string(err);
 }
 
+// Adds n to a list of numbers separated by spaces. (Appending in steps
+// rather than as " " + text keeps g++ 12 -O3 from a false -Wrestrict.)
+void appendNumber(std::string& out, int n) {
+  if (!out.empty()) out += ' ';
+  out += std::to_string(n);
+}
+
 std::string openFds() {
   std::vector<int> fds;
   DIR* dir = ::opendir("/proc/self/fd");
@@ -45,7 +52,7 @@ std::string openFds() {
   ::closedir(dir);
   std::sort(fds.begin(), fds.end());
   std::string out;
-  for (int fd : fds) out += (out.empty() ? "" : " ") + std::to_string(fd);
+  for (int fd : fds) appendNumber(out, fd);
   return out;
 }
 
@@ -56,7 +63,7 @@ std::string nullFds() {
   for (int fd = 0; fd <= 2; ++fd) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == devNull.st_rdev) {
-      out += (out.empty() ? "" : " ") + std::to_string(fd);
+      appendNumber(out, fd);
     }
   }
   return out;
@@ -65,7 +72,7 @@ std::string nullFds() {
 std::string signals(bool (*pick)(int sig)) {
   std::string out;
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (pick(sig)) out += (out.empty() ? "" : " ") + std::to_string(sig);
+    if (pick(sig)) appendNumber(out, sig);
   }
   return out;
 }

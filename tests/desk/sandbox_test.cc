@@ -188,7 +188,8 @@ TEST(Sandbox, AnXServerThatAdmitsClientsWithoutAKeyIsTold) {
           setup.assign(request.data(), request.size());
         }
         const char reply = static_cast<char>(c.status);
-        if (c.status >= 0) (void)::write(client.get(), &reply, 1);
+        // A reply that cannot be sent shows as the client's own error.
+        if (c.status >= 0 && ::write(client.get(), &reply, 1) != 1) continue;
       }
     });
     Result<bool> admits = X11AdmitsWithoutKey(path);

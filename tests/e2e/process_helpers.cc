@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -25,16 +26,41 @@ extern char** environ;
 
 namespace quorvel::e2e {
 
+milliseconds Patient(milliseconds limit) {
+  static const int factor = [] {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): read once, and nothing here sets the environment
+    const char* set = std::getenv("QUORVEL_TEST_PATIENCE");
+    const std::string_view v = set != nullptr ? set : "";
+    int n = 0;
+    std::from_chars(v.data(), v.data() + v.size(), n);
+    return n >= 1 ? n : 4;
+  }();
+  return limit * factor;
+}
+
 ScratchDir::ScratchDir() {
   std::string tmpl = ::testing::TempDir() + "quorvel-e2e-XXXXXX";
   if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
   path_ = tmpl;
 }
 
+namespace {
+
+// Makes a tree the test may have left unreadable or unwritable removable
+// again: each directory is opened up before it is walked.
+void openUp(const std::string& dir) {
+  (void)::chmod(dir.c_str(), S_IRWXU);
+  for (const std::string& name : ListDir(dir)) {
+    const std::string path = fmt::format("{}/{}", dir, name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) openUp(path);
+  }
+}
+
+}  // namespace
+
 ScratchDir::~ScratchDir() {
-  // Tests may leave directories unwritable; make them removable again.
-  std::string cmd = "chmod -R u+rwx '" + path_ + "' 2>/dev/null";
-  (void)std::system(cmd.c_str());
+  openUp(path_);
   (void)fs::RemoveAll(path_);
 }
 
@@ -132,7 +158,7 @@ void Process::Signal(int sig) const {
 
 std::optional<int> Process::Wait(milliseconds timeout) {
   if (pid_ <= 0) return std::nullopt;
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto deadline = std::chrono::steady_clock::now() + Patient(timeout);
   while (true) {
     int status = 0;
     pid_t r = ::waitpid(pid_, &status, WNOHANG);
@@ -144,6 +170,35 @@ std::optional<int> Process::Wait(milliseconds timeout) {
     std::this_thread::sleep_for(milliseconds(10));
   }
 }
+
+namespace {
+
+std::vector<std::string> xvfbArgv(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay(const ScratchDir& scratch, const std::vector<std::string>& args,
+                               milliseconds limit)
+    : out_(scratch.Sub("xvfb.out")),
+      err_(scratch.Sub("xvfb.err")),
+      x_(xvfbArgv(args), Env(), out_, err_) {
+  // The number comes, with a line end, once the server takes clients.
+  // A server that fails to start (no Xvfb, say) ends, and is reaped here.
+  if (WaitUntil([&] { return ReadText(out_).ends_with('\n') || x_.Wait(milliseconds(0)); },
+                limit)) {
+    std::string number = ReadText(out_);
+    if (number.ends_with('\n')) {
+      number.pop_back();
+      display_ = ":" + number;
+    }
+  }
+}
+
+std::string VirtualDisplay::errors() const { return ReadText(err_); }
 
 int RunToEnd(const std::vector<std::string>& argv, const Env& env, std::string* out,
              std::string* err, milliseconds timeout) {
@@ -175,7 +230,7 @@ std::vector<std::string> Lines(const std::string& text) {
 std::string ReadText(const std::string& path) { return fs::ReadFile(path).value_or(""); }
 
 bool WaitForText(const std::string& path, std::string_view text, milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto deadline = std::chrono::steady_clock::now() + Patient(timeout);
   while (ReadText(path).find(text) == std::string::npos) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(milliseconds(20));
@@ -184,7 +239,7 @@ bool WaitForText(const std::string& path, std::string_view text, milliseconds ti
 }
 
 bool WaitForSignalHandler(pid_t pid, int sig, milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto deadline = std::chrono::steady_clock::now() + Patient(timeout);
   std::string status = "/proc/" + std::to_string(pid) + "/status";
   while (true) {
     std::string text = ReadText(status);

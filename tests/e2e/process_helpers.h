@@ -65,11 +65,32 @@ class Process {
   pid_t pid() const { return pid_; }
   bool started() const { return pid_ > 0; }
   void Signal(int sig) const;
-  // The wait status, or nothing when the process still runs after `timeout`.
+  // The wait status, or nothing when the process still runs after `timeout`
+  // (stretched, see Patient).
   std::optional<int> Wait(milliseconds timeout);
 
  private:
   pid_t pid_ = -1;
+};
+
+// A virtual X server (Xvfb) on a display it picks itself (-displayfd), so
+// that no display number need be free; it is killed and reaped with this
+// object, whatever way the test ends. `args` go to Xvfb (such as "-auth"
+// and a file). display() is ":N", or empty when the server did not report
+// its display within `limit`.
+class VirtualDisplay {
+ public:
+  VirtualDisplay(const ScratchDir& scratch, const std::vector<std::string>& args,
+                 milliseconds limit);
+
+  const std::string& display() const { return display_; }
+  // The server's error output, for a failure message.
+  std::string errors() const;
+
+ private:
+  std::string out_, err_;
+  Process x_;
+  std::string display_;
 };
 
 // Runs a program to its end; returns its exit status (-1 when it did not
@@ -85,12 +106,20 @@ std::vector<std::string> Lines(const std::string& text);
 // Polls the file until it contains `text`.
 bool WaitForText(const std::string& path, std::string_view text, milliseconds timeout);
 
-// Polls `done` every 100 ms until it holds or `limit` has passed; returns
-// its last answer.
+// Every limit these helpers wait with is on something expected to happen,
+// set for an idle machine with a margin, and stretched here by
+// QUORVEL_TEST_PATIENCE (default 4). A machine at load 8 on two cores gives
+// each process about a quarter of a core: a test must not fail only because
+// other builds run. A wait ends as soon as what it waits for happens, so
+// only a failing test waits the longer.
+milliseconds Patient(milliseconds limit);
+
+// Polls `done` every 100 ms until it holds or `limit` (stretched) has
+// passed; returns its last answer.
 template <class Pred>
 bool WaitUntil(Pred done, milliseconds limit) {
-  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
-       std::this_thread::sleep_for(milliseconds(100))) {
+  for (auto end = std::chrono::steady_clock::now() + Patient(limit);
+       std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(milliseconds(100))) {
     if (done()) return true;
   }
   return done();

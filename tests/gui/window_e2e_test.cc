@@ -29,7 +29,7 @@ const std::string kReader = QUORVEL_BINARY_DIR "/src/app/quorvel-reader";
 // The same program, taking smaller limits for restoring the link.
 const std::string kReaderWithLimits = QUORVEL_BINARY_DIR "/tests/faults/quorvel-reader-test-limits";
 const std::string kSend = QUORVEL_SEND;
-const std::string kXvfbRun = "/usr/bin/xvfb-run";
+const std::string kXvfb = "/usr/bin/Xvfb";
 constexpr auto kStartTimeout = milliseconds(90000);
 
 std::string comm(pid_t pid) {
@@ -53,7 +53,7 @@ int countWholeTexts(const std::string& dir) {
 
 TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
   if (!reader::carriesLoopbackClient()) GTEST_SKIP() << "this build carries a real nym-client";
-  if (::access(kXvfbRun.c_str(), X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (::access(kXvfb.c_str(), X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
 
   ScratchDir scratch;
   const std::string home = scratch.Sub("home", true);
@@ -114,11 +114,15 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
         << ReadText(scratch.Sub("gui.err"));
     return reader;
   };
-  const std::vector<std::string> guiArgs = {kXvfbRun, "-a",   "-s",        "-screen 0 1024x768x24",
-                                            kReader,  "-gui", "-data-dir", data,
-                                            "-id",    id,     "-ws-port",  port};
+  // The window's own X server, ended with the test however it ends.
+  VirtualDisplay x(scratch, {"-screen", "0", "1024x768x24"}, kStartTimeout);
+  ASSERT_FALSE(x.display().empty()) << x.errors();
+  Env windowEnv = env;
+  windowEnv.Set("DISPLAY", x.display());
+  const std::vector<std::string> guiArgs = {kReader, "-gui", "-data-dir", data,
+                                            "-id",   id,     "-ws-port",  port};
   {
-    Process gui(guiArgs, env, scratch.Sub("gui.out"), scratch.Sub("gui.err"));
+    Process gui(guiArgs, windowEnv, scratch.Sub("gui.out"), scratch.Sub("gui.err"));
     const pid_t reader = startWindow();
     ASSERT_GT(reader, 0);
     // The window, which starts programs for the user, is not confined; the
@@ -153,7 +157,7 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
 
   // Receiving stops for good at the first end of nym-client: the window
   // stays open with its alarm, and its run ends with status 1.
-  Env stopping = env;
+  Env stopping = windowEnv;
   stopping.Set("QUORVEL_TEST_LINK_LIMITS", "restarts=0,pause_ms=50,max_pause_ms=400");
   {
     std::vector<std::string> stopArgs = guiArgs;
@@ -179,12 +183,11 @@ TEST(WindowE2E, OpensTheInboxReceivesAndEndsCleanlyLeavingNoTrace) {
   // alarm and ends with status 1, and the copy of nym-client the receive
   // side left is gone (below).
   {
-    Process gui(guiArgs, env, scratch.Sub("gui-dead.out"), scratch.Sub("gui-dead.err"));
+    Process gui(guiArgs, windowEnv, scratch.Sub("gui-dead.out"), scratch.Sub("gui-dead.err"));
     const pid_t reader = startWindow();
     ASSERT_GT(reader, 0);
     const std::vector<pid_t> receiveSide = ChildrenOf(reader);
     ASSERT_EQ(receiveSide.size(), 1u);
-    // xvfb-run keeps a directory of its own there meanwhile.
     const auto extractions = [&] {
       std::vector<std::string> names = ListDir(tmp);
       std::erase_if(names, [](const std::string& n) { return !n.starts_with("quorvel-reader-"); });
