@@ -97,7 +97,10 @@ std::optional<double> CpuQuota(const std::vector<std::string>& files, std::strin
     const double cpus = static_cast<double>(quota) / static_cast<double>(period);
     least = least ? std::min(*least, cpus) : cpus;
   };
-  std::optional<long long> v1Quota;
+  // A v1 quota waits for its period, the file after it; 0 stands for none
+  // (kept as a plain number: GCC 12 at -O2 takes an optional here for
+  // uninitialised).
+  long long v1Quota = 0;
   for (const std::string& file : files) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) continue;
@@ -114,10 +117,10 @@ std::optional<double> CpuQuota(const std::vector<std::string>& files, std::strin
       if (words.size() == 2 && words[0] != "max")
         take(number(words[0]).value_or(0), number(words[1]).value_or(0));
     } else if (file.ends_with("/cpu.cfs_quota_us")) {
-      v1Quota = number(text);
-    } else if (v1Quota) {
-      take(*v1Quota, number(text).value_or(0));
-      v1Quota.reset();
+      v1Quota = number(text).value_or(0);
+    } else if (v1Quota != 0) {
+      take(v1Quota, number(text).value_or(0));
+      v1Quota = 0;
     }
   }
   return least;
