@@ -126,20 +126,21 @@ Result<std::shared_ptr<Instance>> Start(Config cfg, Hooks hooks, StartEnv env) {
     if (Status tight = tightenDir(dir); !tight) hooks.errorf(std::move(tight).error());
   }
   // Before any clean-up: the temporaries may be another reader's.
-  Result<DirLocks> taken = [&]() -> Result<DirLocks> {
-    if (!cfg.WaitIfHeld) return lockReaderDirectories(cfg.DataDir, cfg.OutDir, keyDir, sys);
-    const Interrupt never;
-    const Interrupt& stop = env.stop != nullptr ? *env.stop : never;
-    HeldWait held;
-    held.onHeld = [&hooks](const Error& e) {
+  const Interrupt never;
+  const Interrupt& stop = env.stop != nullptr ? *env.stop : never;
+  std::optional<HeldWait> held;
+  if (cfg.WaitIfHeld) {
+    held.emplace();
+    held->onHeld = [&hooks](const Error& e) {
       hooks.logf("{}: waiting for it to end, then receiving here", e.message());
     };
-    held.wait = env.whileHeld ? env.whileHeld : [&](std::chrono::milliseconds pause) {
+    held->wait = env.whileHeld ? env.whileHeld : [&](std::chrono::milliseconds pause) {
       return sys.waitFor(pause, stop);
     };
-    return lockReaderDirectories(cfg.DataDir, cfg.OutDir, keyDir, sys, held);
-  }();
-  QV_ASSIGN_OR_RETURN(DirLocks locks, std::move(taken));
+  }
+  QV_ASSIGN_OR_RETURN(DirLocks locks,
+                      held ? lockReaderDirectories(cfg.DataDir, cfg.OutDir, keyDir, sys, *held)
+                           : lockReaderDirectories(cfg.DataDir, cfg.OutDir, keyDir, sys));
   // A crash in the middle of a write leaves only a temporary file behind.
   removeStaleTemporaries(cfg.OutDir, sys);
   QV_ASSIGN_OR_RETURN(LoadedKey key, loadOrGenKey(cfg.KeyFile, sys));

@@ -192,8 +192,7 @@ Status writeReaderState(const std::string& keyFile, const ReaderState& state, En
   // mkostemp makes the temporary 0600 and exclusively: a link planted under
   // its name is never followed; the rename replaces whatever entry has the
   // file's name, a link as a link.
-  std::string tmp =
-      path::Join({path::Dir(keyFile), "." + std::string(kReaderStateName) + ".XXXXXX"});
+  std::string tmp = path::Join({path::Dir(keyFile), fmt::format(".{}.XXXXXX", kReaderStateName)});
   QV_ASSIGN_OR_RETURN(const int fd, env.createTemp(tmp));
   Status s = env.writeAll(fd, formatState(state), tmp);
   if (s) s = env.sync(fd, tmp);

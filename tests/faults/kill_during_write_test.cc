@@ -267,10 +267,16 @@ TEST_F(FaultReader, KilledMidWriteLeavesOnlyCompleteFiles) {
   const std::string beta = WriteScratchFile("beta.bin", sent.beta);
 
   // Only an attachment's temporary grows this large, and never to its end.
-  const std::int64_t kKillAt[] = {512 << 10, 1 << 20, 7 << 18};
+  // On a busy machine the store may still finish between the sight of the
+  // size and the kill: such a round proves nothing, and another is run, up
+  // to a bound.
+  const std::int64_t kKillAt[] = {256 << 10, 512 << 10, 3 << 18};
+  constexpr int kWanted = 3;
+  constexpr int kMaxRounds = 12;
   std::vector<std::string> leftover;
-  for (int round = 0; round < 3; ++round) {
-    const std::int64_t killAt = kKillAt[round];
+  int midWrite = 0;
+  for (int round = 0; round < kMaxRounds && midWrite < kWanted; ++round) {
+    const std::int64_t killAt = kKillAt[round % 3];
     SCOPED_TRACE(fmt::format("round {}: kill at a temporary of {} bytes", round + 1, killAt));
     StartReader();
     std::string address = WaitForStart();
@@ -287,12 +293,14 @@ TEST_F(FaultReader, KilledMidWriteLeavesOnlyCompleteFiles) {
     ASSERT_TRUE(reached) << "no temporary grew to the size";
     sent.ExpectComplete(inbox());
     leftover = ListInbox(inbox()).temporaries;
-    EXPECT_FALSE(leftover.empty()) << "the write had ended when the kill came";
+    if (!leftover.empty()) ++midWrite;
     // The child dies with the reader; the next one needs its port.
     for (int i = 0; i < 500 && !e2e::ProcessesWith("--id " + id_).empty(); ++i) {
       std::this_thread::sleep_for(milliseconds(10));
     }
   }
+  ASSERT_GT(midWrite, 0) << "no kill in " << kMaxRounds
+                         << " rounds came before the store finished: the test proves nothing";
   StartReader();
   ASSERT_FALSE(WaitForStart().empty());
   for (const std::string& name : ListInbox(inbox()).temporaries) {

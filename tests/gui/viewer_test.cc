@@ -70,7 +70,7 @@ class ViewerTest : public ReaderWindowTest {
   }
   // The background reader's state as it publishes it anew: a change of the
   // directory the viewer watches.
-  void publish(std::function<void(BackgroundReader&)> change) {
+  void publish(const std::function<void(BackgroundReader&)>& change) {
     {
       std::lock_guard lock(mu_);
       change(background_);

@@ -7,30 +7,13 @@
 #include <utility>
 
 #include "common/fs.h"
+#include "common/locked_file.h"
 #include "common/path.h"
 #include "common/unique_fd.h"
 
 namespace quorvel::app {
 
 namespace {
-
-// The marks' lock is on the file itself. A save renames a new file over it,
-// so a window that waited holds the old one: it opens the file again.
-Result<fs::UniqueFd> lockMarks(Env& env, const std::string& file) {
-  for (;;) {
-    QV_ASSIGN_OR_RETURN(const int opened,
-                        env.open(file, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600));
-    fs::UniqueFd fd(opened);
-    QV_RETURN_IF_ERROR(env.lock(fd.get(), file, /*wait=*/true));
-    QV_ASSIGN_OR_RETURN(const struct stat held, env.fstat(fd.get(), file));
-    Result<struct stat> named = env.lstat(file);
-    if (!named) {
-      if (named.error().Is(std::errc::no_such_file_or_directory)) continue;
-      return Fail(std::move(named).error());
-    }
-    if (held.st_dev == named->st_dev && held.st_ino == named->st_ino) return fd;
-  }
-}
 
 void parseMarks(std::string_view rest, std::unordered_set<std::string>& into) {
   while (!rest.empty()) {
@@ -74,7 +57,8 @@ Status ReadMarks::save(const std::string& key, bool read) const {
   QV_RETURN_IF_ERROR_WRAP(env_.makeDirs(path::Dir(file_), 0700), "read marks dir");
   // Another window on the same inbox keeps its marks in the same file: the
   // file is read again under its lock and only this one mark changed in it.
-  QV_ASSIGN_OR_RETURN_WRAP(const fs::UniqueFd held, lockMarks(env_, file_), "save read marks");
+  QV_ASSIGN_OR_RETURN_WRAP(const fs::UniqueFd held, openLockedFile(env_, file_, O_RDONLY | O_CREAT),
+                           "save read marks");
   QV_ASSIGN_OR_RETURN_WRAP(const std::string before, readFile_(file_), "save read marks");
   std::unordered_set<std::string> marks;
   parseMarks(before, marks);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/fs.h"
+#include "common/locked_file.h"
 #include "common/path.h"
 #include "common/text.h"
 #include "common/unique_fd.h"
@@ -90,28 +91,6 @@ Result<bool> endsWithLineFeed(Env& env, int fd, const std::string& file) {
   return last == '\n';
 }
 
-// Opens the index at `file` and takes its lock. The lock is on the file, so
-// a removal that renames a new index over it leaves a waiting writer holding
-// the old one: it then opens the file again, so that nothing is written to
-// an index that is no longer there. `flags` without O_CREAT: a missing index
-// fails with ENOENT.
-Result<fs::UniqueFd> openLocked(Env& env, const std::string& file, int flags) {
-  for (;;) {
-    QV_ASSIGN_OR_RETURN(const int opened, env.open(file, flags | O_NOFOLLOW | O_NONBLOCK, 0600));
-    fs::UniqueFd fd(opened);
-    if (Status locked = env.lock(fd.get(), file, /*wait=*/true); !locked) {
-      return Fail(restateSys("lock", file, std::move(locked).error()));
-    }
-    QV_ASSIGN_OR_RETURN(const struct stat held, env.fstat(fd.get(), file));
-    Result<struct stat> named = env.lstat(file);
-    if (!named) {
-      if (named.error().Is(std::errc::no_such_file_or_directory)) continue;
-      return Fail(std::move(named).error());
-    }
-    if (held.st_dev == named->st_dev && held.st_ino == named->st_ino) return fd;
-  }
-}
-
 // A regular file of a size the window can hold.
 Status checkIndexFile(Env& env, int fd, const std::string& file) {
   QV_ASSIGN_OR_RETURN(const struct stat st, env.fstat(fd, file));
@@ -178,7 +157,7 @@ Result<IndexEntry> parseIndexLine(std::string_view line) {
 Status appendIndexEntry(const std::string& stateDir, const IndexEntry& entry, Env& env) {
   QV_RETURN_IF_ERROR_WRAP(env.makeDirs(stateDir, 0700), "index dir");
   const std::string file = path::Join({stateDir, kInboxIndexName});
-  QV_ASSIGN_OR_RETURN(fs::UniqueFd fd, openLocked(env, file, O_RDWR | O_APPEND | O_CREAT));
+  QV_ASSIGN_OR_RETURN(fs::UniqueFd fd, openLockedFile(env, file, O_RDWR | O_APPEND | O_CREAT));
   QV_ASSIGN_OR_RETURN(const bool whole, endsWithLineFeed(env, fd.get(), file));
   // A line torn by a crash is ended here, so that it stays one line of its
   // own that no reader takes for an entry.
@@ -194,7 +173,7 @@ Status appendIndexEntry(const std::string& stateDir, const IndexEntry& entry, En
 
 Status removeIndexEntries(const std::string& stateDir, std::string_view text, Env& env) {
   const std::string file = path::Join({stateDir, kInboxIndexName});
-  Result<fs::UniqueFd> fd = openLocked(env, file, O_RDONLY);
+  Result<fs::UniqueFd> fd = openLockedFile(env, file, O_RDONLY);
   if (!fd) {
     if (fd.error().Is(std::errc::no_such_file_or_directory)) return {};
     return Fail(std::move(fd).error());
