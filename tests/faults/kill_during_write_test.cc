@@ -292,8 +292,12 @@ TEST_F(FaultReader, KilledMidWriteLeavesOnlyCompleteFiles) {
     sender.join();
     ASSERT_TRUE(reached) << "no temporary grew to the size";
     sent.ExpectComplete(inbox());
-    leftover = ListInbox(inbox()).temporaries;
-    if (!leftover.empty()) ++midWrite;
+    // The names a kill left, checked at every later start: a round whose
+    // store finished leaves none, and keeps the last ones.
+    if (std::vector<std::string> left = ListInbox(inbox()).temporaries; !left.empty()) {
+      leftover = std::move(left);
+      ++midWrite;
+    }
     // The child dies with the reader; the next one needs its port.
     for (int i = 0; i < 500 && !e2e::ProcessesWith("--id " + id_).empty(); ++i) {
       std::this_thread::sleep_for(milliseconds(10));
