@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QLocale>
 
+#include "app/gui/shown_time.h"
 #include "common/path.h"
 #include "common/quote.h"
 #include "common/text.h"
@@ -26,23 +27,6 @@ constexpr std::size_t kPreviewBytes = 80;
 
 QString fromBytes(std::string_view bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-// "2026-01-02 03:04:05" from "20260102-030405".
-std::string readableTime(std::string_view ts) {
-  std::string out;
-  out += ts.substr(0, 4);
-  out += '-';
-  out += ts.substr(4, 2);
-  out += '-';
-  out += ts.substr(6, 2);
-  out += ' ';
-  out += ts.substr(9, 2);
-  out += ':';
-  out += ts.substr(11, 2);
-  out += ':';
-  out += ts.substr(13, 2);
-  return out;
 }
 
 }  // namespace
@@ -138,7 +122,7 @@ void InboxModel::rowChanged(int row, const QList<int>& roles) {
 QString InboxModel::cell(const StoredSubmission& s, int column) const {
   switch (column) {
     case kReceived:
-      return fromBytes(readableTime(s.time));
+      return ReceivedTime(s.time);
     case kText: {
       // The mark first: a row too narrow is elided at its end, and what is
       // cut off then is text the pane shows anyway.

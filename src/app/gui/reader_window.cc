@@ -34,6 +34,7 @@
 #include "app/gui/event_thread.h"
 #include "app/gui/folder_warning.h"
 #include "app/gui/inbox_filter.h"
+#include "app/gui/shown_time.h"
 #include "app/gui/text_direction.h"
 #include "app/gui/text_search.h"
 #include "app/gui/text_start.h"
@@ -503,7 +504,7 @@ void ReaderWindow::closeReaderOnly() {
 void ReaderWindow::setStatus(const QString& text) { statusLabel_->setText(text); }
 
 void ReaderWindow::addEvent(const QString& text) {
-  const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
+  const QString time = EventTime(QDateTime::currentDateTime());
   const QScrollBar* bar = events_->verticalScrollBar();
   const bool atEnd = bar->value() == bar->maximum();
   while (events_->count() >= kMaxEvents) delete events_->takeItem(0);

@@ -19,6 +19,7 @@
 #include "app/gui/folder_warning.h"
 #include "app/gui/inbox_filter.h"
 #include "app/gui/reader_window.h"
+#include "app/gui/shown_time.h"
 #include "app/gui/text_search.h"
 #include "app/gui/window_parts.h"
 #include "reader/store/inbox_index.h"
@@ -48,6 +49,19 @@ bool askBeforeDeleting(QWidget* parent, const QString& text, const QStringList& 
   box.setEscapeButton(cancel);
   box.exec();
   return box.clickedButton() == yes;
+}
+
+// The widest a received time is written in `fm`: a date of two-digit day
+// and month, in the morning and in the afternoon, where the locale's
+// format tells them apart by name.
+QString widestReceivedTime(const QFontMetrics& fm) {
+  if (TimeLocale().language() == QLocale::C) return QStringLiteral("0000-00-00 00:00:00");
+  QString widest;
+  for (const char* stamp : {"20261228-085858", "20261228-205858"}) {
+    const QString text = ReceivedTime(stamp);
+    if (fm.horizontalAdvance(text) > fm.horizontalAdvance(widest)) widest = text;
+  }
+  return widest;
 }
 
 }  // namespace
@@ -133,7 +147,7 @@ void ReaderWindow::sizeColumns() {
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setSectionResizeMode(InboxModel::kText, QHeaderView::Stretch);
   header->resizeSection(InboxModel::kReceived,
-                        width(QStringLiteral("0000-00-00 00:00:00"), QStringLiteral("Received")));
+                        width(widestReceivedTime(fm), QStringLiteral("Received")));
   header->resizeSection(InboxModel::kAttachments,
                         width(QStringLiteral("00000"), QStringLiteral("Attachments")));
   header->resizeSection(InboxModel::kSize,

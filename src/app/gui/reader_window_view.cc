@@ -85,9 +85,13 @@ void ReaderWindow::showBackground(const BackgroundReader& state) {
   watchEnd(state.pid);
   QString line = QStringLiteral("Background reader: ") +
                  (state.starting ? QStringLiteral("Starting...") : linkText(state.link, {}));
-  if (!state.since.empty()) line += QStringLiteral(" Receiving since ") + shown(state.since) + '.';
+  // The times are the window's own writing, marks of the locale's format
+  // (Arabic's U+200F) included.
+  if (!state.since.empty()) {
+    line += QStringLiteral(" Receiving since ") + fromBytes(state.since) + '.';
+  }
   if (!state.lastArrival.empty()) {
-    line += QStringLiteral(" Last submission ") + shown(state.lastArrival) + '.';
+    line += QStringLiteral(" Last submission ") + fromBytes(state.lastArrival) + '.';
   }
   setStatus(line);
   statusLabel_->setToolTip(shown(state.confinement));

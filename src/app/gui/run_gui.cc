@@ -13,6 +13,8 @@
 #include "app/gui/quit_signals.h"
 #include "app/gui/reader_window.h"
 #include "app/gui/shared_inbox.h"
+#include "app/gui/shown_time.h"
+#include "app/gui/ui_language.h"
 #include "app/gui/window.h"
 #include "app/receive_side.h"
 #include "app/state_publisher.h"
@@ -108,6 +110,7 @@ int runGUI(const reader::Config& cfg, const WindowOptions& options) {
       Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral(QUORVEL_APP_ID));
+  UseTimeLocale(TimeLocaleOf(ProcessEnvironment()));
   QGuiApplication::setDesktopFileName(QStringLiteral(QUORVEL_APP_ID));
 
   ReaderWindow window;
