@@ -7,6 +7,13 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSplitter>
+#include <QTreeView>
+
+#include "app/gui/reader_window.h"
+#include "app/gui/translations.h"
 
 namespace quorvel::app {
 namespace {
@@ -80,6 +87,44 @@ TEST(UiLanguage, InterfaceLocaleKeepsTheRequestedCountry) {
   EXPECT_EQ(InterfaceLocale({"fa_AF", "fa", "en"}, "fa").name(), "fa_AF");
   EXPECT_EQ(InterfaceLocale({"pt_BR", "pt", "de", "en"}, "de").name(), "de_DE");
   EXPECT_EQ(InterfaceLocale({"en"}, "en").language(), QLocale::English);
+}
+
+// The language chosen as the program starts, from the environment to the
+// translator installed and the direction of the window built after it.
+TEST(UiLanguage, ChosenLanguageSetsTheWindowsDirection) {
+  const struct {
+    Vars env;
+    QString installed;  // empty: English
+    Qt::LayoutDirection direction;
+  } cases[] = {
+      {{{"LANG", "fa_IR.UTF-8"}}, "fa", Qt::RightToLeft},
+      {{{"LANGUAGE", "ar:de"}, {"LANG", "de_DE.UTF-8"}}, "ar", Qt::RightToLeft},
+      {{{"LANGUAGE", "pt_BR:fa"}, {"LANG", "pt_BR.UTF-8"}}, "fa", Qt::RightToLeft},
+      {{{"LANG", "de_DE.UTF-8"}}, "de", Qt::LeftToRight},
+      {{{"LC_ALL", "uk_UA.UTF-8"}, {"LANG", "fa_IR.UTF-8"}}, "uk", Qt::LeftToRight},
+      {{{"LANGUAGE", "en_GB:fa"}, {"LANG", "fa_IR.UTF-8"}}, "", Qt::LeftToRight},
+      {{{"LANGUAGE", "fa"}, {"LANG", "C.UTF-8"}}, "", Qt::LeftToRight},
+      {{{"LANG", "xx_YY.UTF-8"}}, "", Qt::LeftToRight},
+      {{}, "", Qt::LeftToRight},
+  };
+  QCoreApplication& app = *QCoreApplication::instance();
+  const QLocale before;
+  for (const auto& c : cases) {
+    const QStringList requested = RequestedLanguages(lookup(c.env));
+    const QString installed = installTranslators(app, requested);
+    EXPECT_EQ(installed, c.installed) << testing::PrintToString(c.env);
+    EXPECT_EQ(UseInterfaceLanguage(requested, installed), c.direction);
+    ReaderWindow window;
+    EXPECT_EQ(window.layoutDirection(), c.direction) << testing::PrintToString(c.env);
+    for (const char* part : {"split", "list"}) {
+      const QWidget* w = window.findChild<QWidget*>(part);
+      ASSERT_NE(w, nullptr) << part;
+      EXPECT_EQ(w->layoutDirection(), c.direction) << part;
+    }
+  }
+  installTranslators(app, {});
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  QLocale::setDefault(before);
 }
 
 TEST(UiLanguage, TimeLocaleFollowsLcTime) {

@@ -14,6 +14,7 @@
 #include "app/gui/reader_window.h"
 #include "app/gui/shared_inbox.h"
 #include "app/gui/shown_time.h"
+#include "app/gui/translations.h"
 #include "app/gui/ui_language.h"
 #include "app/gui/window.h"
 #include "app/receive_side.h"
@@ -110,8 +111,13 @@ int runGUI(const reader::Config& cfg, const WindowOptions& options) {
       Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral(QUORVEL_APP_ID));
-  UseTimeLocale(TimeLocaleOf(ProcessEnvironment()));
   QGuiApplication::setDesktopFileName(QStringLiteral(QUORVEL_APP_ID));
+  // The desktop's languages and time formats, as every other program of the
+  // session reads them.
+  const EnvLookup env = ProcessEnvironment();
+  const QStringList languages = RequestedLanguages(env);
+  UseInterfaceLanguage(languages, installTranslators(app, languages));
+  UseTimeLocale(TimeLocaleOf(env));
 
   ReaderWindow window;
   if (options.notify) window.setNotifier(std::make_unique<DBusNotifier>());

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include <QGuiApplication>
+
 namespace quorvel::app {
 namespace {
 
@@ -65,6 +67,16 @@ QLocale InterfaceLocale(const QStringList& requested, const QString& language) {
     if (bareLanguage(name) == language) return QLocale(name);
   }
   return QLocale(language);
+}
+
+Qt::LayoutDirection UseInterfaceLanguage(const QStringList& requested, const QString& language) {
+  const QLocale locale = InterfaceLocale(
+      requested, language.isEmpty() ? QStringLiteral("en") : bareLanguage(language));
+  QLocale::setDefault(locale);
+  const Qt::LayoutDirection direction =
+      locale.textDirection() == Qt::RightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+  QGuiApplication::setLayoutDirection(direction);
+  return direction;
 }
 
 QLocale TimeLocaleOf(const EnvLookup& env) {

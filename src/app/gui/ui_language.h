@@ -3,7 +3,8 @@
 // from the environment the way gettext and the C library read it, so that
 // the window follows the rest of the desktop.
 //
-// Thread safety: pure functions of the environment they are handed.
+// Thread safety: pure functions of the environment they are handed, but
+// for UseInterfaceLanguage: main thread only.
 #pragma once
 
 #include <functional>
@@ -36,6 +37,14 @@ QStringList RequestedLanguages(const EnvLookup& env);
 // "fa") is chosen from `requested`: the first requested entry of that
 // language, so that "fa_AF" keeps its country.
 QLocale InterfaceLocale(const QStringList& requested, const QString& language);
+
+// Makes `language` (what installTranslators installed; empty: English) the
+// interface's: the default locale, for texts only (times and numbers name
+// the locale they are written in), and the layout direction of every
+// window: right to left for a language written so (Persian, Arabic), which
+// mirrors lists, splitters, banners and dialogs. Returns that direction.
+// Call it before the first window is built.
+Qt::LayoutDirection UseInterfaceLanguage(const QStringList& requested, const QString& language);
 
 // The locale whose formats times are written in: the first non-empty of
 // LC_ALL, LC_TIME and LANG, as the C library reads them; the C locale under
