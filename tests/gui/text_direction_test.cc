@@ -11,6 +11,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "reader/store/inbox_index.h"
+#include "reader/store/storage_names.h"
 #include "window_fixture.h"
 
 namespace quorvel::app {
@@ -99,6 +101,46 @@ TEST_F(ReaderWindowTest, EachParagraphOfAMessageKeepsItsOwnDirection) {
     // A paragraph with no letters follows the interface.
     EXPECT_EQ(laidOut(content()), (std::vector{kRtl, kLtr, kRtl, kRtl, ui}))
         << (ui == kRtl ? "right to left" : "left to right");
+  }
+}
+
+// The list's own delegate, with the option it draws an item with in reach.
+class DelegateProbe : public OwnDirectionDelegate {
+ public:
+  DelegateProbe() : OwnDirectionDelegate(InboxModel::kSenderTextRole, nullptr) {}
+  Qt::LayoutDirection drawnIn(const QTreeView* view, const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    initStyleOption(&option, index);
+    return option.direction;
+  }
+};
+
+TEST_F(ReaderWindowTest, EachTextStartInTheListKeepsItsOwnDirection) {
+  // Newest first: Persian not stored whole (an English mark before it), an
+  // English text, a text of digits.
+  const std::string persian = reader::textName("20250101-090002", 0);
+  put(persian, "سلام از تهران");
+  put(reader::wholeTextName(persian, 0), "whole");
+  ASSERT_TRUE(reader::appendIndexEntry(state_, {persian, {}, reader::wholeTextName(persian, 0)}));
+  put("20250101-090001.txt", "Hello from Berlin");
+  put("20250101-090000.txt", "12345");
+  startOK();
+  showAndWait();
+  ASSERT_TRUE(listed());
+  EXPECT_NE(dynamic_cast<OwnDirectionDelegate*>(list()->itemDelegateForColumn(InboxModel::kText)),
+            nullptr);
+  const DelegateProbe probe;
+  QAbstractItemModel* model = list()->model();
+  ASSERT_EQ(model->rowCount(), 3);
+  EXPECT_TRUE(
+      model->index(0, InboxModel::kText).data().toString().startsWith("[not stored whole]"));
+  for (const Qt::LayoutDirection ui : {kLtr, kRtl}) {
+    const AppDirection app(ui);
+    const auto drawn = [&](int row) {
+      return probe.drawnIn(list(), model->index(row, InboxModel::kText));
+    };
+    EXPECT_EQ((std::vector{drawn(0), drawn(1), drawn(2)}), (std::vector{kRtl, kLtr, ui}));
   }
 }
 

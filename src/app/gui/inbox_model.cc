@@ -135,9 +135,7 @@ QString InboxModel::cell(const StoredSubmission& s, int column) const {
                              //: In place of a submission's text: its file was deleted.
                              : tr("(text file deleted)");
       } else {
-        auto [it, added] = previews_.try_emplace(s.key);
-        if (added) it->second = readPreview(path::Join({inboxDir_, s.text}));
-        text = it->second;
+        text = preview(s);
       }
       //: A mark before a submission's text (%1): part of what the source sent
       //: is kept only in a file of the whole submission.
@@ -154,6 +152,12 @@ QString InboxModel::cell(const StoredSubmission& s, int column) const {
   }
 }
 
+QString InboxModel::preview(const StoredSubmission& s) const {
+  auto [it, added] = previews_.try_emplace(s.key);
+  if (added) it->second = readPreview(path::Join({inboxDir_, s.text}));
+  return it->second;
+}
+
 QString InboxModel::text(int row) const {
   const StoredSubmission* s = at(row);
   return s == nullptr ? QString() : cell(*s, kText);
@@ -165,6 +169,8 @@ QVariant InboxModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       return cell(*s, index.column());
+    case kSenderTextRole:
+      return index.column() == kText && !s->text.empty() ? preview(*s) : QVariant();
     case Qt::ToolTipRole:
       return index.column() == kText ? cell(*s, kText) : QVariant();
     case Qt::AccessibleTextRole: {

@@ -20,6 +20,7 @@
 #include "app/gui/inbox_filter.h"
 #include "app/gui/reader_window.h"
 #include "app/gui/shown_time.h"
+#include "app/gui/text_direction.h"
 #include "app/gui/text_search.h"
 #include "app/gui/window_parts.h"
 #include "reader/store/inbox_index.h"
@@ -85,6 +86,8 @@ void ReaderWindow::setUpList() {
   list_->setTextElideMode(Qt::ElideRight);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  list_->setItemDelegateForColumn(InboxModel::kText,
+                                  new OwnDirectionDelegate(InboxModel::kSenderTextRole, list_));
 
   auto* markNew = new QAction(tr("Mark as &new"), list_);
   markNew->setObjectName("markNew");

@@ -4,6 +4,8 @@
 #include <cstddef>
 
 #include <QChar>
+#include <QModelIndex>
+#include <QStyleOptionViewItem>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -63,6 +65,13 @@ void SetParagraphDirections(QTextDocument& doc, std::span<const Qt::LayoutDirect
     QTextCursor(block).setBlockFormat(format);
   }
   edit.endEditBlock();
+}
+
+void OwnDirectionDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                           const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  const Qt::LayoutDirection own = ParagraphDirection(index.data(textRole_).toString());
+  if (own != Qt::LayoutDirectionAuto) option->direction = own;
 }
 
 }  // namespace quorvel::app

@@ -10,6 +10,7 @@
 #include <span>
 
 #include <QStringView>
+#include <QStyledItemDelegate>
 #include <Qt>
 
 class QTextDocument;
@@ -31,5 +32,21 @@ Qt::LayoutDirection ParagraphDirection(QStringView paragraph);
 // nothing more.
 void SetParagraphDirections(QTextDocument& doc, std::span<const Qt::LayoutDirection> directions,
                             Qt::LayoutDirection fallback);
+
+// Draws each item of a view in the direction of the text that its
+// `textRole` holds (a sender's, without the window's own words around it),
+// whatever the view's direction; an item without strong characters keeps
+// the view's.
+class OwnDirectionDelegate : public QStyledItemDelegate {
+ public:
+  OwnDirectionDelegate(int textRole, QObject* parent)
+      : QStyledItemDelegate(parent), textRole_(textRole) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+ private:
+  int textRole_;
+};
 
 }  // namespace quorvel::app
