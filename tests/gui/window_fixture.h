@@ -17,9 +17,9 @@
 #include <QFont>
 #include <QLabel>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeView>
 
 #include "app/gui/attachment_panel.h"
@@ -133,7 +133,7 @@ class ReaderWindowTest : public ::testing::Test {
   }
   QString status() { return child("statusLabel")->text(); }
   QTreeView* list() { return child<QTreeView>("list"); }
-  QPlainTextEdit* content() { return child<QPlainTextEdit>("content"); }
+  QTextEdit* content() { return child<QTextEdit>("content"); }
   QListWidget* attachments() { return child<QListWidget>("attachments"); }
   // The events without their times.
   QStringList events() {
