@@ -9,17 +9,22 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 #include <QTreeView>
 
 #include "app/gui/attachment_panel.h"
@@ -96,8 +101,45 @@ inline bool waitFor(Pred done, std::chrono::milliseconds limit = 30s) {
   return true;
 }
 
+// The window's texts in `language` while this lives, as the program would
+// show them: its English plural forms first, then the language's own
+// translation, and the layout mirrored for a language written right to
+// left. No language: the English the window is written in. Made before the
+// widgets, which take their texts when they are built.
+class LanguageScope {
+ public:
+  LanguageScope() = default;
+  explicit LanguageScope(const QString& language) {
+    for (const QString& lang : {QStringLiteral("en"), language}) {
+      const QString qm = QStringLiteral(":/i18n/quorvel-reader_%1.qm").arg(lang);
+      auto translator = std::make_unique<QTranslator>();
+      if (!translator->load(qm)) {
+        ADD_FAILURE() << "no translation " << qm.toStdString();
+        continue;
+      }
+      QCoreApplication::installTranslator(translator.get());
+      translators_.push_back(std::move(translator));
+    }
+    QGuiApplication::setLayoutDirection(
+        language == QStringLiteral("pseudo") ? Qt::LeftToRight : QLocale(language).textDirection());
+  }
+  ~LanguageScope() {
+    for (const auto& t : translators_) QCoreApplication::removeTranslator(t.get());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  }
+  LanguageScope(const LanguageScope&) = delete;
+  LanguageScope& operator=(const LanguageScope&) = delete;
+
+ private:
+  std::vector<std::unique_ptr<QTranslator>> translators_;
+};
+
 class ReaderWindowTest : public ::testing::Test {
  protected:
+  ReaderWindowTest() = default;
+  // The window in `language`; see LanguageScope.
+  explicit ReaderWindowTest(const QString& language) : language_(language) {}
+
   void SetUp() override {
     char tmpl[] = "/tmp/quorvel-gui-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -226,6 +268,7 @@ class ReaderWindowTest : public ::testing::Test {
   bool acceptFolder_ = true;
   bool newKey_ = false;
   std::string weakConfinement_;  // what startOK's reader says the confinement lacks
+  LanguageScope language_;
   ReaderWindow window_;
   reader::Hooks hooks_ = window_.makeHooks();
 };
