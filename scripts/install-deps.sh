@@ -14,6 +14,8 @@ run=(
   libssl-dev libsodium-dev libfmt-dev
   libboost1.81-dev libboost-json1.81-dev
   qt6-base-dev qt6-qpa-plugins
+  # the window's translations (lupdate, lrelease, CMake's LinguistTools)
+  qt6-l10n-tools qt6-tools-dev
   # kernel confinement of the reader and nym-client
   libseccomp-dev
   # the loopback stand-in's stores, in the official client's mode

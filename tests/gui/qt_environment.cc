@@ -6,11 +6,18 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
+#include "app/gui/translations.h"
+
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+  // The English translation, as the program installs it: the texts with a
+  // count take their English plural forms from it.
+  void SetUp() override {
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+    quorvel::app::installTranslators(*app_, {});
+  }
   void TearDown() override { app_.reset(); }
 
  private:

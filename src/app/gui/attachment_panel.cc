@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <utility>
 
 #include <QAction>
@@ -25,22 +26,35 @@ namespace {
 
 QString sizeText(const std::string& file) {
   struct stat st {};
-  if (::lstat(file.c_str(), &st) != 0) return QStringLiteral("deleted");
-  const auto bytes = static_cast<qint64>(st.st_size);
-  return bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(bytes);
+  //: Shown in place of an attachment's size: its file was deleted.
+  if (::lstat(file.c_str(), &st) != 0) return AttachmentPanel::tr("deleted");
+  const auto bytes = static_cast<std::uint64_t>(st.st_size);
+  //: An attachment's size; %1 is the number of bytes.
+  return AttachmentPanel::tr("%1 byte(s)", nullptr, pluralCount(bytes)).arg(bytes);
 }
 
 }  // namespace
 
-QString openWarningTitle() { return QStringLiteral("Open attachment?"); }
+QString openWarningTitle() {
+  //: The title of the warning before an attachment is opened.
+  return AttachmentPanel::tr("Open attachment?");
+}
 
 QString openWarningText(const QString& name) {
-  return QStringLiteral("\"%1\" came from an anonymous source.").arg(name);
+  //: A warning before an attachment is opened; %1 is the file's name as the
+  //: source gave it. Anonymous source: a person who sent the submission
+  //: without saying who they are.
+  return AttachmentPanel::tr("\"%1\" came from an anonymous source.").arg(name);
 }
 
 QString openWarningDetail(const QString& sandboxProblem) {
   if (!sandboxProblem.isEmpty()) {
-    return QStringLiteral(
+    //: A warning before an attachment is opened where no sandbox is at hand;
+    //: %1 says why not. A sandbox is a confinement that keeps the program
+    //: opening the file away from the network and the recipient's files.
+    //: This warning must stay as clear as the English: a hostile file can
+    //: harm the recipient or reveal their address.
+    return AttachmentPanel::tr(
                "A file from an unknown sender may attack the computer that opens it, and may "
                "tell its sender your address the moment it opens. It cannot be opened in a "
                "sandbox here: %1\n\n"
@@ -48,7 +62,12 @@ QString openWarningDetail(const QString& sandboxProblem) {
                "virtual machine.")
         .arg(sandboxProblem);
   }
-  return QStringLiteral(
+  //: A warning before an attachment is opened. The sandbox is a confinement
+  //: that keeps the program opening the file away from the network, the
+  //: recipient's files and the session bus (the desktop's message channel).
+  //: This warning must stay as clear as the English: a hostile file can
+  //: harm the recipient or reveal their address.
+  return AttachmentPanel::tr(
       "A file from an unknown sender may attack the computer that opens it, and may tell its "
       "sender your address the moment it opens.\n\n"
       "In the sandbox, its application runs without network, without your files and without "
@@ -64,12 +83,15 @@ namespace {
 
 bool confirmWithoutSandbox(QWidget* parent, const QString& name) {
   return askCautiously(
-      parent, "openWithoutSandboxConfirm", QStringLiteral("Open without sandbox?"),
-      QStringLiteral("Open \"%1\" without the sandbox?").arg(name),
-      QStringLiteral("Its application will run with all your rights: it can read and change your "
-                     "files, use the network and tell the sender your address, and it keeps "
-                     "running after this window closes."),
-      QStringLiteral("Open without sandbox"));
+      //: The title of the second warning, before a file is opened unconfined.
+      parent, "openWithoutSandboxConfirm", AttachmentPanel::tr("Open without sandbox?"),
+      //: %1 is the file's name as the source gave it.
+      AttachmentPanel::tr("Open \"%1\" without the sandbox?").arg(name),
+      //: A warning: this must stay as clear as the English.
+      AttachmentPanel::tr("Its application will run with all your rights: it can read and change "
+                          "your files, use the network and tell the sender your address, and it "
+                          "keeps running after this window closes."),
+      AttachmentPanel::tr("Open without sandbox"));
 }
 
 }  // namespace
@@ -82,11 +104,11 @@ OpenChoice askBeforeOpening(QWidget* parent, const QString& name, const QString&
   box.setInformativeText(openWarningDetail(sandboxProblem));
   QPushButton* sandbox = nullptr;
   if (sandboxProblem.isEmpty()) {
-    sandbox = box.addButton(QStringLiteral("Open in &sandbox"), QMessageBox::AcceptRole);
+    sandbox = box.addButton(AttachmentPanel::tr("Open in &sandbox"), QMessageBox::AcceptRole);
     sandbox->setObjectName("openInSandbox");
   }
   QPushButton* unsandboxed =
-      box.addButton(QStringLiteral("Open &without sandbox..."), QMessageBox::DestructiveRole);
+      box.addButton(AttachmentPanel::tr("Open &without sandbox..."), QMessageBox::DestructiveRole);
   unsandboxed->setObjectName("openWithoutSandbox");
   QPushButton* cancel = box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(sandbox != nullptr ? sandbox : cancel);
@@ -102,36 +124,38 @@ OpenChoice askBeforeOpening(QWidget* parent, const QString& name, const QString&
 AttachmentPanel::AttachmentPanel(QWidget* parent)
     : QWidget(parent),
       list_(new QListWidget(this)),
-      openButton_(new QPushButton(QStringLiteral("&Open..."), this)),
-      folderButton_(new QPushButton(QStringLiteral("Show in &folder"), this)),
-      exportButton_(new QPushButton(QStringLiteral("&Export..."), this)),
+      openButton_(new QPushButton(tr("&Open..."), this)),
+      folderButton_(new QPushButton(tr("Show in &folder"), this)),
+      exportButton_(new QPushButton(tr("&Export..."), this)),
       opener_(std::make_unique<SystemOpener>()),
       viewer_(std::make_unique<DesktopViewer>()),
       warning_(askBeforeOpening),
       alert_(showFailure),
       folderWarning_(askBeforeShowingFolder) {
-  auto* heading = new QLabel(QStringLiteral("Attachments"), this);
+  auto* heading = new QLabel(tr("Attachments"), this);
   heading->setObjectName("attachmentsHeading");
   heading->setTextFormat(Qt::PlainText);
   heading->setBuddy(list_);
 
   list_->setObjectName("attachments");
-  list_->setAccessibleName(QStringLiteral("Attachments"));
+  list_->setAccessibleName(tr("Attachments"));
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
   openButton_->setObjectName("openButton");
-  openButton_->setAccessibleName(QStringLiteral("Open attachment"));
-  openButton_->setToolTip(QStringLiteral("Open the selected attachment, after a warning"));
+  openButton_->setAccessibleName(tr("Open attachment"));
+  openButton_->setToolTip(tr("Open the selected attachment, after a warning"));
   folderButton_->setObjectName("folderButton");
-  folderButton_->setAccessibleName(QStringLiteral("Show attachment in folder"));
-  folderButton_->setToolTip(QStringLiteral("Open the inbox folder in the file manager"));
+  folderButton_->setAccessibleName(tr("Show attachment in folder"));
+  folderButton_->setToolTip(tr("Open the inbox folder in the file manager"));
   exportButton_->setObjectName("exportButton");
-  exportButton_->setAccessibleName(QStringLiteral("Export submission"));
+  exportButton_->setAccessibleName(tr("Export submission"));
   exportButton_->setToolTip(
-      QStringLiteral("Copy this submission's files to a folder, with their metadata removed"));
+      //: Metadata: what a file says about itself beside its content (author,
+      //: device, GPS position, edit history), which can identify a source.
+      tr("Copy this submission's files to a folder, with their metadata removed"));
 
-  auto* openAction = new QAction(QStringLiteral("Open..."), list_);
-  auto* folderAction = new QAction(QStringLiteral("Show in folder"), list_);
+  auto* openAction = new QAction(tr("Open..."), list_);
+  auto* folderAction = new QAction(tr("Show in folder"), list_);
   list_->addAction(openAction);
   list_->addAction(folderAction);
   connect(openAction, &QAction::triggered, this, &AttachmentPanel::openSelected);
@@ -175,18 +199,24 @@ void AttachmentPanel::watchViewer() {
   auto* desktop = dynamic_cast<DesktopViewer*>(viewer_.get());
   if (desktop == nullptr) return;
   desktop->setPrivateDirs(privateDirs_);
-  connect(desktop, &DesktopViewer::viewerEnded, this,
-          [this](const QString& file, int code, const QByteArray& output) {
-            if (code == 0) return;
-            const std::string last = desk::LastLine(output.toStdString());
-            const QString name = fromBytes(TerminalSafe(path::Base(file.toStdString())));
-            emit eventOccurred(
-                QStringLiteral("The sandboxed viewer of %1 ended with status %2%3")
-                    .arg(name)
-                    .arg(code)
-                    .arg(last.empty() ? QString()
-                                      : QStringLiteral(": ") + fromBytes(TerminalSafe(last))));
-          });
+  connect(
+      desktop, &DesktopViewer::viewerEnded, this,
+      [this](const QString& file, int code, const QByteArray& output) {
+        if (code == 0) return;
+        const std::string last = desk::LastLine(output.toStdString());
+        const QString name = fromBytes(TerminalSafe(path::Base(file.toStdString())));
+        // One substitution for all: a name holding "%2" stays as it is.
+        if (last.empty()) {
+          //: An entry of the Events list: %1 is a file's name, %2 an exit status.
+          emit eventOccurred(tr("The sandboxed viewer of %1 ended with status %2")
+                                 .arg(name, QString::number(code)));
+        } else {
+          //: An entry of the Events list: %1 is a file's name, %2 an exit
+          //: status, %3 the viewer's last line of output.
+          emit eventOccurred(tr("The sandboxed viewer of %1 ended with status %2: %3")
+                                 .arg(name, QString::number(code), fromBytes(TerminalSafe(last))));
+        }
+      });
 }
 
 void AttachmentPanel::setWarning(Warning warning) { warning_ = std::move(warning); }
@@ -211,8 +241,8 @@ void AttachmentPanel::show(const std::string& dir, const std::vector<std::string
   names_ = names;
   for (const std::string& name : names) {
     const std::string file = path::Join({dir, name});
-    list_->addItem(fromBytes(TerminalSafe(name)) + QStringLiteral("  (") + sizeText(file) +
-                   QStringLiteral(")"));
+    //: An attachment in the list: %1 is its name, %2 its size.
+    list_->addItem(tr("%1  (%2)").arg(fromBytes(TerminalSafe(name)), sizeText(file)));
   }
   if (list_->count() > 0) list_->setCurrentRow(0);
   updateButtons();
@@ -250,14 +280,19 @@ void AttachmentPanel::openSelected() {
   Result<QString> opened = viewer_->open(path::Join({dirPath_, *name}), sandboxed);
   if (!opened) {
     const QString cause = fromBytes(TerminalSafe(opened.error().message()));
-    emit eventOccurred(QStringLiteral("Could not open %1: %2").arg(shown, cause));
-    alert_(this, QStringLiteral("Could not open attachment"),
-           QStringLiteral("\"%1\" could not be opened: %2").arg(shown, cause));
+    //: An entry of the Events list: %1 is a file's name, %2 the cause.
+    emit eventOccurred(tr("Could not open %1: %2").arg(shown, cause));
+    alert_(this, tr("Could not open attachment"),
+           //: %1 is a file's name, %2 the cause, as the system gave it.
+           tr("\"%1\" could not be opened: %2").arg(shown, cause));
     return;
   }
   if (sandboxed) sandboxed_.insert(file);
-  emit eventOccurred((sandboxed ? QStringLiteral("Opened %1 in the sandbox with %2")
-                                : QStringLiteral("Opened %1 without the sandbox with %2"))
+  //: An entry of the Events list: %1 is a file's name, %2 the program that opened it.
+  emit eventOccurred((sandboxed ? tr("Opened %1 in the sandbox with %2")
+                                //: An entry of the Events list: %1 is a file's name, %2 the
+                                //: program that opened it.
+                                : tr("Opened %1 without the sandbox with %2"))
                          .arg(shown, fromBytes(TerminalSafe(opened->toStdString()))));
 }
 
@@ -278,8 +313,8 @@ void AttachmentPanel::showSelectedInFolder() {
     folderWarned_ = true;
   }
   if (Status shown = opener_->showFolder(dir_); !shown) {
-    emit failed(QStringLiteral("Show in folder: ") +
-                fromBytes(TerminalSafe(shown.error().message())));
+    //: %1 is the cause, as the system gave it.
+    emit failed(tr("Show in folder: %1").arg(fromBytes(TerminalSafe(shown.error().message()))));
   }
 }
 

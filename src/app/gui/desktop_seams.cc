@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -41,19 +42,31 @@ Status SystemOpener::showFolder(const QString& dir) {
   return {};
 }
 
-QString notificationSummary() { return QStringLiteral("Quorvel Reader"); }
+QString notificationSummary() {
+  //: The program's name, as the desktop's notifications show it.
+  return QCoreApplication::translate("quorvel::app::ReaderWindow", "Quorvel Reader");
+}
 
 QString notificationBody(int newCount) {
-  return newCount == 1 ? QStringLiteral("A submission arrived. 1 new submission.")
-                       : QStringLiteral("A submission arrived. %1 new submissions.").arg(newCount);
+  //: A desktop notification. A submission is one message a source sent;
+  //: %n counts those not opened yet.
+  return QCoreApplication::translate("quorvel::app::ReaderWindow",
+                                     "A submission arrived. %n new submission(s).", nullptr,
+                                     newCount);
 }
 
 QString alarmBody(Alarm alarm) {
   switch (alarm) {
     case Alarm::kStopped:
-      return QStringLiteral("Receiving has stopped. Open the reader to try again.");
+      //: A desktop notification.
+      return QCoreApplication::translate("quorvel::app::ReaderWindow",
+                                         "Receiving has stopped. Open the reader to try again.");
     case Alarm::kAddressChanged:
-      return QStringLiteral("The inbox address has changed. Open the reader to see what to do.");
+      //: A desktop notification. The inbox address is the Nym address sources
+      //: send their submissions to.
+      return QCoreApplication::translate(
+          "quorvel::app::ReaderWindow",
+          "The inbox address has changed. Open the reader to see what to do.");
   }
   return {};
 }

@@ -32,7 +32,10 @@ QString shown(std::string_view bytes) {
   return QString::fromUtf8(safe.data(), static_cast<qsizetype>(safe.size()));
 }
 
-QString joinNames(const QStringList& names) { return names.join(QStringLiteral(", ")); }
+QString joinNames(const QStringList& names) {
+  //: What separates the names of files in a list.
+  return names.join(ExportDialog::tr(", "));
+}
 
 }  // namespace
 
@@ -43,18 +46,18 @@ ExportDialog::ExportDialog(std::string dir, const std::vector<std::string>& file
       tools_(std::move(tools)),
       intro_(new QLabel(this)),
       mat2Note_(new QLabel(this)),
-      readUnconfined_(new QPushButton(QStringLiteral("Read metadata &without sandbox"), this)),
-      removeMetadata_(new QCheckBox(QStringLiteral("&Remove metadata"), this)),
+      readUnconfined_(new QPushButton(tr("Read metadata &without sandbox"), this)),
+      removeMetadata_(new QCheckBox(tr("&Remove metadata"), this)),
       list_(new QTreeWidget(this)),
       destination_(new QLineEdit(this)),
-      choose_(new QPushButton(QStringLiteral("&Choose folder..."), this)),
+      choose_(new QPushButton(tr("&Choose folder..."), this)),
       progress_(new QProgressBar(this)),
       status_(new QLabel(this)),
       summary_(new QLabel(this)),
-      exportButton_(new QPushButton(QStringLiteral("&Export"), this)),
-      closeButton_(new QPushButton(QStringLiteral("Close"), this)) {
+      exportButton_(new QPushButton(tr("&Export"), this)),
+      closeButton_(new QPushButton(tr("Close"), this)) {
   setObjectName("exportDialog");
-  setWindowTitle(QStringLiteral("Export submission"));
+  setWindowTitle(tr("Export submission"));
   resize(640, 460);
   for (const std::string& name : files) {
     Row row;
@@ -71,25 +74,28 @@ ExportDialog::ExportDialog(std::string dir, const std::vector<std::string>& file
     l->setWordWrap(true);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
   }
+  //: "Remove metadata" names the check box below; use its translation. The
+  //: inbox is the folder the submissions are stored in.
   intro_->setText(
-      QStringLiteral(
-          "Copies this submission's %1 files to a folder you choose. Metadata inside a file "
-          "(author, "
-          "device, GPS position, edit history) can identify a source: with \"Remove metadata\", "
-          "each file is cleaned on its way out. The files in the inbox are not changed.")
-          .arg(rows_.size()));
+      tr("Copies this submission's %n files to a folder you choose. Metadata inside a file "
+         "(author, device, GPS position, edit history) can identify a source: with \"Remove "
+         "metadata\", each file is cleaned on its way out. The files in the inbox are not changed.",
+         nullptr, static_cast<int>(rows_.size())));
   mat2Note_->setObjectName("mat2Note");
   readUnconfined_->setObjectName("readUnconfined");
   readUnconfined_->setVisible(false);
   removeMetadata_->setObjectName("removeMetadata");
   list_->setObjectName("exportFiles");
-  list_->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Metadata")});
+  //: Column headings: a file's name, and what mat2 found in it. Metadata is
+  //: what a file says about itself beside its content (author, device, GPS
+  //: position, edit history).
+  list_->setHeaderLabels({tr("File"), tr("Metadata")});
   list_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  list_->setAccessibleName(QStringLiteral("Files and their metadata"));
+  list_->setAccessibleName(tr("Files and their metadata"));
   destination_->setObjectName("exportDestination");
   destination_->setReadOnly(true);
-  destination_->setPlaceholderText(QStringLiteral("No folder chosen"));
-  destination_->setAccessibleName(QStringLiteral("Destination folder"));
+  destination_->setPlaceholderText(tr("No folder chosen"));
+  destination_->setAccessibleName(tr("Destination folder"));
   choose_->setObjectName("chooseDestination");
   progress_->setObjectName("exportProgress");
   progress_->setRange(0, 1000);
@@ -108,33 +114,38 @@ ExportDialog::ExportDialog(std::string dir, const std::vector<std::string>& file
     removeMetadata_->setChecked(true);
     // Nothing reads a sender's file outside the sandbox before the
     // operator says so.
-    mat2Note_->setText(QStringLiteral(
-        "bubblewrap is not usable here, so mat2 cannot read these files in a sandbox, and has "
-        "not read them. If you go on with \"Read metadata without sandbox\", mat2 reads each "
-        "file outside a sandbox, to list its metadata and again to remove it on export: a "
-        "booby-trapped file could then attack this computer. Untick \"Remove metadata\" to "
-        "export the files as they are instead, or install bubblewrap with \"apt install "
-        "bubblewrap\"."));
+    //: A warning: this must stay as clear as the English. bubblewrap and mat2
+    //: are programs' names; "apt install bubblewrap" is a command. "Read
+    //: metadata without sandbox" and "Remove metadata" name this dialog's
+    //: button and check box; use their translations.
+    mat2Note_->setText(
+        tr("bubblewrap is not usable here, so mat2 cannot read these files in a sandbox, and has "
+           "not read them. If you go on with \"Read metadata without sandbox\", mat2 reads each "
+           "file outside a sandbox, to list its metadata and again to remove it on export: a "
+           "booby-trapped file could then attack this computer. Untick \"Remove metadata\" to "
+           "export the files as they are instead, or install bubblewrap with \"apt install "
+           "bubblewrap\"."));
     mat2Note_->setVisible(unconfined);
     awaitingConsent_ = unconfined && !rows_.empty();
     readUnconfined_->setVisible(awaitingConsent_);
   } else {
     removeMetadata_->setChecked(false);
     removeMetadata_->setEnabled(false);
+    //: %1 says why mat2, the program that removes metadata, cannot be used.
     mat2Note_->setText(
-        shown(mat2.error().message() + " Without it, files are exported as they are."));
+        tr("%1 Without it, files are exported as they are.").arg(shown(mat2.error().message())));
   }
 
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     auto* item = new QTreeWidgetItem(list_);
     item->setText(0, shown(rows_[i].name));
-    item->setText(1, mat2_.program.empty() || unconfined ? QStringLiteral("not examined")
-                                                         : QStringLiteral("examining..."));
+    //: What is known of a file's metadata.
+    item->setText(1, mat2_.program.empty() || unconfined ? tr("not examined") : tr("examining..."));
     rows_[i].item = item;
   }
 
   auto* destRow = new QHBoxLayout;
-  auto* destLabel = new QLabel(QStringLiteral("&Destination:"), this);
+  auto* destLabel = new QLabel(tr("&Destination:"), this);
   destLabel->setBuddy(destination_);
   destRow->addWidget(destLabel);
   destRow->addWidget(destination_, 1);
@@ -179,11 +190,13 @@ void ExportDialog::readWithoutSandbox() {
   awaitingConsent_ = false;
   readUnconfined_->setVisible(false);
   mat2Note_->setText(
-      QStringLiteral("bubblewrap is not usable here, so mat2 reads the files outside a sandbox: a "
-                     "booby-trapped file could attack this computer. Install it with \"apt install "
-                     "bubblewrap\"."));
+      //: A warning: this must stay as clear as the English. bubblewrap and mat2
+      //: are programs' names; "apt install bubblewrap" is a command.
+      tr("bubblewrap is not usable here, so mat2 reads the files outside a sandbox: a "
+         "booby-trapped file could attack this computer. Install it with \"apt install "
+         "bubblewrap\"."));
   for (const Row& row : rows_) {
-    if (row.state == State::kWaiting) row.item->setText(1, QStringLiteral("examining..."));
+    if (row.state == State::kWaiting) row.item->setText(1, tr("examining..."));
   }
   inspectAll();
   updateControls();
@@ -214,7 +227,9 @@ void ExportDialog::inspectAll() {
             if (report) {
               showReport(i, *report, {});
             } else {
-              showReport(i, {}, shown("mat2 cannot read it: " + report.error().message()));
+              //: %1 is the cause, as mat2 gave it.
+              const QString why = tr("mat2 cannot read it: %1");
+              showReport(i, {}, why.arg(shown(report.error().message())));
             }
           },
           Qt::QueuedConnection);
@@ -224,7 +239,7 @@ void ExportDialog::inspectAll() {
         [this] {
           joinWorker();
           busy_ = false;
-          status_->setText(QStringLiteral("Metadata listed. Choose a folder and export."));
+          status_->setText(tr("Metadata listed. Choose a folder and export."));
           updateControls();
           emit inspected();
         },
@@ -241,8 +256,9 @@ void ExportDialog::showReport(int i, const desk::MetadataReport& report, const Q
     row.report.supported = false;
     row.state = State::kUnclean;
     const QString why = failure.isEmpty() ? shown(report.problem) : failure;
-    item->setText(1, QStringLiteral("Cannot be cleaned: %1. Held back; tick to export it with "
-                                    "its metadata.")
+    //: %1 is why mat2 cannot remove the file's metadata.
+    item->setText(1, tr("Cannot be cleaned: %1. Held back; tick to export it with "
+                        "its metadata.")
                          .arg(why));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, Qt::Unchecked);
@@ -250,11 +266,11 @@ void ExportDialog::showReport(int i, const desk::MetadataReport& report, const Q
   }
   row.state = State::kListed;
   if (report.fields.empty()) {
-    item->setText(1, QStringLiteral("No metadata found"));
+    item->setText(1, tr("No metadata found"));
     return;
   }
-  item->setText(1,
-                QStringLiteral("%1 metadata entries, removed on export").arg(report.fields.size()));
+  item->setText(1, tr("%n metadata entries, removed on export", nullptr,
+                      static_cast<int>(report.fields.size())));
   for (const std::string& field : report.fields) {
     auto* child = new QTreeWidgetItem(item);
     child->setText(1, shown(field));
@@ -263,7 +279,7 @@ void ExportDialog::showReport(int i, const desk::MetadataReport& report, const Q
 }
 
 void ExportDialog::chooseDestination() {
-  const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Export to folder"));
+  const QString dir = QFileDialog::getExistingDirectory(this, tr("Export to folder"));
   if (!dir.isEmpty()) setDestination(dir);
 }
 
@@ -335,8 +351,9 @@ void ExportDialog::startExport() {
               this,
               [this, permille, index, n = jobs.size(), text = shown(name)] {
                 progress_->setValue(permille);
-                status_->setText(
-                    QStringLiteral("Exporting %1 of %2: %3").arg(index + 1).arg(n).arg(text));
+                //: %1 counts the files, %2 is how many there are, %3 the file's name.
+                status_->setText(tr("Exporting %1 of %2: %3")
+                                     .arg(QString::number(index + 1), QString::number(n), text));
               },
               Qt::QueuedConnection);
         };
@@ -394,16 +411,17 @@ void ExportDialog::finishExport(const std::vector<Outcome>& outcomes) {
       ++done;
       row.state = State::kExported;
       row.item->setData(0, Qt::CheckStateRole, QVariant());
-      row.item->setText(1, o.cleaned ? QStringLiteral("Exported, cleaned")
-                                     : QStringLiteral("Exported with its metadata"));
+      row.item->setText(1, o.cleaned ? tr("Exported, cleaned") : tr("Exported with its metadata"));
       if (!o.cleaned) uncleaned << name;
-      if (o.savedAs != row.name) renamed << QStringLiteral("%1 as %2").arg(name, shown(o.savedAs));
+      //: A file's name (%1), then the new name it was saved under (%2).
+      if (o.savedAs != row.name) renamed << tr("%1 as %2").arg(name, shown(o.savedAs));
     } else if (o.cleanFailed) {
       // mat2 failed on a file it had listed: held back like an unsupported
       // one, until the operator ticks it.
       showReport(o.row, {}, shown(o.why));
     } else {
-      failed << QStringLiteral("%1 (%2)").arg(name, shown(o.why));
+      //: A file's name (%1), then why it was not exported (%2).
+      failed << tr("%1 (%2)").arg(name, shown(o.why));
     }
   }
   for (const Row& row : rows_) {
@@ -412,26 +430,23 @@ void ExportDialog::finishExport(const std::vector<Outcome>& outcomes) {
     }
   }
   QStringList lines;
-  lines << QStringLiteral("Exported %1 of %2 files to %3.")
-               .arg(done)
-               .arg(outcomes.size())
-               .arg(destination_->text());
+  //: %1 counts the files exported, %n is how many there were, %2 the folder.
+  lines << tr("Exported %1 of %n files to %2.", nullptr, static_cast<int>(outcomes.size()))
+               .arg(QString::number(done), destination_->text());
   if (!uncleaned.isEmpty()) {
-    lines << QStringLiteral("Left uncleaned, with their metadata: %1.").arg(joinNames(uncleaned));
+    lines << tr("Left uncleaned, with their metadata: %1.").arg(joinNames(uncleaned));
   }
   if (!held.isEmpty()) {
-    lines << QStringLiteral(
-                 "Held back, as mat2 cannot clean them: %1. Tick them to export them "
-                 "as they are.")
+    lines << tr("Held back, as mat2 cannot clean them: %1. Tick them to export them "
+                "as they are.")
                  .arg(joinNames(held));
   }
   if (!renamed.isEmpty()) {
-    lines << QStringLiteral("Saved under a new name, as the name was taken: %1.")
-                 .arg(joinNames(renamed));
+    lines << tr("Saved under a new name, as the name was taken: %1.").arg(joinNames(renamed));
   }
-  if (!failed.isEmpty()) lines << QStringLiteral("Not exported: %1.").arg(joinNames(failed));
+  if (!failed.isEmpty()) lines << tr("Not exported: %1.").arg(joinNames(failed));
   summary_->setText(lines.join(QLatin1Char('\n')));
-  status_->setText(QStringLiteral("Export finished."));
+  status_->setText(tr("Export finished."));
   updateControls();
   emit exported();
 }

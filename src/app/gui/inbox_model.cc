@@ -58,7 +58,7 @@ QString readPreview(const std::string& file) {
   // text file's name would block the window in open() or read(), and only a
   // regular file is read at all.
   fs::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) return QStringLiteral("(text file deleted)");
+  if (fd.get() < 0) return InboxModel::tr("(text file deleted)");
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   char buf[kPreviewBytes + 1];
@@ -99,14 +99,16 @@ int InboxModel::columnCount(const QModelIndex& parent) const {
 QVariant InboxModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
+    //: Column headings of the list of submissions: when each arrived, the
+    //: start of its text, how many attachments it has, its size.
     case kReceived:
-      return QStringLiteral("Received");
+      return tr("Received");
     case kText:
-      return QStringLiteral("Text");
+      return tr("Text");
     case kAttachments:
-      return QStringLiteral("Attachments");
+      return tr("Attachments");
     case kSize:
-      return QStringLiteral("Size");
+      return tr("Size");
     default:
       return {};
   }
@@ -142,20 +144,26 @@ QString InboxModel::cell(const StoredSubmission& s, int column) const {
     case kText: {
       // The mark first: a row too narrow is elided at its end, and what is
       // cut off then is text the pane shows anyway.
-      QString text = s.wholeText.empty() ? QString() : QStringLiteral("[not stored whole]  ");
+      QString text;
       if (s.text.empty()) {
-        return text + (s.counter < 0 ? QStringLiteral("(files without a known submission)")
-                                     : QStringLiteral("(text file deleted)"));
+        //: In place of a submission's text: files whose submission is not known.
+        text = s.counter < 0 ? tr("(files without a known submission)")
+                             //: In place of a submission's text: its file was deleted.
+                             : tr("(text file deleted)");
+      } else {
+        auto [it, added] = previews_.try_emplace(s.key);
+        if (added) it->second = readPreview(path::Join({inboxDir_, s.text}));
+        text = it->second;
       }
-      auto [it, added] = previews_.try_emplace(s.key);
-      if (added) it->second = readPreview(path::Join({inboxDir_, s.text}));
-      return text + it->second;
+      //: A mark before a submission's text (%1): part of what the source sent
+      //: is kept only in a file of the whole submission.
+      return s.wholeText.empty() ? text : tr("[not stored whole]  %1").arg(text);
     }
     case kAttachments:
       return s.attachments.empty() ? QString() : QString::number(s.attachments.size());
     case kSize:
-      if (s.bytes == 1) return QStringLiteral("1 byte");
-      if (s.bytes < 1024) return QStringLiteral("%1 bytes").arg(s.bytes);
+      //: A submission's size, under 1 KiB.
+      if (s.bytes < 1024) return tr("%n byte(s)", nullptr, static_cast<int>(s.bytes));
       return QLocale::c().formattedDataSize(static_cast<qint64>(s.bytes));
     default:
       return {};
@@ -177,8 +185,8 @@ QVariant InboxModel::data(const QModelIndex& index, int role) const {
       return index.column() == kText ? cell(*s, kText) : QVariant();
     case Qt::AccessibleTextRole: {
       const QString text = cell(*s, index.column());
-      return index.column() == kReceived && isNew(index.row()) ? QStringLiteral("New: ") + text
-                                                               : text;
+      //: What a screen reader says of a submission not opened yet; %1 is when it arrived.
+      return index.column() == kReceived && isNew(index.row()) ? tr("New: %1").arg(text) : text;
     }
     case Qt::TextAlignmentRole:
       if (index.column() == kAttachments || index.column() == kSize) {

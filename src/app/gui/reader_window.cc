@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <fmt/format.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -76,9 +75,11 @@ QString sizeText(std::uint64_t bytes) {
 }
 
 QString newCountText(int count) {
-  if (count == 0) return QStringLiteral("No new submissions");
-  if (count == 1) return QStringLiteral("1 new submission");
-  return QStringLiteral("%1 new submissions").arg(count);
+  //: The count beside the title. A submission is one message a source
+  //: sent, with its attachments; new ones have not been opened yet.
+  if (count == 0) return ReaderWindow::tr("No new submissions");
+  //: The count beside the title, of submissions not opened yet.
+  return ReaderWindow::tr("%n new submission(s)", nullptr, count);
 }
 
 }  // namespace
@@ -86,40 +87,39 @@ QString newCountText(int count) {
 ReaderWindow::ReaderWindow(QWidget* parent)
     : QWidget(parent),
       eventThread_(std::make_shared<EventThread>(this)),
-      statusLabel_(plainLabel(QStringLiteral("Starting..."), "statusLabel", this)),
+      //: The connection's state, while the reader starts.
+      statusLabel_(plainLabel(tr("Starting..."), "statusLabel", this)),
       newCountLabel_(plainLabel(QString(), "newCountLabel", this)),
       keyLabel_(new ElidedLabel(this)),
-      copyKey_(
-          button(QStringLiteral("Copy &key"), "copyKey", QStringLiteral("Copy public key"), this)),
+      copyKey_(button(tr("Copy &key"), "copyKey", tr("Copy public key"), this)),
       addrLabel_(new ElidedLabel(this)),
-      copyAddr_(button(QStringLiteral("Copy &address"), "copyAddr",
-                       QStringLiteral("Copy inbox address"), this)),
+      copyAddr_(button(tr("Copy &address"), "copyAddr", tr("Copy inbox address"), this)),
       loopbackNotice_(plainLabel(QString(), "loopbackNotice", this)),
       newKeyNotice_(plainLabel(QString(), "newKeyNotice", this)),
       outDirLabel_(plainLabel(QString(), "outDirLabel", this)),
       list_(new QTreeView),
       search_(new QLineEdit),
-      newOnly_(new QCheckBox(QStringLiteral("Ne&w only"))),
-      delete_(button(QStringLiteral("&Delete..."), "deleteSubmission",
-                     QStringLiteral("Delete submission"), this)),
+      newOnly_(new QCheckBox(tr("Ne&w only"))),
+      delete_(button(tr("&Delete..."), "deleteSubmission", tr("Delete submission"), this)),
       searchStatus_(plainLabel(QString(), "searchStatus", this)),
       content_(new QPlainTextEdit),
       attachments_(new AttachmentPanel),
       events_(new QListWidget),
       split_(new QSplitter(Qt::Horizontal)),
       contentNotice_(plainLabel(QString(), "contentNotice", this)) {
-  setWindowTitle(QStringLiteral("Quorvel Reader"));
+  //: The program's name; kept as it is unless a script needs it written otherwise.
+  setWindowTitle(tr("Quorvel Reader"));
   resize(900, 560);
 
-  QLabel* title = plainLabel(QStringLiteral("Quorvel Reader"), "titleLabel", this);
+  QLabel* title = plainLabel(tr("Quorvel Reader"), "titleLabel", this);
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
   title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
   statusLabel_->setWordWrap(true);
-  statusLabel_->setAccessibleName(QStringLiteral("Connection"));
-  newCountLabel_->setAccessibleName(QStringLiteral("New submissions"));
+  statusLabel_->setAccessibleName(tr("Connection"));
+  newCountLabel_->setAccessibleName(tr("New submissions"));
   updateNewCount(0);
 
   // The key and the address are shown whole or with their middle elided,
@@ -127,13 +127,13 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   keyLabel_->setObjectName("keyLabel");
   keyLabel_->setFont(fixed);
-  keyLabel_->setAccessibleName(QStringLiteral("Public key"));
+  keyLabel_->setAccessibleName(tr("Public key"));
   keyLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   addrLabel_->setObjectName("addrLabel");
   addrLabel_->setFont(fixed);
-  addrLabel_->setAccessibleName(QStringLiteral("Nym inbox address"));
+  addrLabel_->setAccessibleName(tr("Nym inbox address"));
   addrLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  addrLabel_->setFullText(QStringLiteral("(appears here once connected)"));
+  addrLabel_->setFullText(tr("(appears here once connected)"));
   copyKey_->setEnabled(false);
   copyAddr_->setEnabled(false);
   connect(copyKey_, &QPushButton::clicked, this,
@@ -145,9 +145,9 @@ ReaderWindow::ReaderWindow(QWidget* parent)
     notice->setVisible(false);
     notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
   }
-  loopbackNotice_->setAccessibleName(QStringLiteral("Loopback notice"));
-  newKeyNotice_->setAccessibleName(QStringLiteral("New key notice"));
-  outDirLabel_->setAccessibleName(QStringLiteral("Inbox folder"));
+  loopbackNotice_->setAccessibleName(tr("Loopback notice"));
+  newKeyNotice_->setAccessibleName(tr("New key notice"));
+  outDirLabel_->setAccessibleName(tr("Inbox folder"));
 
   setUpList();
 
@@ -156,7 +156,7 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   contentNotice_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   contentNotice_->setVisible(false);
   contentNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  contentNotice_->setAccessibleName(QStringLiteral("About this submission"));
+  contentNotice_->setAccessibleName(tr("About this submission"));
   contentNotice_->setFrameShape(QFrame::StyledPanel);
 
   content_->setObjectName("content");
@@ -166,8 +166,9 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   attachments_->setObjectName("attachmentPanel");
   failureBox_ = showFailure;
   connect(attachments_, &AttachmentPanel::failed, this, [this](const QString& text) {
-    addEvent(QStringLiteral("error: ") + text);
-    if (failureBox_) failureBox_(this, QStringLiteral("Quorvel Reader"), text);
+    //: An entry of the Events list; %1 is the cause, as the system gave it.
+    addEvent(tr("error: %1").arg(text));
+    if (failureBox_) failureBox_(this, tr("Quorvel Reader"), text);
   });
 
   events_->setObjectName("events");
@@ -179,8 +180,8 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   events_->setUniformItemSizes(true);
 
   auto* keys = new QGridLayout;
-  QLabel* keyCaption = plainLabel(QStringLiteral("Public key"), "keyCaption", this);
-  QLabel* addrCaption = plainLabel(QStringLiteral("Nym inbox address"), "addrCaption", this);
+  QLabel* keyCaption = plainLabel(tr("Public key"), "keyCaption", this);
+  QLabel* addrCaption = plainLabel(tr("Nym inbox address"), "addrCaption", this);
   keyCaption->setBuddy(copyKey_);
   addrCaption->setBuddy(copyAddr_);
   keys->addWidget(keyCaption, 0, 0);
@@ -212,8 +213,8 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   contentLayout->setContentsMargins(0, 0, 0, 0);
   contentLayout->addWidget(contentNotice_);
   contentLayout->addWidget(content_, 1);
-  QWidget* contentHeaded = headedPane(QStringLiteral("Content"), "contentHeading", contentPane);
-  content_->setAccessibleName(QStringLiteral("Content"));
+  QWidget* contentHeaded = headedPane(tr("Content"), "contentHeading", contentPane);
+  content_->setAccessibleName(tr("Content"));
   right->addWidget(contentHeaded);
   right->addWidget(attachments_);
   right->setSizes({7000, 3000});
@@ -233,7 +234,7 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   main->setObjectName("eventSplit");
   main->setChildrenCollapsible(false);
   main->addWidget(split_);
-  main->addWidget(headedPane(QStringLiteral("Events"), "eventsHeading", events_));
+  main->addWidget(headedPane(tr("Events"), "eventsHeading", events_));
   main->setSizes({8000, 2000});
 
   auto* root = new QVBoxLayout(this);
@@ -289,7 +290,9 @@ reader::Hooks ReaderWindow::makeHooks() {
           addrLabel_->setEnabled(true);
           addrLabel_->setToolTip(QString());
           copyAddr_->setEnabled(true);
-          addEvent(QStringLiteral("Inbox address: ") + text);
+          //: An entry of the Events list. The inbox address is the Nym address
+          //: sources send their submissions to; %1 is that address.
+          addEvent(tr("Inbox address: %1").arg(text));
           setStatus(linkText(reader::LinkState::kConnected, {}));
         });
       },
@@ -299,12 +302,15 @@ reader::Hooks ReaderWindow::makeHooks() {
         });
       },
       [this, events](const event::Attachment& e) {
-        events->post(
-            [this, text = shown(fmt::format("Attachment saved: {} ({} bytes)", path::Base(e.path),
-                                            e.size))] { addEvent(text); });
+        events->post([this, name = shown(path::Base(e.path)), size = e.size] {
+          //: An entry of the Events list: %1 is the file's name, %2 its size in bytes.
+          addEvent(tr("Attachment saved: %1 (%2 bytes)", nullptr, pluralCount(size))
+                       .arg(name, QString::number(size)));
+        });
       },
       [this, events](const event::Failure& e) {
-        events->post([this, text = shown("error: " + e.error.message())] { addEvent(text); });
+        events->post(
+            [this, cause = shown(e.error.message())] { addEvent(tr("error: %1").arg(cause)); });
       },
       [this, events](const event::Link& e) {
         events->post(
@@ -335,7 +341,8 @@ void ReaderWindow::startWith(const StartFn& start) {
     } else if (shared_ && heldElsewhere(running.error())) {
       viewInstead = true;
     } else {
-      const QString text = shown("Failed to start: " + running.error().message());
+      //: %1 is the cause, as the system gave it.
+      const QString text = tr("Failed to start: %1").arg(shown(running.error().message()));
       setStatus(text);
       addEvent(text);
     }
@@ -360,28 +367,38 @@ void ReaderWindow::showInbox(const RunningReader& running) {
 }
 
 void ReaderWindow::showReader(const RunningReader& running) {
-  outDirLabel_->setText(shown("Submissions saved to: " + running.outDir));
+  //: %1 is the inbox folder, where messages and attachments are stored.
+  outDirLabel_->setText(tr("Submissions saved to: %1").arg(shown(running.outDir)));
   keyLabel_->setFullText(shown(running.publicKeyHex));
   copyKey_->setEnabled(!running.publicKeyHex.empty());
   if (running.loopback) {
-    loopbackNotice_->setText(QStringLiteral(
-        "This build carries the loopback stand-in for nym-client: submissions travel only on "
-        "this machine, not through the mixnet."));
+    //: A warning. nym-client is the program that connects to the Nym mixnet,
+    //: the network that hides who sends; the loopback stand-in is a test
+    //: replacement for it, so nothing from the outside arrives.
+    loopbackNotice_->setText(
+        tr("This build carries the loopback stand-in for nym-client: submissions travel only on "
+           "this machine, not through the mixnet."));
     loopbackNotice_->setVisible(true);
   }
   if (running.newKey) {
-    newKeyNotice_->setText(shown(fmt::format(
-        "A new key was made and saved to {}. Losing this file loses every submission sent to "
-        "its public key: back it up now to a safe place, then deploy the public key above in "
-        "quorvel-server.",
-        running.keyFile)));
+    //: A warning. %1 is the file of the new secret key; quorvel-server is the
+    //: program that hands the public key to sources.
+    newKeyNotice_->setText(
+        tr("A new key was made and saved to %1. Losing this file loses every submission sent to "
+           "its public key: back it up now to a safe place, then deploy the public key above in "
+           "quorvel-server.")
+            .arg(shown(running.keyFile)));
     newKeyNotice_->setVisible(true);
   }
 
   if (!running.weakConfinement.empty()) {
-    confineText_->setText(QString::fromStdString(
-        "Weak confinement: " + running.weakConfinement +
-        ". A newer kernel closes this; -require-confinement refuses to run like this."));
+    //: A warning. Confinement is the sandbox the receiving part runs in
+    //: (Landlock, seccomp); %1 says what it lacks. -require-confinement is a
+    //: command-line option and stays as it is.
+    confineText_->setText(
+        tr("Weak confinement: %1. A newer kernel closes this; -require-confinement refuses to run "
+           "like this.")
+            .arg(QString::fromStdString(running.weakConfinement)));
     confineBanner_->setVisible(true);
   }
 }
@@ -423,7 +440,7 @@ void ReaderWindow::applyUpdate(InboxUpdate update) {
     inbox_->applyChanges(std::move(update.seconds));
   }
   rescanning_ = false;
-  if (update.error) addEvent(shown("error: " + update.error->message()));
+  if (update.error) addEvent(tr("error: %1").arg(shown(update.error->message())));
   refreshShown();
   searchArrivals();
   notifyArrivals();
@@ -443,7 +460,8 @@ void ReaderWindow::notifyArrivals() {
 }
 
 void ReaderWindow::onSubmission(const std::string& name, const QString& preview) {
-  addEvent(QStringLiteral("New submission: ") + shown(name));
+  //: An entry of the Events list; %1 is the name of the submission's text file.
+  addEvent(tr("New submission: %1").arg(shown(name)));
   if (inbox_ != nullptr) inbox_->takePreview(name, preview);
   arrived_.push_back(name);
   notifyArrivals();
@@ -491,7 +509,7 @@ void ReaderWindow::markSelectedNew() {
   if (inbox_ == nullptr) return;
   const int row = currentRow();
   if (Status saved = inbox_->setNew(row, true); !saved) {
-    addEvent(shown("error: " + saved.error().message()));
+    addEvent(tr("error: %1").arg(shown(saved.error().message())));
   }
 }
 
@@ -503,44 +521,45 @@ void ReaderWindow::showSubmission(int row) {
   QStringList notes;
   std::vector<std::string> files = s->attachments;
   if (!s->wholeText.empty()) {
-    notes << shown(fmt::format(
-        "Not stored whole: part of what the source sent (attachments over the limit, a block "
-        "that did not decode or could not be written, or text outside the attachments) is "
-        "only in the whole submission text, kept in {}. It is listed with the attachments.",
-        s->wholeText));
+    //: %1 is the name of the file that keeps everything the source sent.
+    notes << tr("Not stored whole: part of what the source sent (attachments over the limit, a "
+                "block that did not decode or could not be written, or text outside the "
+                "attachments) is only in the whole submission text, kept in %1. It is listed with "
+                "the attachments.")
+                 .arg(shown(s->wholeText));
     files.push_back(s->wholeText);
   }
   if (s->text.empty()) {
     content_->setPlainText(s->counter < 0
-                               ? QStringLiteral("These files share a time stamp with several "
-                                                "submissions; which one they belong to is not "
-                                                "known.")
-                               : QStringLiteral("The text file of this submission was deleted."));
+                               ? tr("These files share a time stamp with several "
+                                    "submissions; which one they belong to is not known.")
+                               : tr("The text file of this submission was deleted."));
   } else {
     const std::string file = path::Join({inbox_->inboxDir(), s->text});
     Result<TextStart> text = readTextStart(file, kShownBytes);
     if (text) {
       content_->setPlainText(inBlocks(fromBytes(MessageSafe(text->bytes))));
       if (text->bytes.size() < text->size) {
-        notes << QStringLiteral(
-                     "Showing the first %1 KiB of %2. The whole text is %3, listed "
-                     "with the attachments.")
+        //: %1 is a number of KiB, %2 the text's whole size, %3 its file's name.
+        notes << tr("Showing the first %1 KiB of %2. The whole text is %3, listed "
+                    "with the attachments.")
                      .arg(kShownBytes / 1024)
                      .arg(sizeText(text->size), shown(s->text));
         files.push_back(s->text);
       }
     } else if (text.error().Is(std::errc::no_such_file_or_directory)) {
-      content_->setPlainText(QStringLiteral("The text file of this submission was deleted."));
+      content_->setPlainText(tr("The text file of this submission was deleted."));
     } else {
+      //: %1 is a file, %2 the cause, as the system gave it.
       content_->setPlainText(
-          shown(fmt::format("error reading {}: {}", file, text.error().message())));
+          tr("error reading %1: %2").arg(shown(file), shown(text.error().message())));
     }
   }
   contentNotice_->setText(notes.join(QLatin1Char('\n')));
   contentNotice_->setVisible(!notes.isEmpty());
   attachments_->show(inbox_->inboxDir(), files, s->text);
   if (Status saved = inbox_->setNew(row, false); !saved) {
-    addEvent(shown("error: " + saved.error().message()));
+    addEvent(tr("error: %1").arg(shown(saved.error().message())));
   }
 }
 
@@ -553,7 +572,7 @@ void ReaderWindow::refreshShown() {
     rescanning_ = true;
     list_->selectionModel()->clear();
     rescanning_ = false;
-    content_->setPlainText(QStringLiteral("This submission was deleted from the inbox folder."));
+    content_->setPlainText(tr("This submission was deleted from the inbox folder."));
     contentNotice_->setVisible(false);
     attachments_->clear();
     return;

@@ -49,29 +49,28 @@ QFrame* bannerFrame(const char* name, QLabel* text, std::initializer_list<QPushB
 
 QWidget* ReaderWindow::makeBanners() {
   stopText_ = plainLabel(QString(), "stopText", this);
-  stopText_->setAccessibleName(QStringLiteral("Receiving stopped"));
-  tryAgain_ = button(QStringLiteral("&Try again"), "tryAgain",
-                     QStringLiteral("Start receiving again"), this);
+  stopText_->setAccessibleName(tr("Receiving stopped"));
+  tryAgain_ = button(tr("&Try again"), "tryAgain", tr("Start receiving again"), this);
   connect(tryAgain_, &QPushButton::clicked, this, &ReaderWindow::tryAgain);
-  receiveHere_ = button(QStringLiteral("&Receive here"), "receiveHere",
-                        QStringLiteral("Start receiving in this window"), this);
+  receiveHere_ =
+      button(tr("&Receive here"), "receiveHere", tr("Start receiving in this window"), this);
   connect(receiveHere_, &QPushButton::clicked, this, &ReaderWindow::receiveHere);
   stopBanner_ = bannerFrame("stopBanner", stopText_, {tryAgain_, receiveHere_});
   receiveHere_->setVisible(false);  // while viewing only
 
   addressText_ = plainLabel(QString(), "addressText", this);
-  addressText_->setAccessibleName(QStringLiteral("Inbox address changed"));
-  QPushButton* copyNew = button(QStringLiteral("Copy &new address"), "copyNewAddr",
-                                QStringLiteral("Copy the new inbox address"), this);
-  QPushButton* dismiss = button(QStringLiteral("D&ismiss"), "dismissAddress",
-                                QStringLiteral("Dismiss the address change"), this);
+  addressText_->setAccessibleName(tr("Inbox address changed"));
+  QPushButton* copyNew =
+      button(tr("Copy &new address"), "copyNewAddr", tr("Copy the new inbox address"), this);
+  QPushButton* dismiss =
+      button(tr("D&ismiss"), "dismissAddress", tr("Dismiss the address change"), this);
   connect(copyNew, &QPushButton::clicked, this,
           [this] { QGuiApplication::clipboard()->setText(newAddress_); });
   addressBanner_ = bannerFrame("addressBanner", addressText_, {copyNew, dismiss});
   connect(dismiss, &QPushButton::clicked, addressBanner_, &QWidget::hide);
 
   confineText_ = plainLabel(QString(), "confineText", this);
-  confineText_->setAccessibleName(QStringLiteral("Weak confinement"));
+  confineText_->setAccessibleName(tr("Weak confinement"));
   confineBanner_ = bannerFrame("confineBanner", confineText_, {});
 
   auto* box = new QWidget(this);
@@ -88,28 +87,33 @@ void ReaderWindow::onLink(reader::LinkState state, const QString& text) {
   addEvent(text);
   if (state != reader::LinkState::kStopped) return;
   stopped_ = true;
-  stopText_->setText(
-      text + QStringLiteral("\nSubmissions sent to the inbox address do not reach this reader "
-                            "until it receives again. Try again, or restart the reader."));
+  //: A warning banner. %1 is the connection's state. The inbox address is
+  //: the Nym address sources send their submissions to.
+  stopText_->setText(tr("%1\nSubmissions sent to the inbox address do not reach this reader "
+                        "until it receives again. Try again, or restart the reader.")
+                         .arg(text));
   tryAgain_->setEnabled(static_cast<bool>(start_));
   stopBanner_->setVisible(true);
   // The address no longer reaches anyone: shown as dead, not offered to copy.
   addrLabel_->setEnabled(false);
-  addrLabel_->setToolTip(QStringLiteral("Not receiving: this address reaches no running reader."));
+  //: The inbox address's tooltip while nothing receives.
+  addrLabel_->setToolTip(tr("Not receiving: this address reaches no running reader."));
   copyAddr_->setEnabled(false);
   if (notifier_) notifier_->alarm(Alarm::kStopped);
 }
 
 void ReaderWindow::onAddressChanged(const QString& previous, const QString& current) {
   newAddress_ = current;
-  const QString text = QStringLiteral(
-                           "The inbox address has changed. Sources must be given the new one: %1\n"
-                           "The old one no longer reaches this reader: %2")
+  //: A warning banner. %1 is the new inbox address (the Nym address sources
+  //: send to), %2 the old one.
+  const QString text = tr("The inbox address has changed. Sources must be given the new one: %1\n"
+                          "The old one no longer reaches this reader: %2")
                            .arg(current, previous);
   addressText_->setText(text);
   addressBanner_->setVisible(true);
-  addEvent(QStringLiteral("The inbox address has changed: sources must be given the new address "
-                          "%1; %2 no longer reaches this reader.")
+  //: An entry of the Events list. %1 is the new inbox address, %2 the old one.
+  addEvent(tr("The inbox address has changed: sources must be given the new address "
+              "%1; %2 no longer reaches this reader.")
                .arg(current, previous));
   if (notifier_) notifier_->alarm(Alarm::kAddressChanged);
 }
@@ -117,9 +121,9 @@ void ReaderWindow::onAddressChanged(const QString& previous, const QString& curr
 void ReaderWindow::tryAgain() {
   if (!start_ || restarter_.joinable() || closed_) return;
   tryAgain_->setEnabled(false);
-  stopText_->setText(QStringLiteral("Starting the reader again..."));
-  setStatus(QStringLiteral("Starting..."));
-  addEvent(QStringLiteral("Trying again: starting the reader anew."));
+  stopText_->setText(tr("Starting the reader again..."));
+  setStatus(tr("Starting..."));
+  addEvent(tr("Trying again: starting the reader anew."));
   // The stopped reader goes first: its nym-client, port and directories are
   // the new one's.
   closeReaderOnly();
@@ -154,7 +158,8 @@ void ReaderWindow::adoptRestart() {
     return;
   }
   if (!*running) {
-    const QString text = shown("Failed to start again: " + running->error().message());
+    //: %1 is the cause, as the system gave it.
+    const QString text = tr("Failed to start again: %1").arg(shown(running->error().message()));
     setStatus(text);
     addEvent(text);
     stopText_->setText(text);

@@ -32,17 +32,21 @@ namespace {
 constexpr int kNamedFiles = 8;
 
 bool askBeforeDeleting(QWidget* parent, const QString& text, const QStringList& files) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Delete submission?"), text,
+  //: The title of the question before a submission's files are deleted.
+  QMessageBox box(QMessageBox::Warning, ReaderWindow::tr("Delete submission?"), text,
                   QMessageBox::NoButton, parent);
   box.setObjectName("deleteConfirm");
   box.setTextFormat(Qt::PlainText);
   QStringList named = files.mid(0, kNamedFiles);
   if (files.size() > kNamedFiles) {
-    named << QStringLiteral("and %1 more (Show Details...)").arg(files.size() - kNamedFiles);
+    //: After the first names of the files to delete: how many more there are.
+    //: "Show Details..." names the dialog's own button; use its translation.
+    named << ReaderWindow::tr("and %n more (Show Details...)", nullptr,
+                              static_cast<int>(files.size() - kNamedFiles));
     box.setDetailedText(files.join(QLatin1Char('\n')));
   }
   box.setInformativeText(named.join(QLatin1Char('\n')));
-  QPushButton* yes = box.addButton(QStringLiteral("&Delete"), QMessageBox::DestructiveRole);
+  QPushButton* yes = box.addButton(ReaderWindow::tr("&Delete"), QMessageBox::DestructiveRole);
   QPushButton* cancel = box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(cancel);
   box.setEscapeButton(cancel);
@@ -54,7 +58,7 @@ bool askBeforeDeleting(QWidget* parent, const QString& text, const QStringList& 
 
 void ReaderWindow::setUpList() {
   list_->setObjectName("list");
-  list_->setAccessibleName(QStringLiteral("Submissions"));
+  list_->setAccessibleName(tr("Submissions"));
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -68,12 +72,12 @@ void ReaderWindow::setUpList() {
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
 
-  auto* markNew = new QAction(QStringLiteral("Mark as &new"), list_);
+  auto* markNew = new QAction(tr("Mark as &new"), list_);
   markNew->setObjectName("markNew");
   markNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
   list_->addAction(markNew);
   connect(markNew, &QAction::triggered, this, &ReaderWindow::markSelectedNew);
-  auto* remove = new QAction(QStringLiteral("&Delete..."), list_);
+  auto* remove = new QAction(tr("&Delete..."), list_);
   remove->setObjectName("deleteAction");
   remove->setShortcut(QKeySequence::Delete);
   remove->setShortcutContext(Qt::WidgetShortcut);
@@ -83,23 +87,23 @@ void ReaderWindow::setUpList() {
   delete_->setEnabled(false);  // until a row is current
 
   search_->setObjectName("search");
-  search_->setPlaceholderText(QStringLiteral("Search texts"));
-  search_->setAccessibleName(QStringLiteral("Search texts"));
+  search_->setPlaceholderText(tr("Search texts"));
+  search_->setAccessibleName(tr("Search texts"));
   connect(search_, &QLineEdit::textChanged, this, &ReaderWindow::search);
   newOnly_->setObjectName("newOnly");
-  newOnly_->setAccessibleName(QStringLiteral("New only"));
-  newOnly_->setToolTip(QStringLiteral("List only the submissions not opened yet"));
+  newOnly_->setAccessibleName(tr("New only"));
+  newOnly_->setToolTip(tr("List only the submissions not opened yet"));
   connect(newOnly_, &QCheckBox::toggled, this, [this](bool on) {
     if (filter_ != nullptr) quietly([&] { filter_->setNewOnly(on); });
   });
-  searchStatus_->setAccessibleName(QStringLiteral("Search"));
+  searchStatus_->setAccessibleName(tr("Search"));
 }
 
 QWidget* ReaderWindow::makeListTools() {
   auto* pane = new QWidget;
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(0, 0, 0, 0);
-  QLabel* heading = plainLabel(QStringLiteral("Submissions"), "listHeading", pane);
+  QLabel* heading = plainLabel(tr("Submissions"), "listHeading", pane);
   heading->setBuddy(list_);
   auto* tools = new QHBoxLayout;
   tools->addWidget(search_, 1);
@@ -127,17 +131,18 @@ void ReaderWindow::sizeColumns() {
   const QFontMetrics fm(bold);
   const QFontMetrics hm = header->fontMetrics();
   const int pad = 2 * list_->style()->pixelMetric(QStyle::PM_HeaderMargin) + 4;
-  const auto width = [&](const QString& cell, const QString& title) {
+  // The headings as the model gives them, in the window's language.
+  const auto width = [&](const QString& cell, int column) {
+    const QString title = list_->model()->headerData(column, Qt::Horizontal).toString();
     return std::max(fm.horizontalAdvance(cell), hm.horizontalAdvance(title)) + pad;
   };
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setSectionResizeMode(InboxModel::kText, QHeaderView::Stretch);
   header->resizeSection(InboxModel::kReceived,
-                        width(QStringLiteral("0000-00-00 00:00:00"), QStringLiteral("Received")));
+                        width(QStringLiteral("0000-00-00 00:00:00"), InboxModel::kReceived));
   header->resizeSection(InboxModel::kAttachments,
-                        width(QStringLiteral("00000"), QStringLiteral("Attachments")));
-  header->resizeSection(InboxModel::kSize,
-                        width(QStringLiteral("000.0 MiB"), QStringLiteral("Size")));
+                        width(QStringLiteral("00000"), InboxModel::kAttachments));
+  header->resizeSection(InboxModel::kSize, width(QStringLiteral("000.0 MiB"), InboxModel::kSize));
   header->setSortIndicator(InboxModel::kReceived, Qt::DescendingOrder);
   list_->setSortingEnabled(true);
 }
@@ -175,7 +180,7 @@ void ReaderWindow::search(const QString& typed) {
     if (!s->text.empty()) items.push_back({s->key, s->text});
   }
   searchRun_ = searcher_->start(query, std::move(items));
-  searchStatus_->setText(QStringLiteral("Searching..."));
+  searchStatus_->setText(tr("Searching..."));
   searchStatus_->setVisible(true);
 }
 
@@ -190,7 +195,7 @@ void ReaderWindow::searchArrivals() {
     if (searched_.insert(s->key).second && !s->text.empty()) items.push_back({s->key, s->text});
   }
   if (items.empty()) return;
-  searchStatus_->setText(QStringLiteral("Searching..."));
+  searchStatus_->setText(tr("Searching..."));
   searcher_->add(std::move(items));
 }
 
@@ -199,9 +204,9 @@ void ReaderWindow::takeFound(std::uint64_t run, std::vector<std::string> keys, b
   found_ += static_cast<int>(keys.size());
   quietly([&] { filter_->addFound(keys); });
   if (!done) return;
-  searchStatus_->setText(found_ == 0   ? QStringLiteral("Nothing found")
-                         : found_ == 1 ? QStringLiteral("1 submission found")
-                                       : QStringLiteral("%1 submissions found").arg(found_));
+  //: The outcome of a search of the submissions' texts.
+  searchStatus_->setText(found_ == 0 ? tr("Nothing found")
+                                     : tr("%n submission(s) found", nullptr, found_));
   emit searchFinished(found_);
 }
 
@@ -217,14 +222,12 @@ void ReaderWindow::deleteSelected() {
   if (!victim.wholeText.empty()) files.push_back(victim.wholeText);
   QStringList names;
   for (const std::string& f : files) names << shown(f);
+  //: A warning before deleting, followed by the files' names. The inbox
+  //: folder is where the submissions are stored.
   const QString question =
-      files.size() == 1 ? QStringLiteral(
-                              "This file of the submission will be removed from the inbox folder "
-                              "for good:")
-                        : QStringLiteral(
-                              "These %1 files of the submission will be removed from the inbox "
-                              "folder for good:")
-                              .arg(files.size());
+      tr("These %n files of the submission will be removed from the inbox "
+         "folder for good:",
+         nullptr, static_cast<int>(files.size()));
   const bool yes = deleteConfirm_ ? deleteConfirm_(this, question, names)
                                   : askBeforeDeleting(this, question, names);
   if (!yes) return;
@@ -237,21 +240,26 @@ void ReaderWindow::deleteSelected() {
   if (removed.failed.empty()) {
     if (!indexDir_.empty() && victim.counter >= 0) {
       if (Status s = reader::removeIndexEntries(indexDir_, victim.key); !s) {
-        problems << shown("inbox index: " + s.error().message());
+        //: %1 is the cause, as the system gave it. The inbox index is the
+        //: list of which files belong to which submission.
+        problems << tr("inbox index: %1").arg(shown(s.error().message()));
       }
     }
     if (Status s = inbox_->forget(victim.key); !s) problems << shown(s.error().message());
   }
   if (!removed.removed.empty()) {
-    addEvent(QStringLiteral("Deleted %1 file(s) of the submission received %2.")
-                 .arg(removed.removed.size())
+    //: An entry of the Events list; %1 is when the submission was received.
+    addEvent(tr("Deleted %n file(s) of the submission received %1.", nullptr,
+                static_cast<int>(removed.removed.size()))
                  .arg(received));
   }
   if (problems.isEmpty()) return;
-  for (const QString& p : problems) addEvent(QStringLiteral("error: could not delete: ") + p);
-  const QString text = QStringLiteral("Not all of the submission could be deleted:\n") +
-                       problems.join(QLatin1Char('\n'));
-  if (failureBox_) failureBox_(this, QStringLiteral("Quorvel Reader"), text);
+  //: An entry of the Events list; %1 is the cause, as the system gave it.
+  for (const QString& p : problems) addEvent(tr("error: could not delete: %1").arg(p));
+  //: %1 is the list of causes, one a line.
+  const QString text =
+      tr("Not all of the submission could be deleted:\n%1").arg(problems.join(QLatin1Char('\n')));
+  if (failureBox_) failureBox_(this, tr("Quorvel Reader"), text);
 }
 
 }  // namespace quorvel::app

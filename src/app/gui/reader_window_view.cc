@@ -35,10 +35,12 @@ void ReaderWindow::view() {
   viewing_ = true;
   tryAgain_->setVisible(false);
   receiveHere_->setVisible(true);
-  outDirLabel_->setText(shown("Submissions saved to: " + shared.outDir));
-  addEvent(QStringLiteral(
-      "Another quorvel-reader receives into this inbox: this window shows it without "
-      "receiving."));
+  outDirLabel_->setText(tr("Submissions saved to: %1").arg(shown(shared.outDir)));
+  //: An entry of the Events list. quorvel-reader is the program's name and
+  //: stays as it is; the inbox is the folder the submissions are stored in.
+  addEvent(
+      tr("Another quorvel-reader receives into this inbox: this window shows it without "
+         "receiving."));
   openInbox(shared.outDir, shared.stateDir, shared.indexDir, *shared.env);
   // The state is replaced whole under its name: a change of the directory's
   // entries. Nothing else wakes the viewer but the inbox's own watch.
@@ -59,35 +61,43 @@ void ReaderWindow::refreshBackground() {
   }
   watchEnd(0);
   addrLabel_->setEnabled(false);
-  addrLabel_->setToolTip(QStringLiteral("Not receiving: this address reaches no running reader."));
+  addrLabel_->setToolTip(tr("Not receiving: this address reaches no running reader."));
   copyAddr_->setEnabled(false);
   if (shared_->heldByAnother && shared_->heldByAnother()) {
     // A reader that says nothing of itself (one being started or ended).
-    setStatus(QStringLiteral("Background reader: another quorvel-reader holds this inbox."));
+    //: The connection's state. The background reader is a quorvel-reader
+    //: run as a service, without a window.
+    setStatus(tr("Background reader: another quorvel-reader holds this inbox."));
     stopBanner_->setVisible(false);
     backgroundEnded_ = false;
     return;
   }
-  setStatus(QStringLiteral("Not receiving: no reader receives into this inbox."));
-  stopText_->setText(QStringLiteral(
-      "The background reader has ended: submissions sent to the inbox address do not reach "
-      "this inbox until a reader receives again. Receive here, or start the reader service "
-      "again."));
+  setStatus(tr("Not receiving: no reader receives into this inbox."));
+  //: A warning banner. "Receive here" names the banner's button; use its translation.
+  stopText_->setText(
+      tr("The background reader has ended: submissions sent to the inbox address do not reach "
+         "this inbox until a reader receives again. Receive here, or start the reader service "
+         "again."));
   receiveHere_->setEnabled(static_cast<bool>(start_) && !restarter_.joinable());
   stopBanner_->setVisible(true);
   if (std::exchange(backgroundEnded_, true)) return;
-  addEvent(QStringLiteral("The background reader has ended: nothing is received now."));
+  addEvent(tr("The background reader has ended: nothing is received now."));
   if (notifier_) notifier_->alarm(Alarm::kStopped);
 }
 
 void ReaderWindow::showBackground(const BackgroundReader& state) {
   backgroundEnded_ = false;
   watchEnd(state.pid);
-  QString line = QStringLiteral("Background reader: ") +
-                 (state.starting ? QStringLiteral("Starting...") : linkText(state.link, {}));
-  if (!state.since.empty()) line += QStringLiteral(" Receiving since ") + shown(state.since) + '.';
+  //: The connection's state (%1) of the reader run as a service, without a window.
+  QString line = tr("Background reader: %1")
+                     .arg(state.starting ? tr("Starting...") : linkText(state.link, {}));
+  if (!state.since.empty()) {
+    //: %1 is the line so far, %2 a time.
+    line = tr("%1 Receiving since %2.").arg(line, shown(state.since));
+  }
   if (!state.lastArrival.empty()) {
-    line += QStringLiteral(" Last submission ") + shown(state.lastArrival) + '.';
+    //: %1 is the line so far, %2 the time the last submission arrived.
+    line = tr("%1 Last submission %2.").arg(line, shown(state.lastArrival));
   }
   setStatus(line);
   statusLabel_->setToolTip(shown(state.confinement));
@@ -103,8 +113,8 @@ void ReaderWindow::showBackground(const BackgroundReader& state) {
   }
   const bool live = state.link != reader::LinkState::kStopped && !state.address.empty();
   addrLabel_->setEnabled(live);
-  addrLabel_->setToolTip(
-      live ? QString() : QStringLiteral("Not receiving: this address reaches no running reader."));
+  addrLabel_->setToolTip(live ? QString()
+                              : tr("Not receiving: this address reaches no running reader."));
   copyAddr_->setEnabled(live);
 
   if (state.link != reader::LinkState::kStopped) {
@@ -112,14 +122,15 @@ void ReaderWindow::showBackground(const BackgroundReader& state) {
     backgroundStopped_ = false;
     return;
   }
-  stopText_->setText(QStringLiteral(
-      "The background reader has stopped receiving: submissions sent to the inbox address do "
-      "not reach this inbox until a reader receives again. Restart the reader service, or end "
-      "it and receive here."));
+  //: A warning banner.
+  stopText_->setText(
+      tr("The background reader has stopped receiving: submissions sent to the inbox address do "
+         "not reach this inbox until a reader receives again. Restart the reader service, or end "
+         "it and receive here."));
   receiveHere_->setEnabled(static_cast<bool>(start_) && !restarter_.joinable());
   stopBanner_->setVisible(true);
   if (std::exchange(backgroundStopped_, true)) return;
-  addEvent(QStringLiteral("The background reader has stopped receiving."));
+  addEvent(tr("The background reader has stopped receiving."));
   if (notifier_) notifier_->alarm(Alarm::kStopped);
 }
 
@@ -144,11 +155,11 @@ void ReaderWindow::watchEnd(pid_t pid) {
 void ReaderWindow::receiveHere() {
   if (!viewing_ || !start_ || restarter_.joinable() || closed_) return;
   receiveHere_->setEnabled(false);
-  stopText_->setText(QStringLiteral("Starting to receive in this window..."));
-  addEvent(QStringLiteral("Receive here: starting a reader in this window."));
+  stopText_->setText(tr("Starting to receive in this window..."));
+  addEvent(tr("Receive here: starting a reader in this window."));
   // The address comes from the new reader, through the hooks.
-  setStatus(QStringLiteral("Starting..."));
-  addrLabel_->setFullText(QStringLiteral("(appears here once connected)"));
+  setStatus(tr("Starting..."));
+  addrLabel_->setFullText(tr("(appears here once connected)"));
   addrLabel_->setEnabled(true);
   addrLabel_->setToolTip(QString());
   copyAddr_->setEnabled(false);
@@ -157,11 +168,10 @@ void ReaderWindow::receiveHere() {
 
 void ReaderWindow::takeOverFromViewing(Result<RunningReader> running) {
   if (!running) {
-    addEvent(
-        heldElsewhere(running.error())
-            ? QStringLiteral("Another quorvel-reader took the inbox meanwhile: this window goes on "
-                             "viewing it.")
-            : shown("Failed to start: " + running.error().message()));
+    addEvent(heldElsewhere(running.error())
+                 ? tr("Another quorvel-reader took the inbox meanwhile: this window goes on "
+                      "viewing it.")
+                 : tr("Failed to start: %1").arg(shown(running.error().message())));
     backgroundEnded_ = backgroundStopped_ = false;
     refreshBackground();
     return;

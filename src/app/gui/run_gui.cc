@@ -13,6 +13,7 @@
 #include "app/gui/quit_signals.h"
 #include "app/gui/reader_window.h"
 #include "app/gui/shared_inbox.h"
+#include "app/gui/translations.h"
 #include "app/gui/window.h"
 #include "app/receive_side.h"
 #include "app/state_publisher.h"
@@ -109,6 +110,7 @@ int runGUI(const reader::Config& cfg, const WindowOptions& options) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral(QUORVEL_APP_ID));
   QGuiApplication::setDesktopFileName(QStringLiteral(QUORVEL_APP_ID));
+  installTranslators(app, {});
 
   ReaderWindow window;
   if (options.notify) window.setNotifier(std::make_unique<DBusNotifier>());

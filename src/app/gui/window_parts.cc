@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/window_parts.h"
 
+#include <limits>
+
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,20 +18,36 @@ QString fromBytes(std::string_view bytes) {
 
 QString shown(std::string_view bytes) { return fromBytes(TerminalSafe(bytes)); }
 
+int pluralCount(std::uint64_t n) {
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+  if (n <= kMax) return static_cast<int>(n);
+  return static_cast<int>(1'000'000'000 + n % 100);
+}
+
 QString linkText(reader::LinkState state, const std::string& detail) {
   QString text;
   switch (state) {
     case reader::LinkState::kConnected:
-      text = QStringLiteral("Connected -- waiting for submissions.");
+      //: The connection's state. A submission is one message a source sent.
+      text = QCoreApplication::translate("quorvel::app::ReaderWindow",
+                                         "Connected -- waiting for submissions.");
       break;
     case reader::LinkState::kReconnecting:
-      text = QStringLiteral("Reconnecting to nym-client...");
+      //: The connection's state. nym-client is the program that connects to
+      //: the Nym mixnet; its name stays as it is.
+      text = QCoreApplication::translate("quorvel::app::ReaderWindow",
+                                         "Reconnecting to nym-client...");
       break;
     case reader::LinkState::kStopped:
-      text = QStringLiteral("Stopped -- not receiving submissions.");
+      text = QCoreApplication::translate("quorvel::app::ReaderWindow",
+                                         "Stopped -- not receiving submissions.");
       break;
   }
-  if (!detail.empty()) text += QStringLiteral(" ") + shown(detail);
+  if (!detail.empty()) {
+    //: The connection's state (%1), then what the system said about it (%2).
+    text =
+        QCoreApplication::translate("quorvel::app::ReaderWindow", "%1 %2").arg(text, shown(detail));
+  }
   return text;
 }
 

@@ -6,6 +6,7 @@
 // functions anywhere.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ QString fromBytes(std::string_view bytes);
 // control characters and invisible reordering characters made visible, so
 // that a name cannot hide its real ending.
 QString shown(std::string_view bytes);
+
+// The count that picks a translation's plural form for `n`: `n` itself
+// where it fits an int, else a number with the same last two digits, which
+// is all any language's plural rules look at beyond the small numbers.
+int pluralCount(std::uint64_t n);
 
 // The connection line: the link's state, then `detail` as shown.
 QString linkText(reader::LinkState state, const std::string& detail);

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/gui/translations.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+
+#include "app/gui/reader_window.h"
+
+namespace quorvel::app {
+namespace {
+
+// The count beside the title, as the English translation built into the
+// program gives it.
+QString newCount(int n) { return ReaderWindow::tr("%n new submission(s)", nullptr, n); }
+
+class Translations : public ::testing::Test {
+ protected:
+  // Back to what every other test sees: English alone.
+  void TearDown() override { installTranslators(*QCoreApplication::instance(), {}); }
+};
+
+TEST_F(Translations, EnglishPluralsAreBuiltIn) {
+  EXPECT_TRUE(installTranslators(*QCoreApplication::instance(), {}).isEmpty());
+  EXPECT_EQ(newCount(1), QStringLiteral("1 new submission"));
+  EXPECT_EQ(newCount(2), QStringLiteral("2 new submissions"));
+}
+
+TEST_F(Translations, LanguageNotCarriedFallsBackToEnglish) {
+  EXPECT_TRUE(
+      installTranslators(*QCoreApplication::instance(), {QStringLiteral("xx"), {}}).isEmpty());
+  EXPECT_EQ(newCount(1), QStringLiteral("1 new submission"));
+  EXPECT_EQ(newCount(3), QStringLiteral("3 new submissions"));
+}
+
+TEST_F(Translations, FirstLanguageCarriedWins) {
+  // German is carried, even while its texts are not written yet: those
+  // stay English.
+  EXPECT_EQ(installTranslators(*QCoreApplication::instance(),
+                               {QStringLiteral("xx"), QStringLiteral("de"), QStringLiteral("fr")}),
+            QStringLiteral("de"));
+  EXPECT_EQ(newCount(2), QStringLiteral("2 new submissions"));
+}
+
+}  // namespace
+}  // namespace quorvel::app
