@@ -9,14 +9,12 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QFile>
 #include <QFont>
 #include <QLabel>
 #include <QListWidget>
@@ -24,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTranslator>
 #include <QTreeView>
 
 #include "app/gui/attachment_panel.h"
@@ -33,6 +30,7 @@
 #include "app/gui/inbox_filter.h"
 #include "app/gui/inbox_model.h"
 #include "app/gui/reader_window.h"
+#include "app/gui/translations.h"
 #include "common/fs.h"
 #include "common/path.h"
 #include "common/unique_fd.h"
@@ -101,37 +99,28 @@ inline bool waitFor(Pred done, std::chrono::milliseconds limit = 30s) {
   return true;
 }
 
-// The window's texts in `language` while this lives, as the program would
-// show them: its English plural forms first, then the language's own
-// translation, and the layout mirrored for a language written right to
-// left. No language: the English the window is written in. Made before the
-// widgets, which take their texts when they are built.
+// The window's texts in `language` while this lives, installed as the
+// program installs them, and the layout mirrored for a language written
+// right to left; English again after. Made before the widgets, which take
+// their texts when they are built. No language: the English the window is
+// written in.
 class LanguageScope {
  public:
   LanguageScope() = default;
-  explicit LanguageScope(const QString& language) {
-    for (const QString& lang : {QStringLiteral("en"), language}) {
-      const QString qm = QStringLiteral(":/i18n/quorvel-reader_%1.qm").arg(lang);
-      auto translator = std::make_unique<QTranslator>();
-      if (!translator->load(qm)) {
-        ADD_FAILURE() << "no translation " << qm.toStdString();
-        continue;
-      }
-      QCoreApplication::installTranslator(translator.get());
-      translators_.push_back(std::move(translator));
-    }
-    QGuiApplication::setLayoutDirection(
-        language == QStringLiteral("pseudo") ? Qt::LeftToRight : QLocale(language).textDirection());
+  explicit LanguageScope(const QString& language) : set_(true) {
+    installTranslators(*QCoreApplication::instance(), {language});
+    QGuiApplication::setLayoutDirection(QLocale(language).textDirection());
   }
   ~LanguageScope() {
-    for (const auto& t : translators_) QCoreApplication::removeTranslator(t.get());
+    if (!set_) return;
+    installTranslators(*QCoreApplication::instance(), {});
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
   }
   LanguageScope(const LanguageScope&) = delete;
   LanguageScope& operator=(const LanguageScope&) = delete;
 
  private:
-  std::vector<std::unique_ptr<QTranslator>> translators_;
+  bool set_ = false;
 };
 
 class ReaderWindowTest : public ::testing::Test {

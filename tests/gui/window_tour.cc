@@ -10,6 +10,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMap>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -123,16 +124,22 @@ QStringList windowClashes(QWidget* window, const QString& name) {
   return clashes(name, keys) + out;
 }
 
-QStringList WindowTourTest::senderTexts() {
-  return {QString::fromLatin1(kText), QString::fromLatin1(kAttachmentFile),
-          QString::fromLatin1(kLine).trimmed(), QString::fromLatin1(kAddress),
-          QString::fromLatin1(kNewAddress), QString::fromLatin1(kBackgroundAddress),
-          QString::fromStdString(kPublicKey), QString::fromStdString(kBackgroundKey),
-          QString::fromLatin1(kWeak), QString::fromLatin1(kLinkDetail),
-          QString::fromLatin1(kConfinement), QString::fromLatin1(kSandboxProblem),
-          QString::fromLatin1(kNoFolderProgram),
-          // desk's own words, a cause the dialog passes on as it is.
-          QString::fromStdString(desk::FindMat2("/nonexistent/mat2", {}).error().message())};
+QStringList WindowTourTest::untranslatedTexts() {
+  return {
+      QString::fromLatin1(kText), QString::fromLatin1(kAttachmentFile),
+      QString::fromLatin1(kLine).trimmed(), QString::fromLatin1(kAddress),
+      QString::fromLatin1(kNewAddress), QString::fromLatin1(kBackgroundAddress),
+      QString::fromStdString(kPublicKey), QString::fromStdString(kBackgroundKey),
+      QString::fromLatin1(kWeak), QString::fromLatin1(kLinkDetail),
+      QString::fromLatin1(kConfinement), QString::fromLatin1(kSandboxProblem),
+      QString::fromLatin1(kNoFolderProgram),
+      // desk's own words, a cause the dialog passes on as it is.
+      QString::fromStdString(desk::FindMat2("/nonexistent/mat2", {}).error().message()),
+      // The submission's size as the list shows sizes of a KiB and more:
+      // in the units of the C locale, in every language. Its files are
+      // the long text and the attachment that submit() writes.
+      QLocale::c().formattedDataSize(static_cast<qint64>(
+          kLongText.size() + std::string("data of ").size() + std::string(kAttachment).size()))};
 }
 
 void WindowTourTest::tour(const Stop& stop, const Texts& texts) {

@@ -30,9 +30,10 @@ class WindowTourTest : public ReaderWindowTest {
 
   void tour(const Stop& stop, const Texts& texts = {});
 
-  // What the tour's sender wrote and named, and the key and addresses it
-  // shows: texts that no translation changes.
-  static QStringList senderTexts();
+  // Texts the tour shows as they are in every language: what its sender
+  // wrote and named, the key and addresses, lines of the reader and the
+  // kernel, and a size in the C locale's units.
+  static QStringList untranslatedTexts();
 
   // The main window, receiving: a submission with an attachment arrived.
   void tourReceiving(const Stop& stop);
