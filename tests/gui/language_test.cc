@@ -3,8 +3,10 @@
 // window opens at, and each key to one control. In the pseudo-locale, whose
 // texts are longer than any language's and marked, every text the window
 // writes itself is translated.
-#include <ostream>
+#include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -22,17 +24,12 @@
 #include "pseudo_text.h"
 #include "window_tour.h"
 
-// A language's name in the tests' output.
-void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
-
 namespace quorvel::app {
 namespace {
 
 // The languages the program carries, and the pseudo-locale this test adds.
-const QStringList kLanguages = {QStringLiteral("en"),    QStringLiteral("fa"), QStringLiteral("ar"),
-                                QStringLiteral("ru"),    QStringLiteral("uk"), QStringLiteral("es"),
-                                QStringLiteral("fr"),    QStringLiteral("de"), QStringLiteral("tr"),
-                                QStringLiteral("pseudo")};
+const std::vector<std::string> kLanguages = {"en", "fa", "ar", "ru", "uk",
+                                             "es", "fr", "de", "tr", "pseudo"};
 
 // The main window's first size, which every text must fit.
 constexpr QSize kWindowSize(900, 560);
@@ -191,9 +188,9 @@ TEST_F(PseudoLocaleTest, EveryTextTheWindowWritesIsTranslated) {
   EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
 }
 
-class LanguageTest : public WindowTourTest, public ::testing::WithParamInterface<QString> {
+class LanguageTest : public WindowTourTest, public ::testing::WithParamInterface<std::string> {
  protected:
-  LanguageTest() : WindowTourTest(GetParam()) {}
+  LanguageTest() : WindowTourTest(QString::fromStdString(GetParam())) {}
 };
 
 TEST_P(LanguageTest, NoTextIsCutOffAndEachKeyBelongsToOneControl) {
@@ -205,8 +202,8 @@ TEST_P(LanguageTest, NoTextIsCutOffAndEachKeyBelongsToOneControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LanguageTest, ::testing::ValuesIn(kLanguages),
-                         [](const ::testing::TestParamInfo<QString>& language) {
-                           return language.param.toStdString();
+                         [](const ::testing::TestParamInfo<std::string>& language) {
+                           return language.param;
                          });
 
 // A language the program comes to carry is toured too.
@@ -214,9 +211,11 @@ TEST(Languages, EveryLanguageCarriedIsToured) {
   const QStringList carried = QDir(QStringLiteral(":/i18n")).entryList({QStringLiteral("*.qm")});
   for (const QString& qm : carried) {
     const QString language = qm.section(u'_', 1).chopped(3);
-    EXPECT_TRUE(kLanguages.contains(language)) << qm.toStdString();
+    EXPECT_NE(std::find(kLanguages.begin(), kLanguages.end(), language.toStdString()),
+              kLanguages.end())
+        << qm.toStdString();
   }
-  EXPECT_EQ(carried.size(), kLanguages.size());
+  EXPECT_EQ(static_cast<std::size_t>(carried.size()), kLanguages.size());
 }
 
 }  // namespace
