@@ -125,21 +125,21 @@ QStringList windowClashes(QWidget* window, const QString& name) {
 }
 
 QStringList WindowTourTest::untranslatedTexts() {
-  return {
-      QString::fromLatin1(kText), QString::fromLatin1(kAttachmentFile),
-      QString::fromLatin1(kLine).trimmed(), QString::fromLatin1(kAddress),
-      QString::fromLatin1(kNewAddress), QString::fromLatin1(kBackgroundAddress),
-      QString::fromStdString(kPublicKey), QString::fromStdString(kBackgroundKey),
-      QString::fromLatin1(kWeak), QString::fromLatin1(kLinkDetail),
-      QString::fromLatin1(kConfinement), QString::fromLatin1(kSandboxProblem),
-      QString::fromLatin1(kNoFolderProgram),
-      // desk's own words, a cause the dialog passes on as it is.
-      QString::fromStdString(desk::FindMat2("/nonexistent/mat2", {}).error().message()),
-      // The submission's size as the list shows sizes of a KiB and more:
-      // in the units of the C locale, in every language. Its files are
-      // the long text and the attachment that submit() writes.
-      QLocale::c().formattedDataSize(static_cast<qint64>(
-          kLongText.size() + std::string("data of ").size() + std::string(kAttachment).size()))};
+  const std::size_t submissionBytes =
+      kLongText.size() + std::string("data of ").size() + std::string(kAttachment).size();
+  return {QString::fromLatin1(kText), QString::fromLatin1(kAttachmentFile),
+          QString::fromLatin1(kLine).trimmed(), QString::fromLatin1(kAddress),
+          QString::fromLatin1(kNewAddress), QString::fromLatin1(kBackgroundAddress),
+          QString::fromStdString(kPublicKey), QString::fromStdString(kBackgroundKey),
+          QString::fromLatin1(kWeak), QString::fromLatin1(kLinkDetail),
+          QString::fromLatin1(kConfinement), QString::fromLatin1(kSandboxProblem),
+          QString::fromLatin1(kNoFolderProgram),
+          // desk's own words, a cause the dialog passes on as it is.
+          QString::fromStdString(desk::FindMat2("/nonexistent/mat2", {}).error().message()),
+          // The submission's size as the list shows sizes of a KiB and more:
+          // in the units of the C locale, in every language. Its files are
+          // the long text and the attachment that submit() writes.
+          QLocale::c().formattedDataSize(static_cast<qint64>(submissionBytes))};
 }
 
 void WindowTourTest::tour(const Stop& stop, const Texts& texts) {
@@ -242,6 +242,15 @@ void WindowTourTest::tourDialogs(const Stop& stop) {
       },
       [&stop](QWidget* dialog, const QString& name) {
         stop(dialog, name + QStringLiteral(" without a sandbox"));
+      },
+      // Read without it, by a mat2 that fails on every file: each held back.
+      [&stop](QDialog* d) {
+        auto* dialog = qobject_cast<ExportDialog*>(d);
+        QSignalSpy inspected(dialog, &ExportDialog::inspected);
+        dialog->readWithoutSandbox();
+        ASSERT_TRUE(waitFor([&] { return inspected.count() == 1; }));
+        settle();
+        stop(dialog, QStringLiteral("exportDialog, read without a sandbox"));
       });
 
   // The question before a delete, as the window asks it; cancelled.
