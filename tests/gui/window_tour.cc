@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window_tour.h"
 
+#include <unistd.h>
+
 #include <optional>
 
 #include <QAbstractButton>
@@ -159,6 +161,15 @@ void WindowTourTest::tour(const Stop& stop, const Texts& texts) {
   }));
   settle();
   stop(&window_, QStringLiteral("window, stopped, address changed, searched"));
+
+  // The open submission's text deleted by hand: the row and the pane say so.
+  child<QLineEdit>("search")->clear();
+  ASSERT_EQ(::unlink(path::Join({dir_, kText}).c_str()), 0);
+  ASSERT_TRUE(waitFor([this] {
+    return !content()->toPlainText().startsWith(QString::fromLatin1(kLine).trimmed());
+  }));
+  settle();
+  stop(&window_, QStringLiteral("window, the open text deleted"));
 
   tourViewing(stop);
 
