@@ -208,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Shipped, LanguageTest, ::testing::ValuesIn(kLanguages),
 
 // A language the program comes to carry is toured too.
 TEST(Languages, EveryLanguageCarriedIsToured) {
-  const QStringList carried = QDir(QStringLiteral(":/i18n")).entryList({QStringLiteral("*.qm")});
+  const QStringList carried =
+      QDir(QStringLiteral(":/i18n")).entryList({QStringLiteral("quorvel-reader_*.qm")});
   for (const QString& qm : carried) {
     const QString language = qm.section(u'_', 1).chopped(3);
     EXPECT_NE(std::find(kLanguages.begin(), kLanguages.end(), language.toStdString()),
