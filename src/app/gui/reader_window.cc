@@ -229,12 +229,13 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   keys->addWidget(copyAddr_, 1, 2);
   keys->setColumnStretch(1, 1);
 
-  auto* top = new QVBoxLayout;
   auto* titleRow = new QHBoxLayout;
   titleRow->addWidget(title);
   titleRow->addStretch(1);
   titleRow->addWidget(newCountLabel_);
-  top->addLayout(titleRow);
+  auto* topPane = new QWidget;
+  auto* top = new QVBoxLayout(topPane);
+  top->setContentsMargins(0, 0, 0, 0);
   top->addWidget(makeBanners());
   top->addWidget(statusLabel_);
   top->addLayout(keys);
@@ -267,7 +268,10 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   // lose the ratio.
   split_->setSizes({5500, 4500});
 
-  auto* main = new QSplitter(Qt::Vertical);
+  // The lists keep at least their minimum height and take what the texts
+  // above them leave; those are scrolled rather than cut off when both do
+  // not fit.
+  auto* main = new ModestSplitter(Qt::Vertical);
   main->setObjectName("eventSplit");
   main->setChildrenCollapsible(false);
   main->addWidget(split_);
@@ -275,7 +279,8 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   main->setSizes({8000, 2000});
 
   auto* root = new QVBoxLayout(this);
-  root->addLayout(top, 0);
+  root->addLayout(titleRow, 0);
+  root->addWidget(new FittingScrollArea(topPane), 0);
   root->addWidget(main, 1);
 
   setTabOrder(list_, content_);
