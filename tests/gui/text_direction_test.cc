@@ -144,5 +144,49 @@ TEST_F(ReaderWindowTest, EachTextStartInTheListKeepsItsOwnDirection) {
   }
 }
 
+// Whether the cursor positions `first` to `last` of `text`, laid out in one
+// line in `direction`, run from left to right.
+bool readsLeftToRight(const QString& text, int first, int last, Qt::LayoutDirection direction) {
+  QTextLayout layout(text);
+  QTextOption option;
+  option.setTextDirection(direction);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  for (int i = first; i < last; ++i) {
+    if (line.cursorToX(i) >= line.cursorToX(i + 1)) return false;
+  }
+  return true;
+}
+
+// In a right-to-left window a stored name keeps its order: its date digits
+// stay before its ending, as the file manager shows them.
+TEST_F(ReaderWindowTest, AttachmentNamesReadWholeInARightToLeftWindow) {
+  const std::string text = reader::textName("20250101-090000", 0);
+  const std::string name = "20250101-090000-report.pdf";
+  put(text, "see the attachment");
+  put(name, "%PDF");
+  ASSERT_TRUE(reader::appendIndexEntry(state_, {text, {name}, {}}));
+  put("20250101-085900.txt", "an older message");
+  startOK();
+  showAndWait();
+  ASSERT_TRUE(listed());
+  for (const Qt::LayoutDirection ui : {kLtr, kRtl}) {
+    const AppDirection app(ui);
+    clickRow(1);
+    clickRow(0);
+    ASSERT_EQ(attachments()->count(), 1);
+    const QString item = attachments()->item(0)->text();
+    const auto at = item.indexOf(QString::fromStdString(name));
+    ASSERT_GE(at, 0) << item.toStdString();
+    // The cursor positions inside the name: at its edges a position is
+    // ambiguous between the runs it joins.
+    EXPECT_TRUE(readsLeftToRight(item, static_cast<int>(at) + 1,
+                                 static_cast<int>(at + std::ssize(name)) - 1, ui))
+        << (ui == kRtl ? "right to left: " : "left to right: ") << item.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::app

@@ -199,24 +199,23 @@ void AttachmentPanel::watchViewer() {
   auto* desktop = dynamic_cast<DesktopViewer*>(viewer_.get());
   if (desktop == nullptr) return;
   desktop->setPrivateDirs(privateDirs_);
-  connect(
-      desktop, &DesktopViewer::viewerEnded, this,
-      [this](const QString& file, int code, const QByteArray& output) {
-        if (code == 0) return;
-        const std::string last = desk::LastLine(output.toStdString());
-        const QString name = fromBytes(TerminalSafe(path::Base(file.toStdString())));
-        // One substitution for all: a name holding "%2" stays as it is.
-        if (last.empty()) {
-          //: An entry of the Events list: %1 is a file's name, %2 an exit status.
-          emit eventOccurred(tr("The sandboxed viewer of %1 ended with status %2")
-                                 .arg(name, QString::number(code)));
-        } else {
-          //: An entry of the Events list: %1 is a file's name, %2 an exit
-          //: status, %3 the viewer's last line of output.
-          emit eventOccurred(tr("The sandboxed viewer of %1 ended with status %2: %3")
-                                 .arg(name, QString::number(code), fromBytes(TerminalSafe(last))));
-        }
-      });
+  connect(desktop, &DesktopViewer::viewerEnded, this,
+          [this](const QString& file, int code, const QByteArray& output) {
+            if (code == 0) return;
+            const std::string last = desk::LastLine(output.toStdString());
+            const QString name = shown(path::Base(file.toStdString()));
+            // One substitution for all: a name holding "%2" stays as it is.
+            if (last.empty()) {
+              //: An entry of the Events list: %1 is a file's name, %2 an exit status.
+              emit eventOccurred(tr("The sandboxed viewer of %1 ended with status %2")
+                                     .arg(name, QString::number(code)));
+            } else {
+              //: An entry of the Events list: %1 is a file's name, %2 an exit
+              //: status, %3 the viewer's last line of output.
+              emit eventOccurred(tr("The sandboxed viewer of %1 ended with status %2: %3")
+                                     .arg(name, QString::number(code), shown(last)));
+            }
+          });
 }
 
 void AttachmentPanel::setWarning(Warning warning) { warning_ = std::move(warning); }
@@ -242,7 +241,7 @@ void AttachmentPanel::show(const std::string& dir, const std::vector<std::string
   for (const std::string& name : names) {
     const std::string file = path::Join({dir, name});
     //: An attachment in the list: %1 is its name, %2 its size.
-    list_->addItem(tr("%1  (%2)").arg(fromBytes(TerminalSafe(name)), sizeText(file)));
+    list_->addItem(tr("%1  (%2)").arg(shown(name), sizeText(file)));
   }
   if (list_->count() > 0) list_->setCurrentRow(0);
   updateButtons();
@@ -267,11 +266,11 @@ void AttachmentPanel::openSelected() {
   const std::string* name = selectedName();
   if (name == nullptr) return;
   const QString file = dir_ + QLatin1Char('/') + fromBytes(*name);
-  const QString shown = fromBytes(TerminalSafe(*name));
+  const QString nameShown = shown(*name);
   const QString problem = viewer_->sandboxProblem();
   OpenChoice choice = OpenChoice::kSandbox;
   if (!sandboxed_.contains(file) || !problem.isEmpty()) {
-    choice = warning_ ? warning_(this, shown, problem) : OpenChoice::kCancel;
+    choice = warning_ ? warning_(this, nameShown, problem) : OpenChoice::kCancel;
     if (choice == OpenChoice::kCancel) return;
     // The sandbox was not offered: choosing it anyway opens nothing.
     if (choice == OpenChoice::kSandbox && !problem.isEmpty()) return;
@@ -279,12 +278,12 @@ void AttachmentPanel::openSelected() {
   const bool sandboxed = choice == OpenChoice::kSandbox;
   Result<QString> opened = viewer_->open(path::Join({dirPath_, *name}), sandboxed);
   if (!opened) {
-    const QString cause = fromBytes(TerminalSafe(opened.error().message()));
+    const QString cause = shown(opened.error().message());
     //: An entry of the Events list: %1 is a file's name, %2 the cause.
-    emit eventOccurred(tr("Could not open %1: %2").arg(shown, cause));
+    emit eventOccurred(tr("Could not open %1: %2").arg(nameShown, cause));
     alert_(this, tr("Could not open attachment"),
            //: %1 is a file's name, %2 the cause, as the system gave it.
-           tr("\"%1\" could not be opened: %2").arg(shown, cause));
+           tr("\"%1\" could not be opened: %2").arg(nameShown, cause));
     return;
   }
   if (sandboxed) sandboxed_.insert(file);
@@ -293,7 +292,7 @@ void AttachmentPanel::openSelected() {
                                 //: An entry of the Events list: %1 is a file's name, %2 the
                                 //: program that opened it.
                                 : tr("Opened %1 without the sandbox with %2"))
-                         .arg(shown, fromBytes(TerminalSafe(opened->toStdString()))));
+                         .arg(nameShown, shown(opened->toStdString())));
 }
 
 void AttachmentPanel::exportFiles() {
@@ -312,9 +311,9 @@ void AttachmentPanel::showSelectedInFolder() {
     if (folderWarning_ && !folderWarning_(this)) return;
     folderWarned_ = true;
   }
-  if (Status shown = opener_->showFolder(dir_); !shown) {
+  if (Status opened = opener_->showFolder(dir_); !opened) {
     //: %1 is the cause, as the system gave it.
-    emit failed(tr("Show in folder: %1").arg(fromBytes(TerminalSafe(shown.error().message()))));
+    emit failed(tr("Show in folder: %1").arg(shown(opened.error().message())));
   }
 }
 

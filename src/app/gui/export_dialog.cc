@@ -20,17 +20,13 @@
 
 #include "app/desk/export_files.h"
 #include "app/desk/sandbox.h"
+#include "app/gui/window_parts.h"
 #include "common/fs.h"
 #include "common/path.h"
 #include "common/quote.h"
 
 namespace quorvel::app {
 namespace {
-
-QString shown(std::string_view bytes) {
-  const std::string safe = TerminalSafe(bytes);
-  return QString::fromUtf8(safe.data(), static_cast<qsizetype>(safe.size()));
-}
 
 QString joinNames(const QStringList& names) {
   //: What separates the names of files in a list.

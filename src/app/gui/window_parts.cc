@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/window_parts.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <QCoreApplication>
-#include <algorithm>
-
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -20,7 +20,14 @@ QString fromBytes(std::string_view bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-QString shown(std::string_view bytes) { return fromBytes(TerminalSafe(bytes)); }
+QString shown(std::string_view bytes) {
+  QString text = fromBytes(TerminalSafe(bytes));
+  if (QGuiApplication::layoutDirection() != Qt::RightToLeft) return text;
+  // In a right-to-left window a name such as "20250312-191204-report.pdf"
+  // would be laid out in pieces, its digits and its ending swapped around:
+  // isolated, it reads in its own direction, whole, wherever it stands.
+  return QChar(0x2068) + text + QChar(0x2069);
+}
 
 int pluralCount(std::uint64_t n) {
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<int>::max());

@@ -26,7 +26,8 @@ QString fromBytes(std::string_view bytes);
 
 // Names, paths, texts and error messages as the reader's lines show them:
 // control characters and invisible reordering characters made visible, so
-// that a name cannot hide its real ending.
+// that a name cannot hide its real ending. In a right-to-left window the
+// result is a bidirectional isolate, so that it reads in its own direction.
 QString shown(std::string_view bytes);
 
 // The count that picks a translation's plural form for `n`: `n` itself
