@@ -272,7 +272,7 @@ Diese Frage wird einmal pro Programmstart gestellt.</translation>
         <source>Copies this submission&apos;s %n files to a folder you choose. Metadata inside a file (author, device, GPS position, edit history) can identify a source: with &quot;Remove metadata&quot;, each file is cleaned on its way out. The files in the inbox are not changed.</source>
         <extracomment>&quot;Remove metadata&quot; names the check box below; use its translation. The inbox is the folder the submissions are stored in.</extracomment>
         <translation>
-            <numerusform>Kopiert die %n Datei dieser Einreichung in einen Ordner Ihrer Wahl. Metadaten in einer Datei (Autor, Gerät, GPS-Position, Bearbeitungsverlauf) können eine Quelle identifizieren: Mit „Metadaten entfernen“ wird jede Datei beim Export bereinigt. Die Dateien im Eingangsordner werden nicht verändert.</numerusform>
+            <numerusform>Kopiert %n Datei dieser Einreichung in einen Ordner Ihrer Wahl. Metadaten in einer Datei (Autor, Gerät, GPS-Position, Bearbeitungsverlauf) können eine Quelle identifizieren: Mit „Metadaten entfernen“ wird jede Datei beim Export bereinigt. Die Dateien im Eingangsordner werden nicht verändert.</numerusform>
             <numerusform>Kopiert die %n Dateien dieser Einreichung in einen Ordner Ihrer Wahl. Metadaten in einer Datei (Autor, Gerät, GPS-Position, Bearbeitungsverlauf) können eine Quelle identifizieren: Mit „Metadaten entfernen“ wird jede Datei beim Export bereinigt. Die Dateien im Eingangsordner werden nicht verändert.</numerusform>
         </translation>
     </message>
@@ -695,7 +695,7 @@ The program&apos;s name; kept as it is unless a script needs it written otherwis
         <location line="+8"/>
         <source>A new key was made and saved to %1. Losing this file loses every submission sent to its public key: back it up now to a safe place, then deploy the public key above in quorvel-server.</source>
         <extracomment>A warning. %1 is the file of the new secret key; quorvel-server is the program that hands the public key to sources.</extracomment>
-        <translation>Ein neuer Schlüssel wurde erzeugt und in %1 gespeichert. Geht diese Datei verloren, gehen alle Einreichungen verloren, die an den zugehörigen öffentlichen Schlüssel gesendet werden: Sichern Sie die Datei jetzt an einem sicheren Ort und hinterlegen Sie dann den obigen öffentlichen Schlüssel in quorvel-server.</translation>
+        <translation>Ein neuer Schlüssel wurde erzeugt und in %1 gespeichert. Ohne diese Datei sind alle Einreichungen an ihren öffentlichen Schlüssel verloren: Sichern Sie sie jetzt an einem sicheren Ort und hinterlegen Sie dann den obigen öffentlichen Schlüssel in quorvel-server.</translation>
     </message>
     <message>
         <location line="+12"/>
@@ -804,7 +804,7 @@ The program&apos;s name; kept as it is unless a script needs it written otherwis
 Submissions sent to the inbox address do not reach this reader until it receives again. Try again, or restart the reader.</source>
         <extracomment>A warning banner. %1 is the connection&apos;s state. The inbox address is the Nym address sources send their submissions to.</extracomment>
         <translation>%1
-An die Eingangsadresse gesendete Einreichungen erreichen diesen Reader erst, wenn er wieder empfängt. Versuchen Sie es erneut, oder starten Sie den Reader neu.</translation>
+Einreichungen an die Eingangsadresse erreichen diesen Reader erst, wenn er wieder empfängt. Versuchen Sie es erneut, oder starten Sie den Reader neu.</translation>
     </message>
     <message>
         <location line="+8"/>
