@@ -861,8 +861,8 @@ Die alte erreicht diesen Reader nicht mehr: %2</translation>
         <source>and %n more (Show Details...)</source>
         <extracomment>After the first names of the files to delete: how many more there are. &quot;Show Details...&quot; names the dialog&apos;s own button; use its translation.</extracomment>
         <translation>
-            <numerusform>und %n weitere („Show Details...“)</numerusform>
-            <numerusform>und %n weitere („Show Details...“)</numerusform>
+            <numerusform>und %n weitere (Details einblenden...)</numerusform>
+            <numerusform>und %n weitere (Details einblenden...)</numerusform>
         </translation>
     </message>
     <message>

@@ -853,7 +853,7 @@ Eskisi artık bu okuyucuya ulaşmıyor: %2</translation>
         <source>and %n more (Show Details...)</source>
         <extracomment>After the first names of the files to delete: how many more there are. &quot;Show Details...&quot; names the dialog&apos;s own button; use its translation.</extracomment>
         <translation>
-            <numerusform>ve %n tane daha (&quot;Show Details...&quot;)</numerusform>
+            <numerusform>ve %n tane daha (Ayrıntıları Göster...)</numerusform>
         </translation>
     </message>
     <message>
