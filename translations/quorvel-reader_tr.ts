@@ -7,27 +7,27 @@
         <location filename="../src/app/gui/attachment_panel.cc" line="+30"/>
         <source>deleted</source>
         <extracomment>Shown in place of an attachment&apos;s size: its file was deleted.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>silindi</translation>
     </message>
     <message numerus="yes">
         <location line="+3"/>
         <source>%1 byte(s)</source>
         <extracomment>An attachment&apos;s size; %1 is the number of bytes.</extracomment>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1 bayt</numerusform>
         </translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Open attachment?</source>
         <extracomment>The title of the warning before an attachment is opened.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Ek açılsın mı?</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>&quot;%1&quot; came from an anonymous source.</source>
         <extracomment>A warning before an attachment is opened; %1 is the file&apos;s name as the source gave it. Anonymous source: a person who sent the submission without saying who they are.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; anonim bir kaynaktan geldi.</translation>
     </message>
     <message>
         <location line="+10"/>
@@ -35,7 +35,9 @@
 
 It is safer to open it on a computer that is offline, or in a disposable virtual machine.</source>
         <extracomment>A warning before an attachment is opened where no sandbox is at hand; %1 says why not. A sandbox is a confinement that keeps the program opening the file away from the network and the recipient&apos;s files. This warning must stay as clear as the English: a hostile file can harm the recipient or reveal their address.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Bilinmeyen bir göndericiden gelen bir dosya, onu açan bilgisayara saldırabilir ve açıldığı anda göndericisine adresinizi bildirebilir. Burada korumalı alanda açılamıyor: %1
+
+Dosyayı çevrim dışı bir bilgisayarda ya da tek kullanımlık bir sanal makinede açmak daha güvenlidir.</translation>
     </message>
     <message>
         <location line="+13"/>
@@ -45,166 +47,170 @@ In the sandbox, its application runs without network, without your files and wit
 
 The sandbox cannot stop what the file shows you: distrust its links and instructions. Its application still draws its own windows, and may read and change what you copy while one of them has the focus. A computer that is offline, or a disposable virtual machine, is safer still.</source>
         <extracomment>A warning before an attachment is opened. The sandbox is a confinement that keeps the program opening the file away from the network, the recipient&apos;s files and the session bus (the desktop&apos;s message channel). This warning must stay as clear as the English: a hostile file can harm the recipient or reveal their address.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Bilinmeyen bir göndericiden gelen bir dosya, onu açan bilgisayara saldırabilir ve açıldığı anda göndericisine adresinizi bildirebilir.
+
+Korumalı alanda dosyayı açan uygulama ağ olmadan, dosyalarınıza erişmeden ve oturum veri yolu olmadan çalışır ve bu pencere kapandığında sonlanır. Ekranınızı veya diğer pencereleri okuyamaz, onlara bir şey de yazamaz.
+
+Korumalı alan, dosyanın size gösterdiklerini engelleyemez: dosyadaki bağlantılara ve talimatlara güvenmeyin. Uygulama yine de kendi pencerelerini çizer ve bu pencerelerden biri odaktayken kopyaladıklarınızı okuyup değiştirebilir. Çevrim dışı bir bilgisayar ya da tek kullanımlık bir sanal makine daha da güvenlidir.</translation>
     </message>
     <message>
         <location line="+17"/>
         <source>Open without sandbox?</source>
         <extracomment>The title of the second warning, before a file is opened unconfined.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Korumalı alan olmadan açılsın mı?</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Open &quot;%1&quot; without the sandbox?</source>
         <extracomment>%1 is the file&apos;s name as the source gave it.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; korumalı alan olmadan açılsın mı?</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Its application will run with all your rights: it can read and change your files, use the network and tell the sender your address, and it keeps running after this window closes.</source>
         <extracomment>A warning: this must stay as clear as the English.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Dosyayı açan uygulama tüm yetkilerinizle çalışacak: dosyalarınızı okuyup değiştirebilir, ağı kullanabilir ve göndericiye adresinizi bildirebilir; bu pencere kapandıktan sonra da çalışmaya devam eder.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Open without sandbox</source>
-        <translation type="unfinished"></translation>
+        <translation>Korumalı alan olmadan aç</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>Open in &amp;sandbox</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Korumalı alanda aç</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Open &amp;without sandbox...</source>
-        <translation type="unfinished"></translation>
+        <translation>Korumalı alan &amp;olmadan aç...</translation>
     </message>
     <message>
         <location line="+16"/>
         <source>&amp;Open...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Aç...</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Show in &amp;folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Klasörde &amp;göster</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>&amp;Export...</source>
-        <translation type="unfinished"></translation>
+        <translation>Dışa akta&amp;r...</translation>
     </message>
     <message>
         <location line="+6"/>
         <location line="+6"/>
         <source>Attachments</source>
-        <translation type="unfinished"></translation>
+        <translation>Ekler</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Open attachment</source>
-        <translation type="unfinished"></translation>
+        <translation>Eki aç</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Open the selected attachment, after a warning</source>
-        <translation type="unfinished"></translation>
+        <translation>Seçili eki bir uyarıdan sonra aç</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Show attachment in folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Eki klasörde göster</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Open the inbox folder in the file manager</source>
-        <translation type="unfinished"></translation>
+        <translation>Gelen kutusu klasörünü dosya yöneticisinde aç</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Export submission</source>
-        <translation type="unfinished"></translation>
+        <translation>Gönderiyi dışa aktar</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Copy this submission&apos;s files to a folder, with their metadata removed</source>
         <extracomment>Metadata: what a file says about itself beside its content (author, device, GPS position, edit history), which can identify a source.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Bu gönderinin dosyalarını üst verileri kaldırılmış olarak bir klasöre kopyala</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Open...</source>
-        <translation type="unfinished"></translation>
+        <translation>Aç...</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Show in folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Klasörde göster</translation>
     </message>
     <message>
         <location line="+53"/>
         <source>The sandboxed viewer of %1 ended with status %2</source>
         <extracomment>An entry of the Events list: %1 is a file&apos;s name, %2 an exit status.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1 için korumalı alandaki görüntüleyici %2 durum koduyla sona erdi</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>The sandboxed viewer of %1 ended with status %2: %3</source>
         <extracomment>An entry of the Events list: %1 is a file&apos;s name, %2 an exit status, %3 the viewer&apos;s last line of output.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1 için korumalı alandaki görüntüleyici %2 durum koduyla sona erdi: %3</translation>
     </message>
     <message>
         <location line="+29"/>
         <source>%1  (%2)</source>
         <extracomment>An attachment in the list: %1 is its name, %2 its size.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1  (%2)</translation>
     </message>
     <message>
         <location line="+39"/>
         <source>Could not open %1: %2</source>
         <extracomment>An entry of the Events list: %1 is a file&apos;s name, %2 the cause.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1 açılamadı: %2</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Could not open attachment</source>
-        <translation type="unfinished"></translation>
+        <translation>Ek açılamadı</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>&quot;%1&quot; could not be opened: %2</source>
         <extracomment>%1 is a file&apos;s name, %2 the cause, as the system gave it.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; açılamadı: %2</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Opened %1 in the sandbox with %2</source>
         <extracomment>An entry of the Events list: %1 is a file&apos;s name, %2 the program that opened it.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1, korumalı alanda %2 ile açıldı</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Opened %1 without the sandbox with %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1, korumalı alan olmadan %2 ile açıldı</translation>
     </message>
     <message>
         <location line="+22"/>
         <source>Show in folder: %1</source>
         <extracomment>%1 is the cause, as the system gave it.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Klasörde göster: %1</translation>
     </message>
     <message>
         <location filename="../src/app/gui/folder_warning.cc" line="+12"/>
         <source>Show in folder?</source>
         <extracomment>The title of the warning before the inbox folder is shown in the file manager.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Klasörde gösterilsin mi?</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>The file manager may make previews of the files in the inbox folder.</source>
         <extracomment>A warning. The inbox folder is where the submissions are stored.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Dosya yöneticisi, gelen kutusu klasöründeki dosyaların önizlemelerini oluşturabilir.</translation>
     </message>
     <message>
         <location line="+8"/>
@@ -212,12 +218,14 @@ The sandbox cannot stop what the file shows you: distrust its links and instruct
 
 This is asked once per run.</source>
         <extracomment>A warning: this must stay as clear as the English. Previews (thumbnails) of a hostile file can attack the program that draws them.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Dosya yöneticisi, bir küçük resim çizmek için dosyayı neredeyse açıyormuş gibi okur ve anonim bir kaynaktan gelen bir dosya, onu okuyan programa saldıracak biçimde hazırlanmış olabilir. Önce dosya yöneticisinde önizlemeleri kapatın ya da klasöre çevrim dışı bir bilgisayarda bakın.
+
+Bu soru her çalıştırmada bir kez sorulur.</translation>
     </message>
     <message>
         <location line="+25"/>
         <source>&amp;Show folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Klasörü &amp;göster</translation>
     </message>
 </context>
 <context>
@@ -226,201 +234,201 @@ This is asked once per run.</source>
         <location filename="../src/app/gui/export_dialog.cc" line="+37"/>
         <source>, </source>
         <extracomment>What separates the names of files in a list.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>, </translation>
     </message>
     <message>
         <location line="+12"/>
         <source>Read metadata &amp;without sandbox</source>
-        <translation type="unfinished"></translation>
+        <translation>Üst veriyi korumalı alan &amp;olmadan oku</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>&amp;Remove metadata</source>
-        <translation type="unfinished"></translation>
+        <translation>Üst veriyi &amp;kaldır</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>&amp;Choose folder...</source>
-        <translation type="unfinished"></translation>
+        <translation>Klasör &amp;seç...</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>&amp;Export</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Dışa aktar</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Kapat</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Export submission</source>
-        <translation type="unfinished"></translation>
+        <translation>Gönderiyi dışa aktar</translation>
     </message>
     <message numerus="yes">
         <location line="+20"/>
         <source>Copies this submission&apos;s %n files to a folder you choose. Metadata inside a file (author, device, GPS position, edit history) can identify a source: with &quot;Remove metadata&quot;, each file is cleaned on its way out. The files in the inbox are not changed.</source>
         <extracomment>&quot;Remove metadata&quot; names the check box below; use its translation. The inbox is the folder the submissions are stored in.</extracomment>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Bu gönderinin %n dosyasını seçtiğiniz bir klasöre kopyalar. Dosyaların içindeki üst veriler (yazar, cihaz, GPS konumu, düzenleme geçmişi) bir kaynağın kimliğini ortaya çıkarabilir: &quot;Üst veriyi kaldır&quot; seçiliyken her dosya dışa aktarılırken temizlenir. Gelen kutusundaki dosyalar değiştirilmez.</numerusform>
         </translation>
     </message>
     <message>
         <location line="+12"/>
         <source>File</source>
         <extracomment>Column headings: a file&apos;s name, and what mat2 found in it. Metadata is what a file says about itself beside its content (author, device, GPS position, edit history).</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Dosya</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Metadata</source>
-        <translation type="unfinished"></translation>
+        <translation>Üst veri</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Files and their metadata</source>
-        <translation type="unfinished"></translation>
+        <translation>Dosyalar ve üst verileri</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>No folder chosen</source>
-        <translation type="unfinished"></translation>
+        <translation>Klasör seçilmedi</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Destination folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Hedef klasör</translation>
     </message>
     <message>
         <location line="+24"/>
         <source>bubblewrap is not usable here, so mat2 cannot read these files in a sandbox, and has not read them. If you go on with &quot;Read metadata without sandbox&quot;, mat2 reads each file outside a sandbox, to list its metadata and again to remove it on export: a booby-trapped file could then attack this computer. Untick &quot;Remove metadata&quot; to export the files as they are instead, or install bubblewrap with &quot;apt install bubblewrap&quot;.</source>
         <extracomment>A warning: this must stay as clear as the English. bubblewrap and mat2 are programs&apos; names; &quot;apt install bubblewrap&quot; is a command. &quot;Read metadata without sandbox&quot; and &quot;Remove metadata&quot; name this dialog&apos;s button and check box; use their translations.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>bubblewrap burada kullanılamıyor; bu yüzden mat2 bu dosyaları korumalı alanda okuyamıyor ve henüz okumadı. &quot;Üst veriyi korumalı alan olmadan oku&quot; ile devam ederseniz mat2 her dosyayı korumalı alanın dışında okur; üst verisini listelemek için bir kez, dışa aktarırken kaldırmak için bir kez daha: kötü amaçla hazırlanmış bir dosya bu durumda bu bilgisayara saldırabilir. Bunun yerine dosyaları olduğu gibi dışa aktarmak için &quot;Üst veriyi kaldır&quot; seçeneğinin işaretini kaldırın ya da bubblewrap&apos;i &quot;apt install bubblewrap&quot; ile kurun.</translation>
     </message>
     <message>
         <location line="+14"/>
         <source>%1 Without it, files are exported as they are.</source>
         <extracomment>%1 says why mat2, the program that removes metadata, cannot be used.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1 mat2 olmadan dosyalar olduğu gibi dışa aktarılır.</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>not examined</source>
         <extracomment>What is known of a file&apos;s metadata.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>incelenmedi</translation>
     </message>
     <message>
         <location line="+0"/>
         <location line="+56"/>
         <source>examining...</source>
-        <translation type="unfinished"></translation>
+        <translation>inceleniyor...</translation>
     </message>
     <message>
         <location line="-51"/>
         <source>&amp;Destination:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Hedef:</translation>
     </message>
     <message>
         <location line="+47"/>
         <source>bubblewrap is not usable here, so mat2 reads the files outside a sandbox: a booby-trapped file could attack this computer. Install it with &quot;apt install bubblewrap&quot;.</source>
         <extracomment>A warning: this must stay as clear as the English. bubblewrap and mat2 are programs&apos; names; &quot;apt install bubblewrap&quot; is a command.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>bubblewrap burada kullanılamıyor; bu yüzden mat2 dosyaları korumalı alanın dışında okuyor: kötü amaçla hazırlanmış bir dosya bu bilgisayara saldırabilir. bubblewrap&apos;i &quot;apt install bubblewrap&quot; ile kurun.</translation>
     </message>
     <message>
         <location line="+36"/>
         <source>mat2 cannot read it: %1</source>
         <extracomment>%1 is the cause, as mat2 gave it.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>mat2 dosyayı okuyamıyor: %1</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Metadata listed. Choose a folder and export.</source>
-        <translation type="unfinished"></translation>
+        <translation>Üst veriler listelendi. Bir klasör seçin ve dışa aktarın.</translation>
     </message>
     <message>
         <location line="+18"/>
         <source>Cannot be cleaned: %1. Held back; tick to export it with its metadata.</source>
         <extracomment>%1 is why mat2 cannot remove the file&apos;s metadata.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Temizlenemiyor: %1. Bekletiliyor; üst verileriyle birlikte dışa aktarmak için işaretleyin.</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>No metadata found</source>
-        <translation type="unfinished"></translation>
+        <translation>Üst veri bulunamadı</translation>
     </message>
     <message numerus="yes">
         <location line="+3"/>
         <source>%n metadata entries, removed on export</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n üst veri girdisi, dışa aktarılırken kaldırılacak</numerusform>
         </translation>
     </message>
     <message>
         <location line="+10"/>
         <source>Export to folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Klasöre dışa aktar</translation>
     </message>
     <message>
         <location line="+73"/>
         <source>Exporting %1 of %2: %3</source>
         <extracomment>%1 counts the files, %2 is how many there are, %3 the file&apos;s name.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Dışa aktarılıyor (%1/%2): %3</translation>
     </message>
     <message>
         <location line="+59"/>
         <source>Exported, cleaned</source>
-        <translation type="unfinished"></translation>
+        <translation>Dışa aktarıldı, temizlendi</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Exported with its metadata</source>
-        <translation type="unfinished"></translation>
+        <translation>Üst verileriyle dışa aktarıldı</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>%1 as %2</source>
         <extracomment>A file&apos;s name (%1), then the new name it was saved under (%2).</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1, %2 olarak</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>%1 (%2)</source>
         <extracomment>A file&apos;s name (%1), then why it was not exported (%2).</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2)</translation>
     </message>
     <message numerus="yes">
         <location line="+10"/>
         <source>Exported %1 of %n files to %2.</source>
         <extracomment>%1 counts the files exported, %n is how many there were, %2 the folder.</extracomment>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n dosyanın %1 tanesi şuraya dışa aktarıldı: %2.</numerusform>
         </translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Left uncleaned, with their metadata: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Temizlenmeden, üst verileriyle bırakıldı: %1.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Held back, as mat2 cannot clean them: %1. Tick them to export them as they are.</source>
-        <translation type="unfinished"></translation>
+        <translation>mat2 temizleyemediği için bekletildi: %1. Olduğu gibi dışa aktarmak için işaretleyin.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Saved under a new name, as the name was taken: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ad zaten kullanıldığı için yeni bir adla kaydedildi: %1.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Not exported: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dışa aktarılmadı: %1.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Export finished.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dışa aktarma tamamlandı.</translation>
     </message>
 </context>
 <context>
@@ -429,54 +437,54 @@ This is asked once per run.</source>
         <location filename="../src/app/gui/inbox_model.cc" line="+61"/>
         <location line="+91"/>
         <source>(text file deleted)</source>
-        <translation type="unfinished"></translation>
+        <translation>(metin dosyası silindi)</translation>
     </message>
     <message>
         <location line="-47"/>
         <source>Received</source>
         <extracomment>Column headings of the list of submissions: when each arrived, the start of its text, how many attachments it has, its size.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Alındı</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Text</source>
-        <translation type="unfinished"></translation>
+        <translation>Metin</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Attachments</source>
-        <translation type="unfinished"></translation>
+        <translation>Ekler</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Boyut</translation>
     </message>
     <message>
         <location line="+39"/>
         <source>(files without a known submission)</source>
         <extracomment>In place of a submission&apos;s text: files whose submission is not known.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>(bilinen bir gönderiye ait olmayan dosyalar)</translation>
     </message>
     <message>
         <location line="+10"/>
         <source>[not stored whole]  %1</source>
         <extracomment>A mark before a submission&apos;s text (%1): part of what the source sent is kept only in a file of the whole submission.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>[bütünüyle saklanmadı]  %1</translation>
     </message>
     <message numerus="yes">
         <location line="+6"/>
         <source>%n byte(s)</source>
         <extracomment>A submission&apos;s size, under 1 KiB.</extracomment>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n bayt</numerusform>
         </translation>
     </message>
     <message>
         <location line="+23"/>
         <source>New: %1</source>
         <extracomment>What a screen reader says of a submission not opened yet; %1 is when it arrived.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Yeni: %1</translation>
     </message>
 </context>
 <context>
@@ -491,40 +499,40 @@ This is asked once per run.</source>
         <extracomment>The program&apos;s name, as the desktop&apos;s notifications show it.
 ----------
 The program&apos;s name; kept as it is unless a script needs it written otherwise.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Quorvel Reader</translation>
     </message>
     <message numerus="yes">
         <location line="+6"/>
         <source>A submission arrived. %n new submission(s).</source>
         <extracomment>A desktop notification. A submission is one message a source sent; %n counts those not opened yet.</extracomment>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Bir gönderi geldi. %n yeni gönderi.</numerusform>
         </translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Receiving has stopped. Open the reader to try again.</source>
         <extracomment>A desktop notification.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Alma işlemi durdu. Yeniden denemek için okuyucuyu açın.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>The inbox address has changed. Open the reader to see what to do.</source>
         <extracomment>A desktop notification. The inbox address is the Nym address sources send their submissions to.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Gelen kutusu adresi değişti. Ne yapmanız gerektiğini görmek için okuyucuyu açın.</translation>
     </message>
     <message>
         <location filename="../src/app/gui/reader_window.cc" line="-96"/>
         <source>No new submissions</source>
         <extracomment>The count beside the title. A submission is one message a source sent, with its attachments; new ones have not been opened yet.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Yeni gönderi yok</translation>
     </message>
     <message numerus="yes">
         <location line="+2"/>
         <source>%n new submission(s)</source>
         <extracomment>The count beside the title, of submissions not opened yet.</extracomment>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n yeni gönderi</numerusform>
         </translation>
     </message>
     <message>
@@ -534,97 +542,97 @@ The program&apos;s name; kept as it is unless a script needs it written otherwis
         <location line="+68"/>
         <source>Starting...</source>
         <extracomment>The connection&apos;s state, while the reader starts.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Başlatılıyor...</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Copy &amp;key</source>
-        <translation type="unfinished"></translation>
+        <translation>Anahtarı &amp;kopyala</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Copy public key</source>
-        <translation type="unfinished"></translation>
+        <translation>Açık anahtarı kopyala</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Copy &amp;address</source>
         <extracomment>The inbox address is the Nym address sources send their submissions to.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>A&amp;dresi kopyala</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Copy inbox address</source>
-        <translation type="unfinished"></translation>
+        <translation>Gelen kutusu adresini kopyala</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Ne&amp;w only</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Yalnızca yeni</translation>
     </message>
     <message>
         <location line="+1"/>
         <location filename="../src/app/gui/reader_window_inbox.cc" line="-182"/>
         <source>&amp;Delete...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Sil...</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Delete submission</source>
-        <translation type="unfinished"></translation>
+        <translation>Gönderiyi sil</translation>
     </message>
     <message>
         <location line="+18"/>
         <source>Connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Bağlantı</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>New submissions</source>
-        <translation type="unfinished"></translation>
+        <translation>Yeni gönderiler</translation>
     </message>
     <message>
         <location line="+8"/>
         <location line="+58"/>
         <source>Public key</source>
         <extracomment>The key sources encrypt their submissions to.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Açık anahtar</translation>
     </message>
     <message>
         <location line="-54"/>
         <location line="+57"/>
         <source>Nym inbox address</source>
         <extracomment>The address on the Nym mixnet (the network that hides who sends) that sources send their submissions to. Nym is a name.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Nym gelen kutusu adresi</translation>
     </message>
     <message>
         <location line="-55"/>
         <location filename="../src/app/gui/reader_window_view.cc" line="+1"/>
         <source>(appears here once connected)</source>
-        <translation type="unfinished"></translation>
+        <translation>(bağlantı kurulunca burada görünür)</translation>
     </message>
     <message>
         <location line="+14"/>
         <source>Loopback notice</source>
         <extracomment>Names for screen readers: the notice that this build receives only on this machine (through a test stand-in for the Nym network)...</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Loopback uyarısı</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>New key notice</source>
         <extracomment>...the notice that a new secret key was made and must be backed up...</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Yeni anahtar uyarısı</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Inbox folder</source>
         <extracomment>...and the folder where submissions are stored.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Gelen kutusu klasörü</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>About this submission</source>
-        <translation type="unfinished"></translation>
+        <translation>Bu gönderi hakkında</translation>
     </message>
     <message>
         <location line="+11"/>
@@ -634,31 +642,31 @@ The program&apos;s name; kept as it is unless a script needs it written otherwis
         <location line="+50"/>
         <source>error: %1</source>
         <extracomment>An entry of the Events list; %1 is the cause, as the system gave it.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>hata: %1</translation>
     </message>
     <message>
         <location line="-346"/>
         <location line="+1"/>
         <source>Content</source>
-        <translation type="unfinished"></translation>
+        <translation>İçerik</translation>
     </message>
     <message>
         <location line="+20"/>
         <source>Events</source>
-        <translation type="unfinished"></translation>
+        <translation>Olaylar</translation>
     </message>
     <message>
         <location line="+58"/>
         <source>Inbox address: %1</source>
         <extracomment>An entry of the Events list. The inbox address is the Nym address sources send their submissions to; %1 is that address.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Gelen kutusu adresi: %1</translation>
     </message>
     <message numerus="yes">
         <location line="+12"/>
         <source>Attachment saved: %1 (%2 bytes)</source>
         <extracomment>An entry of the Events list: %1 is the file&apos;s name, %2 its size in bytes.</extracomment>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Ek kaydedildi: %1 (%2 bayt)</numerusform>
         </translation>
     </message>
     <message>
@@ -666,134 +674,135 @@ The program&apos;s name; kept as it is unless a script needs it written otherwis
         <location filename="../src/app/gui/reader_window_view.cc" line="+12"/>
         <source>Failed to start: %1</source>
         <extracomment>%1 is the cause, as the system gave it.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Başlatılamadı: %1</translation>
     </message>
     <message>
         <location line="+26"/>
         <location filename="../src/app/gui/reader_window_view.cc" line="-136"/>
         <source>Submissions saved to: %1</source>
         <extracomment>%1 is the inbox folder, where messages and attachments are stored.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Gönderilerin kaydedildiği yer: %1</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>This build carries the loopback stand-in for nym-client: submissions travel only on this machine, not through the mixnet.</source>
         <extracomment>A warning. nym-client is the program that connects to the Nym mixnet, the network that hides who sends; the loopback stand-in is a test replacement for it, so nothing from the outside arrives.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Bu sürüm, nym-client yerine geçen loopback aracını içerir: gönderiler mixnet üzerinden değil, yalnızca bu bilgisayarın içinde iletilir.</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>A new key was made and saved to %1. Losing this file loses every submission sent to its public key: back it up now to a safe place, then deploy the public key above in quorvel-server.</source>
         <extracomment>A warning. %1 is the file of the new secret key; quorvel-server is the program that hands the public key to sources.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Yeni bir anahtar oluşturuldu ve şuraya kaydedildi: %1. Bu dosyayı kaybederseniz, açık anahtarına gönderilen tüm gönderileri de kaybedersiniz: dosyayı şimdi güvenli bir yere yedekleyin, ardından yukarıdaki açık anahtarı quorvel-server&apos;da kullanıma alın.</translation>
     </message>
     <message>
         <location line="+12"/>
         <source>Weak confinement: %1. A newer kernel closes this; -require-confinement refuses to run like this.</source>
         <extracomment>A warning. Confinement is the sandbox the receiving part runs in (Landlock, seccomp); %1 says what it lacks. -require-confinement is a command-line option and stays as it is.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Zayıf yalıtım: %1. Daha yeni bir çekirdek bu açığı kapatır; -require-confinement ile program bu durumda çalışmayı reddeder.</translation>
     </message>
     <message>
         <location line="+65"/>
         <source>New submission: %1</source>
         <extracomment>An entry of the Events list; %1 is the name of the submission&apos;s text file.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Yeni gönderi: %1</translation>
     </message>
     <message>
         <location line="+61"/>
         <source>Not stored whole: part of what the source sent (attachments over the limit, a block that did not decode or could not be written, or text outside the attachments) is only in the whole submission text, kept in %1. It is listed with the attachments.</source>
         <extracomment>%1 is the name of the file that keeps everything the source sent.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Bütünüyle saklanmadı: kaynağın gönderdiklerinin bir kısmı (sınırı aşan ekler, çözülemeyen ya da yazılamayan bir blok veya eklerin dışındaki metin) yalnızca gönderinin tam metninde bulunuyor; bu metin şurada saklanıyor: %1. Eklerle birlikte listelenmiştir.</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>These files share a time stamp with several submissions; which one they belong to is not known.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bu dosyalar birkaç gönderiyle aynı zaman damgasını taşıyor; hangisine ait oldukları bilinmiyor.</translation>
     </message>
     <message>
         <location line="+2"/>
         <location line="+15"/>
         <source>The text file of this submission was deleted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bu gönderinin metin dosyası silindi.</translation>
     </message>
     <message>
         <location line="-7"/>
         <source>Showing the first %1 KiB of %2. The whole text is %3, listed with the attachments.</source>
         <extracomment>%1 is a number of KiB, %2 the text&apos;s whole size, %3 its file&apos;s name.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%2 boyutundaki metnin ilk %1 KiB&apos;ı gösteriliyor. Metnin tamamı: %3 (eklerle birlikte listelenmiştir).</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>error reading %1: %2</source>
         <extracomment>%1 is a file, %2 the cause, as the system gave it.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1 okunurken hata: %2</translation>
     </message>
     <message>
         <location line="+20"/>
         <source>This submission was deleted from the inbox folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bu gönderi gelen kutusu klasöründen silindi.</translation>
     </message>
     <message>
         <location filename="../src/app/gui/reader_window_alarms.cc" line="-73"/>
         <source>Receiving stopped</source>
-        <translation type="unfinished"></translation>
+        <translation>Alma işlemi durdu</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>&amp;Try again</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Tekrar dene</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Start receiving again</source>
-        <translation type="unfinished"></translation>
+        <translation>Almayı yeniden başlat</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>&amp;Receive here</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Burada al</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Start receiving in this window</source>
-        <translation type="unfinished"></translation>
+        <translation>Bu pencerede almaya başla</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Inbox address changed</source>
-        <translation type="unfinished"></translation>
+        <translation>Gelen kutusu adresi değişti</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Copy &amp;new address</source>
-        <translation type="unfinished"></translation>
+        <translation>Ye&amp;ni adresi kopyala</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Copy the new inbox address</source>
-        <translation type="unfinished"></translation>
+        <translation>Yeni gelen kutusu adresini kopyala</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>D&amp;ismiss</source>
-        <translation type="unfinished"></translation>
+        <translation>Ka&amp;pat</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Dismiss the address change</source>
-        <translation type="unfinished"></translation>
+        <translation>Adres değişikliği uyarısını kapat</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Weak confinement</source>
-        <translation type="unfinished"></translation>
+        <translation>Zayıf yalıtım</translation>
     </message>
     <message>
         <location line="+19"/>
         <source>%1
 Submissions sent to the inbox address do not reach this reader until it receives again. Try again, or restart the reader.</source>
         <extracomment>A warning banner. %1 is the connection&apos;s state. The inbox address is the Nym address sources send their submissions to.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1
+Gelen kutusu adresine yollanan gönderiler, bu okuyucu yeniden almaya başlayana kadar ona ulaşmaz. Tekrar deneyin ya da okuyucuyu yeniden başlatın.</translation>
     </message>
     <message>
         <location line="+8"/>
@@ -801,236 +810,238 @@ Submissions sent to the inbox address do not reach this reader until it receives
         <location line="+53"/>
         <source>Not receiving: this address reaches no running reader.</source>
         <extracomment>The inbox address&apos;s tooltip while nothing receives.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Alınmıyor: bu adres çalışan hiçbir okuyucuya ulaşmıyor.</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>The inbox address has changed. Sources must be given the new one: %1
 The old one no longer reaches this reader: %2</source>
         <extracomment>A warning banner. %1 is the new inbox address (the Nym address sources send to), %2 the old one.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Gelen kutusu adresi değişti. Kaynaklara yenisi verilmeli: %1
+Eskisi artık bu okuyucuya ulaşmıyor: %2</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>The inbox address has changed: sources must be given the new address %1; %2 no longer reaches this reader.</source>
         <extracomment>An entry of the Events list. %1 is the new inbox address, %2 the old one.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Gelen kutusu adresi değişti: kaynaklara yeni adres olarak %1 verilmeli; %2 artık bu okuyucuya ulaşmıyor.</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Starting the reader again...</source>
-        <translation type="unfinished"></translation>
+        <translation>Okuyucu yeniden başlatılıyor...</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Trying again: starting the reader anew.</source>
-        <translation type="unfinished"></translation>
+        <translation>Yeniden deneniyor: okuyucu baştan başlatılıyor.</translation>
     </message>
     <message>
         <location line="+36"/>
         <source>Failed to start again: %1</source>
         <extracomment>%1 is the cause, as the system gave it.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Yeniden başlatılamadı: %1</translation>
     </message>
     <message>
         <location filename="../src/app/gui/reader_window_inbox.cc" line="-44"/>
         <source>Delete submission?</source>
         <extracomment>The title of the question before a submission&apos;s files are deleted.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Gönderi silinsin mi?</translation>
     </message>
     <message numerus="yes">
         <location line="+8"/>
         <source>and %n more (Show Details...)</source>
         <extracomment>After the first names of the files to delete: how many more there are. &quot;Show Details...&quot; names the dialog&apos;s own button; use its translation.</extracomment>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>ve %n tane daha (Ayrıntıları Göster...)</numerusform>
         </translation>
     </message>
     <message>
         <location line="+5"/>
         <source>&amp;Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Sil</translation>
     </message>
     <message>
         <location line="+12"/>
         <location line="+45"/>
         <source>Submissions</source>
-        <translation type="unfinished"></translation>
+        <translation>Gönderiler</translation>
     </message>
     <message>
         <location line="-31"/>
         <source>Mark as &amp;new</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Yeni olarak işaretle</translation>
     </message>
     <message>
         <location line="+15"/>
         <location line="+1"/>
         <source>Search texts</source>
-        <translation type="unfinished"></translation>
+        <translation>Metinlerde ara</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>New only</source>
-        <translation type="unfinished"></translation>
+        <translation>Yalnızca yeni</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>List only the submissions not opened yet</source>
-        <translation type="unfinished"></translation>
+        <translation>Yalnızca henüz açılmamış gönderileri listele</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation>Arama</translation>
     </message>
     <message>
         <location line="+84"/>
         <location line="+15"/>
         <source>Searching...</source>
-        <translation type="unfinished"></translation>
+        <translation>Aranıyor...</translation>
     </message>
     <message>
         <location line="+10"/>
         <source>Nothing found</source>
         <extracomment>The outcome of a search of the submissions&apos; texts.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Hiçbir şey bulunamadı</translation>
     </message>
     <message numerus="yes">
         <location line="+1"/>
         <source>%n submission(s) found</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n gönderi bulundu</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <location line="+19"/>
         <source>These %n files of the submission will be removed from the inbox folder for good:</source>
         <extracomment>A warning before deleting, followed by the files&apos; names. The inbox folder is where the submissions are stored.</extracomment>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Gönderinin şu %n dosyası gelen kutusu klasöründen kalıcı olarak silinecek:</numerusform>
         </translation>
     </message>
     <message>
         <location line="+17"/>
         <source>inbox index: %1</source>
         <extracomment>%1 is the cause, as the system gave it. The inbox index is the list of which files belong to which submission.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>gelen kutusu dizini: %1</translation>
     </message>
     <message numerus="yes">
         <location line="+7"/>
         <source>Deleted %n file(s) of the submission received %1.</source>
         <extracomment>An entry of the Events list; %1 is when the submission was received.</extracomment>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1 tarihinde alınan gönderinin %n dosyası silindi.</numerusform>
         </translation>
     </message>
     <message>
         <location line="+6"/>
         <source>error: could not delete: %1</source>
         <extracomment>An entry of the Events list; %1 is the cause, as the system gave it.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>hata: silinemedi: %1</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Not all of the submission could be deleted:
 %1</source>
         <extracomment>%1 is the list of causes, one a line.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Gönderinin tamamı silinemedi:
+%1</translation>
     </message>
     <message>
         <location filename="../src/app/gui/reader_window_view.cc" line="-75"/>
         <source>Another quorvel-reader receives into this inbox: this window shows it without receiving.</source>
         <extracomment>An entry of the Events list. quorvel-reader is the program&apos;s name and stays as it is; the inbox is the folder the submissions are stored in.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Bu gelen kutusuna başka bir quorvel-reader gönderi alıyor: bu pencere kutuyu yalnızca gösteriyor, kendisi gönderi almıyor.</translation>
     </message>
     <message>
         <location line="+28"/>
         <source>Background reader: another quorvel-reader holds this inbox.</source>
         <extracomment>The connection&apos;s state. The background reader is a quorvel-reader run as a service, without a window.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Arka plan okuyucusu: bu gelen kutusunu başka bir quorvel-reader kullanıyor.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Not receiving: no reader receives into this inbox.</source>
-        <translation type="unfinished"></translation>
+        <translation>Alınmıyor: bu gelen kutusuna hiçbir okuyucu gönderi almıyor.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>The background reader has ended: submissions sent to the inbox address do not reach this inbox until a reader receives again. Receive here, or start the reader service again.</source>
         <extracomment>A warning banner. &quot;Receive here&quot; names the banner&apos;s button; use its translation.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Arka plan okuyucusu sona erdi: gelen kutusu adresine yollanan gönderiler, bir okuyucu yeniden almaya başlayana kadar bu gelen kutusuna ulaşmaz. Burada alın ya da okuyucu hizmetini yeniden başlatın.</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>The background reader has ended: nothing is received now.</source>
-        <translation type="unfinished"></translation>
+        <translation>Arka plan okuyucusu sona erdi: şu anda hiçbir şey alınmıyor.</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Background reader: %1</source>
         <extracomment>The connection&apos;s state (%1) of the reader run as a service, without a window.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Arka plan okuyucusu: %1</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>%1 Receiving since %2.</source>
         <extracomment>%1 is the line so far, %2 a time.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1 %2 tarihinden beri gönderi alıyor.</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>%1 Last submission %2.</source>
         <extracomment>%1 is the line so far, %2 the time the last submission arrived.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1 Son gönderi: %2.</translation>
     </message>
     <message>
         <location line="+27"/>
         <source>The background reader has stopped receiving: submissions sent to the inbox address do not reach this inbox until a reader receives again. Restart the reader service, or end it and receive here.</source>
         <extracomment>A warning banner.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Arka plan okuyucusu gönderi almayı durdurdu: gelen kutusu adresine yollanan gönderiler, bir okuyucu yeniden almaya başlayana kadar bu gelen kutusuna ulaşmaz. Okuyucu hizmetini yeniden başlatın ya da hizmeti sonlandırıp burada alın.</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>The background reader has stopped receiving.</source>
-        <translation type="unfinished"></translation>
+        <translation>Arka plan okuyucusu gönderi almayı durdurdu.</translation>
     </message>
     <message>
         <location line="+25"/>
         <source>Starting to receive in this window...</source>
-        <translation type="unfinished"></translation>
+        <translation>Bu pencerede almaya başlanıyor...</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Receive here: starting a reader in this window.</source>
-        <translation type="unfinished"></translation>
+        <translation>Burada al: bu pencerede bir okuyucu başlatılıyor.</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>Another quorvel-reader took the inbox meanwhile: this window goes on viewing it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bu arada gelen kutusunu başka bir quorvel-reader aldı: bu pencere kutuyu göstermeye devam ediyor.</translation>
     </message>
     <message>
         <location filename="../src/app/gui/window_parts.cc" line="+32"/>
         <source>Connected -- waiting for submissions.</source>
         <extracomment>The connection&apos;s state. A submission is one message a source sent.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Bağlandı -- gönderiler bekleniyor.</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Reconnecting to nym-client...</source>
         <extracomment>The connection&apos;s state. nym-client is the program that connects to the Nym mixnet; its name stays as it is.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>nym-client&apos;a yeniden bağlanılıyor...</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Stopped -- not receiving submissions.</source>
-        <translation type="unfinished"></translation>
+        <translation>Durduruldu -- gönderi alınmıyor.</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>%1 %2</source>
         <extracomment>The connection&apos;s state (%1), then what the system said about it (%2).</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1 %2</translation>
     </message>
 </context>
 </TS>
