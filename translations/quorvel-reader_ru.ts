@@ -132,7 +132,7 @@ The sandbox cannot stop what the file shows you: distrust its links and instruct
     <message>
         <location line="+2"/>
         <source>Export submission</source>
-        <translation>Экспорт материала</translation>
+        <translation>Экспортировать материал</translation>
     </message>
     <message>
         <location line="+4"/>
@@ -354,7 +354,7 @@ This is asked once per run.</source>
         <location line="+18"/>
         <source>Cannot be cleaned: %1. Held back; tick to export it with its metadata.</source>
         <extracomment>%1 is why mat2 cannot remove the file&apos;s metadata.</extracomment>
-        <translation>Не удаётся очистить: %1. Файл задержан; отметьте его, чтобы экспортировать вместе с метаданными.</translation>
+        <translation>Не удаётся очистить: %1. Файл отложен; отметьте его, чтобы экспортировать вместе с метаданными.</translation>
     </message>
     <message>
         <location line="+9"/>
@@ -365,9 +365,9 @@ This is asked once per run.</source>
         <location line="+3"/>
         <source>%n metadata entries, removed on export</source>
         <translation>
-            <numerusform>Записей метаданных: %n, удаляются при экспорте</numerusform>
-            <numerusform>Записей метаданных: %n, удаляются при экспорте</numerusform>
-            <numerusform>Записей метаданных: %n, удаляются при экспорте</numerusform>
+            <numerusform>Записей метаданных: %n — будут удалены при экспорте</numerusform>
+            <numerusform>Записей метаданных: %n — будут удалены при экспорте</numerusform>
+            <numerusform>Записей метаданных: %n — будут удалены при экспорте</numerusform>
         </translation>
     </message>
     <message>
@@ -421,7 +421,7 @@ This is asked once per run.</source>
     <message>
         <location line="+3"/>
         <source>Held back, as mat2 cannot clean them: %1. Tick them to export them as they are.</source>
-        <translation>Задержаны, так как mat2 не может их очистить: %1. Отметьте их, чтобы экспортировать как есть.</translation>
+        <translation>Отложены, так как mat2 не может их очистить: %1. Отметьте их, чтобы экспортировать как есть.</translation>
     </message>
     <message>
         <location line="+5"/>
@@ -721,7 +721,7 @@ The program&apos;s name; kept as it is unless a script needs it written otherwis
         <location line="+61"/>
         <source>Not stored whole: part of what the source sent (attachments over the limit, a block that did not decode or could not be written, or text outside the attachments) is only in the whole submission text, kept in %1. It is listed with the attachments.</source>
         <extracomment>%1 is the name of the file that keeps everything the source sent.</extracomment>
-        <translation>Сохранено не целиком: часть присланного источником (вложения сверх лимита, блок, который не удалось декодировать или записать, или текст вне вложений) есть только в полном тексте материала, сохранённом в %1. Он есть в списке вложений.</translation>
+        <translation>Сохранено не целиком: часть присланного источником (вложения сверх лимита, блок, который не удалось декодировать или записать, или текст вне вложений) есть только в полном тексте материала, сохранённом в %1. Этот файл есть в списке вложений.</translation>
     </message>
     <message>
         <location line="+9"/>
@@ -812,7 +812,7 @@ The program&apos;s name; kept as it is unless a script needs it written otherwis
 Submissions sent to the inbox address do not reach this reader until it receives again. Try again, or restart the reader.</source>
         <extracomment>A warning banner. %1 is the connection&apos;s state. The inbox address is the Nym address sources send their submissions to.</extracomment>
         <translation>%1
-Материалы, отправленные на адрес ящика, не попадут в этот приёмник, пока он снова не начнёт приём. Нажмите «Повторить» или перезапустите Quorvel Reader.</translation>
+Материалы, отправленные на адрес ящика, не дойдут до этого приёмника, пока он снова не начнёт приём. Нажмите «Повторить» или перезапустите Quorvel Reader.</translation>
     </message>
     <message>
         <location line="+8"/>

@@ -132,7 +132,7 @@ The sandbox cannot stop what the file shows you: distrust its links and instruct
     <message>
         <location line="+2"/>
         <source>Export submission</source>
-        <translation>Експорт матеріалу</translation>
+        <translation>Експортувати матеріал</translation>
     </message>
     <message>
         <location line="+4"/>
@@ -354,7 +354,7 @@ This is asked once per run.</source>
         <location line="+18"/>
         <source>Cannot be cleaned: %1. Held back; tick to export it with its metadata.</source>
         <extracomment>%1 is why mat2 cannot remove the file&apos;s metadata.</extracomment>
-        <translation>Не вдається очистити: %1. Файл затримано; позначте його, щоб експортувати разом із метаданими.</translation>
+        <translation>Не вдається очистити: %1. Файл відкладено; позначте його, щоб експортувати разом із метаданими.</translation>
     </message>
     <message>
         <location line="+9"/>
@@ -365,9 +365,9 @@ This is asked once per run.</source>
         <location line="+3"/>
         <source>%n metadata entries, removed on export</source>
         <translation>
-            <numerusform>Записів метаданих: %n, видаляються під час експорту</numerusform>
-            <numerusform>Записів метаданих: %n, видаляються під час експорту</numerusform>
-            <numerusform>Записів метаданих: %n, видаляються під час експорту</numerusform>
+            <numerusform>Записів метаданих: %n — буде видалено під час експорту</numerusform>
+            <numerusform>Записів метаданих: %n — буде видалено під час експорту</numerusform>
+            <numerusform>Записів метаданих: %n — буде видалено під час експорту</numerusform>
         </translation>
     </message>
     <message>
@@ -421,7 +421,7 @@ This is asked once per run.</source>
     <message>
         <location line="+3"/>
         <source>Held back, as mat2 cannot clean them: %1. Tick them to export them as they are.</source>
-        <translation>Затримано, бо mat2 не може їх очистити: %1. Позначте їх, щоб експортувати як є.</translation>
+        <translation>Відкладено, бо mat2 не може їх очистити: %1. Позначте їх, щоб експортувати як є.</translation>
     </message>
     <message>
         <location line="+5"/>
@@ -721,7 +721,7 @@ The program&apos;s name; kept as it is unless a script needs it written otherwis
         <location line="+61"/>
         <source>Not stored whole: part of what the source sent (attachments over the limit, a block that did not decode or could not be written, or text outside the attachments) is only in the whole submission text, kept in %1. It is listed with the attachments.</source>
         <extracomment>%1 is the name of the file that keeps everything the source sent.</extracomment>
-        <translation>Збережено не повністю: частина надісланого джерелом (вкладення понад ліміт, блок, який не вдалося декодувати чи записати, або текст поза вкладеннями) є лише в повному тексті матеріалу, збереженому в %1. Його наведено в списку вкладень.</translation>
+        <translation>Збережено не повністю: частина надісланого джерелом (вкладення понад ліміт, блок, який не вдалося декодувати чи записати, або текст поза вкладеннями) є лише в повному тексті матеріалу, збереженому в %1. Цей файл наведено в списку вкладень.</translation>
     </message>
     <message>
         <location line="+9"/>
