@@ -869,9 +869,9 @@ The old one no longer reaches this reader: %2</source>
         <source>and %n more (Show Details...)</source>
         <extracomment>After the first names of the files to delete: how many more there are. &quot;Show Details...&quot; names the dialog&apos;s own button; use its translation.</extracomment>
         <translation>
-            <numerusform>и ещё %n (Show Details...)</numerusform>
-            <numerusform>и ещё %n (Show Details...)</numerusform>
-            <numerusform>и ещё %n (Show Details...)</numerusform>
+            <numerusform>и ещё %n (Показать подробности...)</numerusform>
+            <numerusform>и ещё %n (Показать подробности...)</numerusform>
+            <numerusform>и ещё %n (Показать подробности...)</numerusform>
         </translation>
     </message>
     <message>
