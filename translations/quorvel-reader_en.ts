@@ -488,9 +488,9 @@ This is asked once per run.</source>
     <name>quorvel::app::ReaderWindow</name>
     <message>
         <location filename="../src/app/gui/desktop_seams.cc" line="+47"/>
-        <location filename="../src/app/gui/reader_window.cc" line="+111"/>
+        <location filename="../src/app/gui/reader_window.cc" line="+112"/>
         <location line="+3"/>
-        <location line="+57"/>
+        <location line="+61"/>
         <location filename="../src/app/gui/reader_window_inbox.cc" line="+262"/>
         <source>Quorvel Reader</source>
         <extracomment>The program&apos;s name, as the desktop&apos;s notifications show it.
@@ -520,7 +520,7 @@ The program&apos;s name; kept as it is unless a script needs it written otherwis
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../src/app/gui/reader_window.cc" line="-91"/>
+        <location filename="../src/app/gui/reader_window.cc" line="-96"/>
         <source>No new submissions</source>
         <extracomment>The count beside the title. A submission is one message a source sent, with its attachments; new ones have not been opened yet.</extracomment>
         <translation type="unfinished"></translation>
@@ -554,8 +554,9 @@ The program&apos;s name; kept as it is unless a script needs it written otherwis
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>Copy &amp;address</source>
+        <extracomment>The inbox address is the Nym address sources send their submissions to.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -591,35 +592,40 @@ The program&apos;s name; kept as it is unless a script needs it written otherwis
     </message>
     <message>
         <location line="+8"/>
-        <location line="+53"/>
+        <location line="+58"/>
         <source>Public key</source>
+        <extracomment>The key sources encrypt their submissions to.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-49"/>
-        <location line="+50"/>
+        <location line="-54"/>
+        <location line="+57"/>
         <source>Nym inbox address</source>
+        <extracomment>The address on the Nym mixnet (the network that hides who sends) that sources send their submissions to. Nym is a name.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-48"/>
+        <location line="-55"/>
         <location filename="../src/app/gui/reader_window_view.cc" line="+1"/>
         <source>(appears here once connected)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+14"/>
         <source>Loopback notice</source>
+        <extracomment>Names for screen readers: the notice that this build receives only on this machine (through a test stand-in for the Nym network)...</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>New key notice</source>
+        <extracomment>...the notice that a new secret key was made and must be backed up...</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Inbox folder</source>
+        <extracomment>...and the folder where submissions are stored.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -629,7 +635,7 @@ The program&apos;s name; kept as it is unless a script needs it written otherwis
     </message>
     <message>
         <location line="+11"/>
-        <location line="+143"/>
+        <location line="+146"/>
         <location line="+130"/>
         <location line="+69"/>
         <location line="+50"/>

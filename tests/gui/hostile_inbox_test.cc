@@ -6,13 +6,33 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
+#include "app/gui/attachment_panel.h"
+#include "app/gui/attachment_viewer.h"
 #include "reader/store/inbox_index.h"
 #include "reader/store/storage_names.h"
 #include "window_fixture.h"
 
 namespace quorvel::app {
 namespace {
+
+// A sender names the files: a name holding "%2" or "%3" must not take in
+// the status or the viewer's output that the event's text puts after it.
+TEST(HostileNames, ViewerEndKeepsANameWithPlaceholders) {
+  AttachmentPanel panel;
+  auto owned = std::make_unique<DesktopViewer>();
+  DesktopViewer* viewer = owned.get();
+  panel.setViewer(std::move(owned));
+  QSignalSpy events(&panel, &AttachmentPanel::eventOccurred);
+  emit viewer->viewerEnded(QStringLiteral("/inbox/a%2b%3.pdf"), 3, "first\nlast %1\n");
+  emit viewer->viewerEnded(QStringLiteral("/inbox/c%2.pdf"), 4, {});
+  ASSERT_EQ(events.count(), 2);
+  EXPECT_EQ(events.at(0).at(0).toString(),
+            QStringLiteral("The sandboxed viewer of a%2b%3.pdf ended with status 3: last %1"));
+  EXPECT_EQ(events.at(1).at(0).toString(),
+            QStringLiteral("The sandboxed viewer of c%2.pdf ended with status 4"));
+}
 
 TEST_F(ReaderWindowTest, SubmissionNotStoredWholeIsMarkedAndNamesItsWholeText) {
   const std::string text = reader::textName("20250101-090000", 0);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "app/gui/reader_window.h"
+#include "app/gui/window_parts.h"
 
 namespace quorvel::app {
 namespace {
@@ -39,6 +40,19 @@ TEST_F(Translations, FirstLanguageCarriedWins) {
                                {QStringLiteral("xx"), QStringLiteral("de"), QStringLiteral("fr")}),
             QStringLiteral("de"));
   EXPECT_EQ(newCount(2), QStringLiteral("2 new submissions"));
+}
+
+// Sizes beyond an int pick their plural form as the number itself would:
+// by its last two digits, and never as one or none.
+TEST(PluralCount, CountsBeyondAnIntKeepTheirLastTwoDigits) {
+  EXPECT_EQ(pluralCount(1), 1);
+  EXPECT_EQ(pluralCount(2'147'483'647), 2'147'483'647);
+  for (const std::uint64_t n : {2'147'483'648ULL, 5'000'000'001ULL, 5'000'000'011ULL,
+                                4'000'000'000ULL, 18'446'744'073'709'551'615ULL}) {
+    const int count = pluralCount(n);
+    EXPECT_GT(count, 100) << n;
+    EXPECT_EQ(static_cast<std::uint64_t>(count) % 100, n % 100) << n;
+  }
 }
 
 }  // namespace

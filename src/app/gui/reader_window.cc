@@ -93,6 +93,7 @@ ReaderWindow::ReaderWindow(QWidget* parent)
       keyLabel_(new ElidedLabel(this)),
       copyKey_(button(tr("Copy &key"), "copyKey", tr("Copy public key"), this)),
       addrLabel_(new ElidedLabel(this)),
+      //: The inbox address is the Nym address sources send their submissions to.
       copyAddr_(button(tr("Copy &address"), "copyAddr", tr("Copy inbox address"), this)),
       loopbackNotice_(plainLabel(QString(), "loopbackNotice", this)),
       newKeyNotice_(plainLabel(QString(), "newKeyNotice", this)),
@@ -145,8 +146,12 @@ ReaderWindow::ReaderWindow(QWidget* parent)
     notice->setVisible(false);
     notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
   }
+  //: Names for screen readers: the notice that this build receives only on
+  //: this machine (through a test stand-in for the Nym network)...
   loopbackNotice_->setAccessibleName(tr("Loopback notice"));
+  //: ...the notice that a new secret key was made and must be backed up...
   newKeyNotice_->setAccessibleName(tr("New key notice"));
+  //: ...and the folder where submissions are stored.
   outDirLabel_->setAccessibleName(tr("Inbox folder"));
 
   setUpList();
@@ -180,7 +185,10 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   events_->setUniformItemSizes(true);
 
   auto* keys = new QGridLayout;
+  //: The key sources encrypt their submissions to.
   QLabel* keyCaption = plainLabel(tr("Public key"), "keyCaption", this);
+  //: The address on the Nym mixnet (the network that hides who sends)
+  //: that sources send their submissions to. Nym is a name.
   QLabel* addrCaption = plainLabel(tr("Nym inbox address"), "addrCaption", this);
   keyCaption->setBuddy(copyKey_);
   addrCaption->setBuddy(copyAddr_);
