@@ -14,8 +14,9 @@ run=(
   libssl-dev libsodium-dev libfmt-dev
   libboost1.81-dev libboost-json1.81-dev
   qt6-base-dev qt6-qpa-plugins
-  # the window's translations (lupdate, lrelease, CMake's LinguistTools)
-  qt6-l10n-tools qt6-tools-dev
+  # the window's translations (lupdate, lrelease, CMake's LinguistTools),
+  # and Qt's own texts in the same languages, built in
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   # kernel confinement of the reader and nym-client
   libseccomp-dev
   # the loopback stand-in's stores, in the official client's mode

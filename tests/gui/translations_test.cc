@@ -42,6 +42,18 @@ TEST_F(Translations, FirstLanguageCarriedWins) {
   EXPECT_EQ(newCount(2), QStringLiteral("2 new submissions"));
 }
 
+// Qt's own words in the window (standard buttons, "Show Details...") come
+// with the chosen language, built in like the window's own.
+TEST_F(Translations, QtOwnTextsFollowTheLanguage) {
+  const auto details = [] { return QCoreApplication::translate("QMessageBox", "Show Details..."); };
+  EXPECT_EQ(details(), QStringLiteral("Show Details..."));
+  ASSERT_EQ(installTranslators(*QCoreApplication::instance(), {QStringLiteral("de")}),
+            QStringLiteral("de"));
+  EXPECT_NE(details(), QStringLiteral("Show Details..."));
+  installTranslators(*QCoreApplication::instance(), {});
+  EXPECT_EQ(details(), QStringLiteral("Show Details..."));
+}
+
 // Sizes beyond an int pick their plural form as the number itself would:
 // by its last two digits, and never as one or none.
 TEST(PluralCount, CountsBeyondAnIntKeepTheirLastTwoDigits) {

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 namespace quorvel::app {
@@ -17,12 +18,22 @@ QString qmFile(const QString& language) {
 // Owned by the application: it removes and deletes them as it ends. A
 // language carried with none of its texts written yet has a file that
 // QTranslator does not load: nothing to install, and English shows.
-void install(QCoreApplication& app, const QString& language) {
+void install(QCoreApplication& app, const QString& file) {
   auto* translator = new QTranslator(&app);
   translator->setObjectName(QLatin1String(kTranslatorName));
-  if (!translator->load(qmFile(language)) || !QCoreApplication::installTranslator(translator)) {
+  if (!translator->load(file) || !QCoreApplication::installTranslator(translator)) {
     delete translator;
   }
+}
+
+// Qt's own texts: standard buttons, "Show Details...", the folder picker.
+// Built in where the build found them, else the system's, if installed.
+void installQtTexts(QCoreApplication& app, const QString& language) {
+  const QString name = QStringLiteral("qtbase_%1.qm").arg(language);
+  const QString builtIn = QStringLiteral(":/i18n/") + name;
+  install(app, QFile::exists(builtIn)
+                   ? builtIn
+                   : QLibraryInfo::path(QLibraryInfo::TranslationsPath) + '/' + name);
 }
 
 }  // namespace
@@ -36,11 +47,12 @@ QString installTranslators(QCoreApplication& app, const QStringList& languages) 
   }
   // English first: the one installed last is asked first, and what it
   // lacks (an unfinished text) falls back to English with correct plurals.
-  install(app, QStringLiteral("en"));
+  install(app, qmFile(QStringLiteral("en")));
   for (const QString& language : languages) {
     if (language.isEmpty() || language == QLatin1String("en")) continue;
     if (!QFile::exists(qmFile(language))) continue;
-    install(app, language);
+    installQtTexts(app, language);
+    install(app, qmFile(language));
     return language;
   }
   return {};
