@@ -892,13 +892,13 @@ The old one no longer reaches this reader: %2</source>
         <location line="+8"/>
         <source>and %n more (Show Details...)</source>
         <extracomment>After the first names of the files to delete: how many more there are. &quot;Show Details...&quot; names the dialog&apos;s own button; use its translation.</extracomment>
-        <translation type="unfinished">
-            <numerusform>و%n غيرها (إظهار التفاصيل...)</numerusform>
-            <numerusform>و%n غيرها (إظهار التفاصيل...)</numerusform>
-            <numerusform>و%n غيرها (إظهار التفاصيل...)</numerusform>
-            <numerusform>و%n غيرها (إظهار التفاصيل...)</numerusform>
-            <numerusform>و%n غيرها (إظهار التفاصيل...)</numerusform>
-            <numerusform>و%n غيرها (إظهار التفاصيل...)</numerusform>
+        <translation>
+            <numerusform>و%n ملف آخر (أظهر التّفاصيل...)</numerusform>
+            <numerusform>و%n ملف آخر (أظهر التّفاصيل...)</numerusform>
+            <numerusform>و%n ملفان آخران (أظهر التّفاصيل...)</numerusform>
+            <numerusform>و%n ملفات أخرى (أظهر التّفاصيل...)</numerusform>
+            <numerusform>و%n ملفًا آخر (أظهر التّفاصيل...)</numerusform>
+            <numerusform>و%n ملف آخر (أظهر التّفاصيل...)</numerusform>
         </translation>
     </message>
     <message>

@@ -852,7 +852,7 @@ The old one no longer reaches this reader: %2</source>
         <location line="+8"/>
         <source>and %n more (Show Details...)</source>
         <extracomment>After the first names of the files to delete: how many more there are. &quot;Show Details...&quot; names the dialog&apos;s own button; use its translation.</extracomment>
-        <translation type="unfinished">
+        <translation>
             <numerusform>و %n مورد دیگر (نمایش جزئیات...)</numerusform>
         </translation>
     </message>
