@@ -33,7 +33,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include "app/gui/reader_window.h"
 #include "common/fs.h"
@@ -183,7 +183,7 @@ void BM_SelectHugeMessage(benchmark::State& state) {
     state.PauseTiming();
     auto window = openWindow(inbox.dir, "");
     auto* list = window->findChild<QAbstractItemView*>("list");
-    auto* content = window->findChild<QPlainTextEdit*>("content");
+    auto* content = window->findChild<QTextEdit*>("content");
     runUntil([&] { return list->model()->rowCount() == 1; });
     // No row current yet, whatever focus did on showing: the selection
     // below is the one that fills the pane.

@@ -38,9 +38,11 @@ test=(
   procps util-linux iproute2 python3 dosfstools
   # the package and its man pages
   dpkg-dev lintian groff man-db
+  # Persian and Arabic text, as those desktops show it
+  fonts-farsiweb fonts-kacst
 )
 fuzz=("${run[@]}" clang-19 libclang-rt-19-dev)
-screenshot=("${run[@]}" xvfb xauth x11-apps imagemagick)
+screenshot=("${run[@]}" xvfb xauth x11-apps imagemagick fonts-farsiweb fonts-kacst)
 
 [ $# -gt 0 ] || set -- run
 packages=()

@@ -23,10 +23,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include "app/gui/elided_label.h"
@@ -61,7 +61,7 @@ TEST_F(ReaderWindowTest, EveryControlHasAnAccessibleNameAndTakesFocus) {
     // The list's header belongs to the list, which is named and takes focus.
     if (qobject_cast<QHeaderView*>(w) == nullptr) controls << w;
   }
-  for (auto* w : window_.findChildren<QPlainTextEdit*>()) controls << w;
+  for (auto* w : window_.findChildren<QTextEdit*>()) controls << w;
   controls << child<ElidedLabel>("keyLabel") << child<ElidedLabel>("addrLabel");
   ASSERT_GE(controls.size(), 9);
   for (QWidget* w : controls) {

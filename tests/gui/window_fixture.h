@@ -14,12 +14,14 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QFont>
 #include <QLabel>
 #include <QListWidget>
-#include <QPlainTextEdit>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeView>
 
 #include "app/gui/attachment_panel.h"
@@ -28,6 +30,7 @@
 #include "app/gui/inbox_filter.h"
 #include "app/gui/inbox_model.h"
 #include "app/gui/reader_window.h"
+#include "app/gui/translations.h"
 #include "common/fs.h"
 #include "common/path.h"
 #include "common/unique_fd.h"
@@ -96,8 +99,36 @@ inline bool waitFor(Pred done, std::chrono::milliseconds limit = 30s) {
   return true;
 }
 
+// The window's texts in `language` while this lives, installed as the
+// program installs them, and the layout mirrored for a language written
+// right to left; English again after. Made before the widgets, which take
+// their texts when they are built. No language: the English the window is
+// written in.
+class LanguageScope {
+ public:
+  LanguageScope() = default;
+  explicit LanguageScope(const QString& language) : set_(true) {
+    installTranslators(*QCoreApplication::instance(), {language});
+    QGuiApplication::setLayoutDirection(QLocale(language).textDirection());
+  }
+  ~LanguageScope() {
+    if (!set_) return;
+    installTranslators(*QCoreApplication::instance(), {});
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  }
+  LanguageScope(const LanguageScope&) = delete;
+  LanguageScope& operator=(const LanguageScope&) = delete;
+
+ private:
+  bool set_ = false;
+};
+
 class ReaderWindowTest : public ::testing::Test {
  protected:
+  ReaderWindowTest() = default;
+  // The window in `language`; see LanguageScope.
+  explicit ReaderWindowTest(const QString& language) : language_(language) {}
+
   void SetUp() override {
     char tmpl[] = "/tmp/quorvel-gui-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -133,7 +164,7 @@ class ReaderWindowTest : public ::testing::Test {
   }
   QString status() { return child("statusLabel")->text(); }
   QTreeView* list() { return child<QTreeView>("list"); }
-  QPlainTextEdit* content() { return child<QPlainTextEdit>("content"); }
+  QTextEdit* content() { return child<QTextEdit>("content"); }
   QListWidget* attachments() { return child<QListWidget>("attachments"); }
   // The events without their times.
   QStringList events() {
@@ -226,6 +257,7 @@ class ReaderWindowTest : public ::testing::Test {
   bool acceptFolder_ = true;
   bool newKey_ = false;
   std::string weakConfinement_;  // what startOK's reader says the confinement lacks
+  LanguageScope language_;
   ReaderWindow window_;
   reader::Hooks hooks_ = window_.makeHooks();
 };

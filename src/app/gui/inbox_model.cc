@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QLocale>
 
+#include "app/gui/shown_time.h"
 #include "common/path.h"
 #include "common/quote.h"
 #include "common/text.h"
@@ -26,23 +27,6 @@ constexpr std::size_t kPreviewBytes = 80;
 
 QString fromBytes(std::string_view bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-// "2026-01-02 03:04:05" from "20260102-030405".
-std::string readableTime(std::string_view ts) {
-  std::string out;
-  out += ts.substr(0, 4);
-  out += '-';
-  out += ts.substr(4, 2);
-  out += '-';
-  out += ts.substr(6, 2);
-  out += ' ';
-  out += ts.substr(9, 2);
-  out += ':';
-  out += ts.substr(11, 2);
-  out += ':';
-  out += ts.substr(13, 2);
-  return out;
 }
 
 }  // namespace
@@ -140,7 +124,7 @@ void InboxModel::rowChanged(int row, const QList<int>& roles) {
 QString InboxModel::cell(const StoredSubmission& s, int column) const {
   switch (column) {
     case kReceived:
-      return fromBytes(readableTime(s.time));
+      return ReceivedTime(s.time);
     case kText: {
       // The mark first: a row too narrow is elided at its end, and what is
       // cut off then is text the pane shows anyway.
@@ -151,9 +135,7 @@ QString InboxModel::cell(const StoredSubmission& s, int column) const {
                              //: In place of a submission's text: its file was deleted.
                              : tr("(text file deleted)");
       } else {
-        auto [it, added] = previews_.try_emplace(s.key);
-        if (added) it->second = readPreview(path::Join({inboxDir_, s.text}));
-        text = it->second;
+        text = preview(s);
       }
       //: A mark before a submission's text (%1): part of what the source sent
       //: is kept only in a file of the whole submission.
@@ -170,6 +152,12 @@ QString InboxModel::cell(const StoredSubmission& s, int column) const {
   }
 }
 
+QString InboxModel::preview(const StoredSubmission& s) const {
+  auto [it, added] = previews_.try_emplace(s.key);
+  if (added) it->second = readPreview(path::Join({inboxDir_, s.text}));
+  return it->second;
+}
+
 QString InboxModel::text(int row) const {
   const StoredSubmission* s = at(row);
   return s == nullptr ? QString() : cell(*s, kText);
@@ -181,6 +169,8 @@ QVariant InboxModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       return cell(*s, index.column());
+    case kSenderTextRole:
+      return index.column() == kText && !s->text.empty() ? preview(*s) : QVariant();
     case Qt::ToolTipRole:
       return index.column() == kText ? cell(*s, kText) : QVariant();
     case Qt::AccessibleTextRole: {

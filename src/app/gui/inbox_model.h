@@ -32,6 +32,9 @@ class InboxModel : public QAbstractTableModel {
   // Rows handed to the view per fetchMore.
   static constexpr int kBatch = 200;
   enum Column { kReceived, kText, kAttachments, kSize, kColumns };
+  // The text column's preview alone, without the window's own marks: what
+  // a sender wrote, whose direction is its own.
+  static constexpr int kSenderTextRole = Qt::UserRole + 1;
 
   // The inbox in `inboxDir`; the read marks live in `stateDir` (empty:
   // marks for this run only), the index in `indexDir` (empty: none). Reads
@@ -85,6 +88,8 @@ class InboxModel : public QAbstractTableModel {
 
  private:
   QString cell(const StoredSubmission& s, int column) const;
+  // The preview of a submission with a text file; read when first asked.
+  QString preview(const StoredSubmission& s) const;
   void rowChanged(int row, const QList<int>& roles = {});
   void applyChange(reader::SecondChange change);
   void countNew();

@@ -4,7 +4,10 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,10 +22,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTextEdit>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -30,6 +33,8 @@
 #include "app/gui/event_thread.h"
 #include "app/gui/folder_warning.h"
 #include "app/gui/inbox_filter.h"
+#include "app/gui/shown_time.h"
+#include "app/gui/text_direction.h"
 #include "app/gui/text_search.h"
 #include "app/gui/text_start.h"
 #include "app/gui/window_parts.h"
@@ -49,9 +54,9 @@ constexpr std::size_t kShownBytes = std::size_t{256} * 1024;
 constexpr int kMaxEvents = 1000;
 
 // The pane lays out a paragraph whole, and one of 256 KiB takes it longer
-// than a stall may last; it lays out only the paragraphs in view. So a
-// line longer than kBlockChars becomes paragraphs: at its next space, where
-// it would wrap anyway, or at twice the length when it has no space.
+// than a stall may last; it lays out a few paragraphs per round of events.
+// So a line longer than kBlockChars becomes paragraphs: at its next space,
+// where it would wrap anyway, or at twice the length when it has no space.
 constexpr qsizetype kBlockChars = qsizetype{8} * 1024;
 QString inBlocks(QString text) {
   qsizetype run = 0;
@@ -68,6 +73,28 @@ QString inBlocks(QString text) {
     }
   }
   return text;
+}
+
+// A sender's text in the pane, made safe to show and cut into blocks, each
+// paragraph in the direction its own text asks for. That is read from the
+// bytes as sent: a mark at a paragraph's start says how its writer meant it
+// to read, and the pane shows the mark itself only as "<U+200F>".
+void showMessage(QTextEdit* pane, std::string_view bytes) {
+  QString text;
+  std::vector<Qt::LayoutDirection> directions;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = bytes.find('\n', start);
+    const std::string_view paragraph = bytes.substr(start, end - start);
+    const QString blocks = inBlocks(fromBytes(MessageSafe(paragraph)));
+    directions.insert(directions.end(), blocks.count(QLatin1Char('\n')) + 1,
+                      ParagraphDirection(fromBytes(paragraph)));
+    text += blocks;
+    if (end == std::string_view::npos) break;
+    text += QLatin1Char('\n');
+    start = end + 1;
+  }
+  pane->setPlainText(text);
+  SetParagraphDirections(*pane->document(), directions, pane->layoutDirection());
 }
 
 QString sizeText(std::uint64_t bytes) {
@@ -103,7 +130,7 @@ ReaderWindow::ReaderWindow(QWidget* parent)
       newOnly_(new QCheckBox(tr("Ne&w only"))),
       delete_(button(tr("&Delete..."), "deleteSubmission", tr("Delete submission"), this)),
       searchStatus_(plainLabel(QString(), "searchStatus", this)),
-      content_(new QPlainTextEdit),
+      content_(new QTextEdit),
       attachments_(new AttachmentPanel),
       events_(new QListWidget),
       split_(new QSplitter(Qt::Horizontal)),
@@ -166,7 +193,9 @@ ReaderWindow::ReaderWindow(QWidget* parent)
 
   content_->setObjectName("content");
   content_->setReadOnly(true);
-  content_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  content_->setAcceptRichText(false);
+  content_->setUndoRedoEnabled(false);
+  content_->setLineWrapMode(QTextEdit::WidgetWidth);
   content_->setWordWrapMode(QTextOption::WordWrap);
   attachments_->setObjectName("attachmentPanel");
   failureBox_ = showFailure;
@@ -200,12 +229,13 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   keys->addWidget(copyAddr_, 1, 2);
   keys->setColumnStretch(1, 1);
 
-  auto* top = new QVBoxLayout;
   auto* titleRow = new QHBoxLayout;
   titleRow->addWidget(title);
   titleRow->addStretch(1);
   titleRow->addWidget(newCountLabel_);
-  top->addLayout(titleRow);
+  auto* topPane = new QWidget;
+  auto* top = new QVBoxLayout(topPane);
+  top->setContentsMargins(0, 0, 0, 0);
   top->addWidget(makeBanners());
   top->addWidget(statusLabel_);
   top->addLayout(keys);
@@ -238,7 +268,10 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   // lose the ratio.
   split_->setSizes({5500, 4500});
 
-  auto* main = new QSplitter(Qt::Vertical);
+  // The lists keep at least their minimum height and take what the texts
+  // above them leave; those are scrolled rather than cut off when both do
+  // not fit.
+  auto* main = new ModestSplitter(Qt::Vertical);
   main->setObjectName("eventSplit");
   main->setChildrenCollapsible(false);
   main->addWidget(split_);
@@ -246,7 +279,8 @@ ReaderWindow::ReaderWindow(QWidget* parent)
   main->setSizes({8000, 2000});
 
   auto* root = new QVBoxLayout(this);
-  root->addLayout(top, 0);
+  root->addLayout(titleRow, 0);
+  root->addWidget(new FittingScrollArea(topPane), 0);
   root->addWidget(main, 1);
 
   setTabOrder(list_, content_);
@@ -501,7 +535,7 @@ void ReaderWindow::closeReaderOnly() {
 void ReaderWindow::setStatus(const QString& text) { statusLabel_->setText(text); }
 
 void ReaderWindow::addEvent(const QString& text) {
-  const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
+  const QString time = EventTime(QDateTime::currentDateTime());
   const QScrollBar* bar = events_->verticalScrollBar();
   const bool atEnd = bar->value() == bar->maximum();
   while (events_->count() >= kMaxEvents) delete events_->takeItem(0);
@@ -546,7 +580,7 @@ void ReaderWindow::showSubmission(int row) {
     const std::string file = path::Join({inbox_->inboxDir(), s->text});
     Result<TextStart> text = readTextStart(file, kShownBytes);
     if (text) {
-      content_->setPlainText(inBlocks(fromBytes(MessageSafe(text->bytes))));
+      showMessage(content_, text->bytes);
       if (text->bytes.size() < text->size) {
         //: %1 is a number of KiB, %2 the text's whole size, %3 its file's name.
         notes << tr("Showing the first %1 KiB of %2. The whole text is %3, listed "

@@ -42,7 +42,7 @@ class QSocketNotifier;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 class QSplitter;
 class QTreeView;
@@ -257,7 +257,7 @@ class ReaderWindow : public QWidget {
   std::unordered_set<std::string> searched_;  // keys the open search has been given
   DeleteConfirm deleteConfirm_;
   std::string indexDir_;  // the inbox index's directory; empty: none
-  QPlainTextEdit* content_;
+  QTextEdit* content_;
   AttachmentPanel* attachments_;
   QListWidget* events_;
   QSplitter* split_;

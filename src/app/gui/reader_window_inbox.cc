@@ -19,6 +19,8 @@
 #include "app/gui/folder_warning.h"
 #include "app/gui/inbox_filter.h"
 #include "app/gui/reader_window.h"
+#include "app/gui/shown_time.h"
+#include "app/gui/text_direction.h"
 #include "app/gui/text_search.h"
 #include "app/gui/window_parts.h"
 #include "reader/store/inbox_index.h"
@@ -54,6 +56,19 @@ bool askBeforeDeleting(QWidget* parent, const QString& text, const QStringList& 
   return box.clickedButton() == yes;
 }
 
+// The widest a received time is written in `fm`: a date of two-digit day
+// and month, in the morning and in the afternoon, where the locale's
+// format tells them apart by name.
+QString widestReceivedTime(const QFontMetrics& fm) {
+  if (TimeLocale().language() == QLocale::C) return QStringLiteral("0000-00-00 00:00:00");
+  QString widest;
+  for (const char* stamp : {"20261228-085858", "20261228-205858"}) {
+    const QString text = ReceivedTime(stamp);
+    if (fm.horizontalAdvance(text) > fm.horizontalAdvance(widest)) widest = text;
+  }
+  return widest;
+}
+
 }  // namespace
 
 void ReaderWindow::setUpList() {
@@ -71,6 +86,8 @@ void ReaderWindow::setUpList() {
   list_->setTextElideMode(Qt::ElideRight);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  list_->setItemDelegateForColumn(InboxModel::kText,
+                                  new OwnDirectionDelegate(InboxModel::kSenderTextRole, list_));
 
   auto* markNew = new QAction(tr("Mark as &new"), list_);
   markNew->setObjectName("markNew");
@@ -139,7 +156,7 @@ void ReaderWindow::sizeColumns() {
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setSectionResizeMode(InboxModel::kText, QHeaderView::Stretch);
   header->resizeSection(InboxModel::kReceived,
-                        width(QStringLiteral("0000-00-00 00:00:00"), InboxModel::kReceived));
+                        width(widestReceivedTime(fm), InboxModel::kReceived));
   header->resizeSection(InboxModel::kAttachments,
                         width(QStringLiteral("00000"), InboxModel::kAttachments));
   header->resizeSection(InboxModel::kSize, width(QStringLiteral("000.0 MiB"), InboxModel::kSize));

@@ -91,13 +91,15 @@ void ReaderWindow::showBackground(const BackgroundReader& state) {
   //: The connection's state (%1) of the reader run as a service, without a window.
   QString line = tr("Background reader: %1")
                      .arg(state.starting ? tr("Starting...") : linkText(state.link, {}));
+  // The times are the window's own writing, marks of the locale's format
+  // (Arabic's U+200F) included.
   if (!state.since.empty()) {
     //: %1 is the line so far, %2 a time.
-    line = tr("%1 Receiving since %2.").arg(line, shown(state.since));
+    line = tr("%1 Receiving since %2.").arg(line, fromBytes(state.since));
   }
   if (!state.lastArrival.empty()) {
     //: %1 is the line so far, %2 the time the last submission arrived.
-    line = tr("%1 Last submission %2.").arg(line, shown(state.lastArrival));
+    line = tr("%1 Last submission %2.").arg(line, fromBytes(state.lastArrival));
   }
   setStatus(line);
   statusLabel_->setToolTip(shown(state.confinement));

@@ -13,7 +13,9 @@
 #include "app/gui/quit_signals.h"
 #include "app/gui/reader_window.h"
 #include "app/gui/shared_inbox.h"
+#include "app/gui/shown_time.h"
 #include "app/gui/translations.h"
+#include "app/gui/ui_language.h"
 #include "app/gui/window.h"
 #include "app/receive_side.h"
 #include "app/state_publisher.h"
@@ -110,7 +112,12 @@ int runGUI(const reader::Config& cfg, const WindowOptions& options) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral(QUORVEL_APP_ID));
   QGuiApplication::setDesktopFileName(QStringLiteral(QUORVEL_APP_ID));
-  installTranslators(app, {});
+  // The desktop's languages and time formats, as every other program of the
+  // session reads them.
+  const EnvLookup env = ProcessEnvironment();
+  const QStringList languages = RequestedLanguages(env);
+  UseInterfaceLanguage(languages, installTranslators(app, languages));
+  UseTimeLocale(TimeLocaleOf(env));
 
   ReaderWindow window;
   if (options.notify) window.setNotifier(std::make_unique<DBusNotifier>());

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include "app/gui/shown_time.h"
 #include "common/path.h"
 #include "reader/reader_state.h"
 #include "reader/receive_confinement.h"
@@ -14,9 +15,7 @@ namespace {
 
 std::string localTime(std::int64_t unixSeconds) {
   if (unixSeconds <= 0) return {};
-  return QDateTime::fromSecsSinceEpoch(unixSeconds)
-      .toString(QStringLiteral("yyyy-MM-dd HH:mm"))
-      .toStdString();
+  return MinuteTime(QDateTime::fromSecsSinceEpoch(unixSeconds)).toStdString();
 }
 
 BackgroundReader shownState(const reader::ReaderState& state) {

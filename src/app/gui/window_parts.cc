@@ -4,8 +4,12 @@
 #include <limits>
 
 #include <QCoreApplication>
+#include <algorithm>
+
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "common/quote.h"
@@ -77,6 +81,53 @@ QPushButton* button(const QString& text, const char* name, const QString& access
   b->setObjectName(name);
   b->setAccessibleName(accessible);
   return b;
+}
+
+FittingScrollArea::FittingScrollArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  // The window's own background, as without the area.
+  viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  setWidget(content);
+  // A text that changes or a notice shown asks for room anew.
+  content->installEventFilter(this);
+}
+
+int FittingScrollArea::wholeHeight() const {
+  const QWidget* content = widget();
+  if (content == nullptr) return 0;
+  const int width = viewport()->width() > 0 ? viewport()->width() : content->sizeHint().width();
+  const int h = content->hasHeightForWidth() ? content->heightForWidth(width) : -1;
+  return h >= 0 ? h : content->sizeHint().height();
+}
+
+QSize FittingScrollArea::sizeHint() const {
+  const QMargins m = contentsMargins();
+  return {QScrollArea::sizeHint().width(), wholeHeight() + m.top() + m.bottom()};
+}
+
+QSize FittingScrollArea::minimumSizeHint() const {
+  // Three lines and the scroll bar's arrows: enough to see that there is
+  // more, and to scroll to it.
+  const int lines = 3 * fontMetrics().lineSpacing();
+  const QMargins m = contentsMargins();
+  return {QScrollArea::minimumSizeHint().width(),
+          std::min(wholeHeight(), lines) + m.top() + m.bottom()};
+}
+
+bool FittingScrollArea::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+  return QScrollArea::eventFilter(watched, event);
+}
+
+void FittingScrollArea::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  // The content's height follows the width: another width, another height
+  // to ask for.
+  updateGeometry();
 }
 
 }  // namespace quorvel::app

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include <QScrollArea>
+#include <QSplitter>
 #include <QString>
 
 #include "reader/hooks.h"
@@ -45,5 +47,37 @@ QWidget* headedPane(const QString& heading, const char* headingName, QWidget* bo
 
 QPushButton* button(const QString& text, const char* name, const QString& accessible,
                     QWidget* parent);
+
+// A splitter that asks for no more than its minimum: in a layout beside
+// texts that ask for their room, they get it first and it takes the rest.
+class ModestSplitter : public QSplitter {
+  Q_OBJECT
+
+ public:
+  using QSplitter::QSplitter;
+  QSize sizeHint() const override { return minimumSizeHint(); }
+};
+
+// Texts that come and go above the lists (alarms, notices): shown whole,
+// as if no scroll area held them, while the window has the room; scrolled,
+// never cut off, where a small window or a long translation leaves too
+// little. Asks for `content` whole at its width and gives way down to a few
+// lines of it.
+class FittingScrollArea : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit FittingScrollArea(QWidget* content, QWidget* parent = nullptr);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  int wholeHeight() const;
+};
 
 }  // namespace quorvel::app
