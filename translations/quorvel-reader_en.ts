@@ -264,7 +264,7 @@ This is asked once per run.</source>
         <source>Copies this submission&apos;s %n files to a folder you choose. Metadata inside a file (author, device, GPS position, edit history) can identify a source: with &quot;Remove metadata&quot;, each file is cleaned on its way out. The files in the inbox are not changed.</source>
         <extracomment>&quot;Remove metadata&quot; names the check box below; use its translation. The inbox is the folder the submissions are stored in.</extracomment>
         <translation>
-            <numerusform>Copies this submission&apos;s %n files to a folder you choose. Metadata inside a file (author, device, GPS position, edit history) can identify a source: with &quot;Remove metadata&quot;, each file is cleaned on its way out. The files in the inbox are not changed.</numerusform>
+            <numerusform>Copies this submission&apos;s file to a folder you choose. Metadata inside a file (author, device, GPS position, edit history) can identify a source: with &quot;Remove metadata&quot;, each file is cleaned on its way out. The files in the inbox are not changed.</numerusform>
             <numerusform>Copies this submission&apos;s %n files to a folder you choose. Metadata inside a file (author, device, GPS position, edit history) can identify a source: with &quot;Remove metadata&quot;, each file is cleaned on its way out. The files in the inbox are not changed.</numerusform>
         </translation>
     </message>
@@ -355,7 +355,7 @@ This is asked once per run.</source>
         <location line="+3"/>
         <source>%n metadata entries, removed on export</source>
         <translation>
-            <numerusform>%n metadata entries, removed on export</numerusform>
+            <numerusform>%n metadata entry, removed on export</numerusform>
             <numerusform>%n metadata entries, removed on export</numerusform>
         </translation>
     </message>
@@ -397,7 +397,7 @@ This is asked once per run.</source>
         <source>Exported %1 of %n files to %2.</source>
         <extracomment>%1 counts the files exported, %n is how many there were, %2 the folder.</extracomment>
         <translation>
-            <numerusform>Exported %1 of %n files to %2.</numerusform>
+            <numerusform>Exported %1 of %n file to %2.</numerusform>
             <numerusform>Exported %1 of %n files to %2.</numerusform>
         </translation>
     </message>
@@ -932,8 +932,8 @@ The old one no longer reaches this reader: %2</source>
         <source>Deleted %n file(s) of the submission received %1.</source>
         <extracomment>An entry of the Events list; %1 is when the submission was received.</extracomment>
         <translation>
-            <numerusform>Deleted %n file(s) of the submission received %1.</numerusform>
-            <numerusform>Deleted %n file(s) of the submission received %1.</numerusform>
+            <numerusform>Deleted %n file of the submission received %1.</numerusform>
+            <numerusform>Deleted %n files of the submission received %1.</numerusform>
         </translation>
     </message>
     <message>

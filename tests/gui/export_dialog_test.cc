@@ -271,7 +271,7 @@ TEST_F(ExportDialogTest, WithoutTheSandboxMat2RunsOnlyAfterConsent) {
   dialog.findChild<QPushButton*>("readUnconfined")->click();
   ASSERT_TRUE(waitFor(dialog, &ExportDialog::inspected));
   EXPECT_TRUE(dialog.findChild<QPushButton*>("readUnconfined")->isHidden());
-  EXPECT_THAT(row(dialog, pdf)->text(1).toStdString(), HasSubstr("1 metadata entries"));
+  EXPECT_THAT(row(dialog, pdf)->text(1).toStdString(), HasSubstr("1 metadata entry,"));
   EXPECT_THAT(e2e::ReadText(log), HasSubstr("-s -- " + inbox_ + "/" + pdf));
   dialog.setDestination(QString::fromStdString(dest2));
   dialog.startExport();

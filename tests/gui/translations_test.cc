@@ -34,12 +34,12 @@ TEST_F(Translations, LanguageNotCarriedFallsBackToEnglish) {
 }
 
 TEST_F(Translations, FirstLanguageCarriedWins) {
-  // German is carried, even while its texts are not written yet: those
-  // stay English.
   EXPECT_EQ(installTranslators(*QCoreApplication::instance(),
                                {QStringLiteral("xx"), QStringLiteral("de"), QStringLiteral("fr")}),
             QStringLiteral("de"));
-  EXPECT_EQ(newCount(2), QStringLiteral("2 new submissions"));
+  // German's own plural forms, not French ones and not the English.
+  EXPECT_EQ(newCount(1), QStringLiteral("1 neue Einreichung"));
+  EXPECT_EQ(newCount(2), QStringLiteral("2 neue Einreichungen"));
 }
 
 // Qt's own words in the window (standard buttons, "Show Details...") come
