@@ -64,10 +64,11 @@ wait_for() {
 }
 count_submissions() { [ "$(find "$1" -maxdepth 1 -name '*.txt' | wc -l)" -ge "$2" ]; }
 
-# shoot LANG PICTURE MESSAGE ATTACHMENT: a window under that locale on a data
-# directory of its own, one submission with an attachment, selected.
+# shoot LANG PICTURE X Y MESSAGE ATTACHMENT: a window under that locale on a
+# data directory of its own, one submission with an attachment, selected by a
+# click at X,Y (where its row is in that language's layout).
 shoot() {
-  local lang=$1 picture=$2 message=$3 attachment=$4
+  local lang=$1 picture=$2 x=$3 y=$4 message=$5 attachment=$6
   local data=$work/data-$lang
   local inbox=$data/quorvel-inbox
   LANG=$lang LANGUAGE= LC_ALL= LC_MESSAGES= \
@@ -85,7 +86,7 @@ shoot() {
   "$send" -to "$addr" -key "$pubkey" -m "$message" "$attachment"
   wait_for 30 count_submissions "$inbox" 2
   sleep 1
-  x11 click "$title" 450 "${QUORVEL_SCREENSHOT_ROW_Y:-227}" ||
+  x11 click "$title" "$x" "$y" ||
     echo "screenshot: could not click the list; the picture shows no selection" >&2
   sleep 0.5
   import -window "$(x11 wait "$title" 5)" "$picture"
@@ -95,10 +96,10 @@ shoot() {
 
 mkdir -p docs "$work/fa" "$work/de"
 printf 'فهرست قراردادها و تاریخ‌ها\n' >"$work/fa/قراردادها.txt"
-shoot fa_IR.UTF-8 docs/window-fa.png \
+shoot fa_IR.UTF-8 docs/window-fa.png 650 268 \
   $'سلام،\nاسناد قراردادهای بندر پیوست است. تاریخ‌ها با آنچه گفته بودم می‌خواند.\nInvoice INV-2025-114 (page 2)\nلطفاً دریافت را تأیید کنید.' \
   "$work/fa/قراردادها.txt"
 printf 'Verträge und Daten\n' >"$work/de/Hafenverträge.txt"
-shoot de_DE.UTF-8 docs/window-de.png \
+shoot de_DE.UTF-8 docs/window-de.png 200 312 \
   $'Guten Tag,\nanbei die Unterlagen zu den Hafenverträgen. Die Daten stimmen mit dem überein, was ich erwähnt habe.\nBitte bestätigen Sie den Eingang.' \
   "$work/de/Hafenverträge.txt"
