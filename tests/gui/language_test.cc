@@ -16,9 +16,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextEdit>
 #include <QStyle>
 #include <QTextDocumentFragment>
+#include <QTextEdit>
 
 #include "app/gui/elided_label.h"
 #include "pseudo_text.h"
@@ -62,6 +62,18 @@ QStringList clipped(QWidget* window, const QString& name) {
                .arg(kWindowSize.width())
                .arg(kWindowSize.height());
   }
+  // How much of a widget lies outside what holds it, such as a label wider
+  // than a scroll area that does not scroll sideways: that much of it is
+  // cut off however it sizes itself.
+  const auto outside = [window](const QWidget* w) {
+    int most = 0;
+    for (const QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
+      const QRect r(w->mapTo(p, QPoint(0, 0)), w->size());
+      most = std::max({most, -r.left(), r.right() + 1 - p->width()});
+      if (p == window) break;
+    }
+    return most;
+  };
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (w->window() != window || !w->isVisible()) continue;
     // Shows the middle of a key or an address elided on purpose, the whole
@@ -69,12 +81,15 @@ QStringList clipped(QWidget* window, const QString& name) {
     if (qobject_cast<ElidedLabel*>(w) != nullptr) continue;
     if (auto* l = qobject_cast<QLabel*>(w)) {
       if (l->text().isEmpty()) continue;
-      if (l->wordWrap() ? l->heightForWidth(l->width()) > l->height()
-                        : l->sizeHint().width() > l->width()) {
+      // Laid out in the width that shows, the text needs no more room.
+      const int shown = l->width() - outside(l);
+      if (l->wordWrap() ? l->heightForWidth(shown) > l->height() : l->sizeHint().width() > shown) {
         cut(l, plain(l));
       }
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-      if (!b->text().isEmpty() && b->width() < b->sizeHint().width()) cut(b, b->text());
+      if (!b->text().isEmpty() && b->width() - outside(b) < b->sizeHint().width()) {
+        cut(b, b->text());
+      }
     } else if (auto* h = qobject_cast<QHeaderView*>(w); h != nullptr && h->model() != nullptr) {
       // The room a section's title needs, as the list's own widths count it.
       const int margins = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
@@ -106,7 +121,12 @@ QList<std::pair<QString, QString>> shownTexts(QWidget* window) {
     const QString at = describe(w);
     add(at + QStringLiteral(" tool tip"), w->toolTip());
     add(at + QStringLiteral(" accessible name"), w->accessibleName());
-    if (auto* l = qobject_cast<QLabel*>(w)) add(at, plain(l));
+    // An elided key or address: what it stands for, whole.
+    if (auto* e = qobject_cast<ElidedLabel*>(w)) {
+      add(at, e->fullText());
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+      add(at, plain(l));
+    }
     if (auto* b = qobject_cast<QAbstractButton*>(w)) add(at, b->text());
     if (auto* e = qobject_cast<QLineEdit*>(w))
       add(at + QStringLiteral(" placeholder"), e->placeholderText());

@@ -39,8 +39,14 @@ const std::string kLongText = [] {
   for (int i = 0; i < 40000; ++i) text += kLine;
   return text;
 }();
-constexpr char kAddress[] = "Own.Addr@Gw";
-constexpr char kNewAddress[] = "New.Addr@Gw";
+// Addresses of the length real ones have: three keys of 44 letters each, no
+// place to break a line.
+constexpr char kAddress[] =
+    "Own1Addr1Identity1Key1In1Base58Letters1Abcdefg.Own1Addr1Encryption1Key1In1Base58Letters1Ab"
+    "@Own1Gateway1Identity1Key1In1Base58Letters1Abcd";
+constexpr char kNewAddress[] =
+    "New1Addr1Identity1Key1In1Base58Letters1Abcdefg.New1Addr1Encryption1Key1In1Base58Letters1Ab"
+    "@New1Gateway1Identity1Key1In1Base58Letters1Abcd";
 constexpr char kBackgroundAddress[] = "Bg.Addr@Gw";
 const std::string kBackgroundKey(64, 'b');
 // Lines of the reader and the kernel, not of the window.

@@ -102,13 +102,27 @@ void ReaderWindow::onLink(reader::LinkState state, const QString& text) {
   if (notifier_) notifier_->alarm(Alarm::kStopped);
 }
 
+namespace {
+
+// An address as a banner shows it: its start and its end, the middle left
+// out. A whole one is a single word too long for the window's width, and
+// the banner would push its own buttons out of sight; "Copy new address"
+// copies it whole, and the Events list keeps both whole.
+QString bannerAddress(const QString& address) {
+  constexpr qsizetype kEnd = 20;
+  if (address.size() <= 2 * kEnd + 1) return address;
+  return address.left(kEnd) + QChar(0x2026) + address.right(kEnd);
+}
+
+}  // namespace
+
 void ReaderWindow::onAddressChanged(const QString& previous, const QString& current) {
   newAddress_ = current;
   //: A warning banner. %1 is the new inbox address (the Nym address sources
   //: send to), %2 the old one.
   const QString text = tr("The inbox address has changed. Sources must be given the new one: %1\n"
                           "The old one no longer reaches this reader: %2")
-                           .arg(current, previous);
+                           .arg(bannerAddress(current), bannerAddress(previous));
   addressText_->setText(text);
   addressBanner_->setVisible(true);
   //: An entry of the Events list. %1 is the new inbox address, %2 the old one.
