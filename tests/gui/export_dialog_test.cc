@@ -206,7 +206,7 @@ TEST_F(ExportDialogTest, ExportedCopiesCarryNoMetadataAndTheInboxStaysAsItWas) {
   row(dialog, odd)->setCheckState(0, Qt::Checked);
   dialog.startExport();
   ASSERT_TRUE(waitFor(dialog, &ExportDialog::exported));
-  EXPECT_THAT(dialog.summary().toStdString(), HasSubstr("Exported 1 of 1 files"));
+  EXPECT_THAT(dialog.summary().toStdString(), HasSubstr("Exported 1 of 1 file to"));
   EXPECT_THAT(dialog.summary().toStdString(),
               HasSubstr("Left uncleaned, with their metadata: " + odd));
   EXPECT_EQ(e2e::ReadText(dest_ + "/" + odd), "a format nobody knows");

@@ -235,8 +235,7 @@ TEST_F(DeleteTest, RemovesFilesIndexLineAndReadMarkAfterAskingByName) {
   EXPECT_EQ(indexTexts(), std::vector<std::string>{"20250101-080000.txt"});
   EXPECT_EQ(readMarks(), "");
   EXPECT_TRUE(calls_.failures.isEmpty()) << calls_.failures.join('\n').toStdString();
-  EXPECT_TRUE(
-      events().contains("Deleted 4 files of the submission received 2025-01-01 09:00:00."));
+  EXPECT_TRUE(events().contains("Deleted 4 files of the submission received 2025-01-01 09:00:00."));
   ASSERT_TRUE(waitFor([&] { return rows().size() == 2; }));  // the secret is listed too
   EXPECT_EQ(times(rows()), QStringList({"2025-01-01 08:00:00", "2025-01-01 07:00:00"}));
 }
