@@ -145,7 +145,7 @@ sleep 1
 
 # Select the newest row (the top one), so the content pane shows its text and
 # its attachment.
-x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-227}" ||
+x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-255}" ||
   echo "screenshot: could not click the list; the picture shows no selection" >&2
 sleep 0.5
 
@@ -155,7 +155,7 @@ echo "screenshot: wrote docs/window.png"
 
 # A search: typed into the field above the list, which keeps the two
 # submissions whose text mentions dates; cleared again afterwards.
-x11 click "$title" "${QUORVEL_SCREENSHOT_SEARCH_X:-120}" "${QUORVEL_SCREENSHOT_SEARCH_Y:-183}"
+x11 click "$title" "${QUORVEL_SCREENSHOT_SEARCH_X:-120}" "${QUORVEL_SCREENSHOT_SEARCH_Y:-206}"
 for key in d a t e s; do x11 key "$title" "$key"; done
 sleep 1
 import -window "$(x11 wait "$title" 5)" docs/search.png
@@ -163,11 +163,11 @@ echo "screenshot: wrote docs/search.png"
 for _ in d a t e s; do x11 key "$title" BackSpace; done
 sleep 0.5
 # Back to the newest row, for the attachment's buttons below.
-x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-227}"
+x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-255}"
 sleep 0.5
 
 # "Open..." on the attachment: the warning comes first, and Escape cancels it.
-x11 click "$title" "${QUORVEL_SCREENSHOT_OPEN_X:-534}" "${QUORVEL_SCREENSHOT_OPEN_Y:-443}"
+x11 click "$title" "${QUORVEL_SCREENSHOT_OPEN_X:-535}" "${QUORVEL_SCREENSHOT_OPEN_Y:-439}"
 x11 wait "Open attachment?" 10 >/dev/null
 sleep 0.5
 # The dialog is a window of its own: the picture is the screen, cut to the
@@ -180,7 +180,7 @@ sleep 0.5
 
 # "Export..." on the same submission: the dialog lists each file's metadata
 # (mat2 -s) before anything is copied.
-x11 click "$title" "${QUORVEL_SCREENSHOT_EXPORT_X:-721}" "${QUORVEL_SCREENSHOT_OPEN_Y:-443}"
+x11 click "$title" "${QUORVEL_SCREENSHOT_EXPORT_X:-716}" "${QUORVEL_SCREENSHOT_OPEN_Y:-439}"
 x11 wait "Export submission" 10 >/dev/null
 sleep 6 # mat2 -s on each file
 import -window "$(x11 wait "Export submission" 5)" docs/export-dialog.png
@@ -195,7 +195,7 @@ sleep 1.1
   -m $'Dear editor,\n---FILE:see below\nThe documents prove it; the list follows in my next message.'
 wait_for 30 count_submissions 7  # its text and its whole text
 sleep 1
-x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-227}"
+x11 click "$title" 120 "${QUORVEL_SCREENSHOT_ROW_Y:-255}"
 sleep 0.5
 import -window "$(x11 wait "$title" 5)" docs/not-stored-whole.png
 echo "screenshot: wrote docs/not-stored-whole.png"
