@@ -162,13 +162,18 @@ void BM_OpenLargeInbox(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenLargeInbox)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// 24 MB of text: one paragraph of short words, or (`lines`) short lines,
+// each a paragraph of its own that the pane lays out in its own direction.
 struct HugeMessage {
-  HugeMessage() {
+  explicit HugeMessage(bool lines) {
     root = scratchDir();
     dir = root + "/inbox";
     (void)quorvel::fs::MkdirAll(dir, 0700);
     std::string text(std::size_t{24} * 1000 * 1000, 'w');
     for (std::size_t i = 5; i < text.size(); i += 6) text[i] = ' ';
+    if (lines) {
+      for (std::size_t i = 39; i < text.size(); i += 40) text[i] = '\n';
+    }
     (void)quorvel::fs::WriteNewFile(dir + "/20250101-000000.txt", text, 0600);
   }
   ~HugeMessage() { (void)quorvel::fs::RemoveAll(root); }
@@ -176,7 +181,9 @@ struct HugeMessage {
 };
 
 void BM_SelectHugeMessage(benchmark::State& state) {
-  static HugeMessage inbox;
+  static HugeMessage words(false);
+  static HugeMessage lines(true);
+  const HugeMessage& inbox = state.range(0) == 0 ? words : lines;
   double worstStall = 0;
   long peak = 0;
   for (auto _ : state) {
@@ -223,7 +230,13 @@ void BM_SelectHugeMessage(benchmark::State& state) {
   state.counters["worst_stall_ms"] = worstStall;
   state.counters["peak_rss_MiB"] = static_cast<double>(peak) / 1024.0;
 }
-BENCHMARK(BM_SelectHugeMessage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SelectHugeMessage)
+    ->ArgName("short_lines")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // A file as a copy by hand leaves it: not flushed to disk.
 void putUnflushed(const std::string& file, std::string_view data) {
