@@ -31,6 +31,7 @@
 #include "app/gui/inbox_model.h"
 #include "app/gui/reader_window.h"
 #include "app/gui/translations.h"
+#include "app/gui/ui_language.h"
 #include "common/fs.h"
 #include "common/path.h"
 #include "common/unique_fd.h"
@@ -108,12 +109,12 @@ class LanguageScope {
  public:
   LanguageScope() = default;
   explicit LanguageScope(const QString& language) : set_(true) {
-    installTranslators(*QCoreApplication::instance(), {language});
-    QGuiApplication::setLayoutDirection(QLocale(language).textDirection());
+    UseInterfaceLanguage({language}, installTranslators(*QCoreApplication::instance(), {language}));
   }
   ~LanguageScope() {
     if (!set_) return;
     installTranslators(*QCoreApplication::instance(), {});
+    QLocale::setDefault(QLocale::c());
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
   }
   LanguageScope(const LanguageScope&) = delete;
